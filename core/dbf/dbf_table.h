@@ -1,0 +1,57 @@
+#pragma once
+// dBase table files (.dbf): structure, creation, pack, structural changes.
+//
+// Reads every common variant: dBase III/IV/5 (0x03, 0x83, 0x8B), dBase 7 (0x04, 0x8C, 48-byte
+// field descriptors), FoxPro and Visual FoxPro (0x30, 0x31, 0x32, 0xF5). Writes dBase IV-style
+// tables: version 0x03, 32-byte field descriptors, C/N/D (and L) fields, language driver 0xC8
+// (Windows code page 1250), 0x1A end mark. Text fields of tables we write are code page 1250;
+// tables from elsewhere are decoded by their language-driver byte.
+//
+// Functions return false (or nullopt) and fill *error with a text that names the file and the
+// reason; they never crash on a damaged file.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace vatrix::dbf {
+
+struct FieldSpec {
+    QString name;       // at most 10 characters
+    char type = 'C';    // 'C', 'N', 'D', 'L' for tables we write; anything the reader met otherwise
+    int width = 0;      // bytes in the record
+    int decimals = 0;   // for 'N' and 'F'
+
+    friend bool operator==(const FieldSpec &, const FieldSpec &) = default;
+};
+
+/// Shorthands for the column types of the program's CREATE TABLE statements.
+inline FieldSpec Char(const QString &name, int width) { return {name, 'C', width, 0}; }
+inline FieldSpec Decimal(const QString &name, int width, int decimals) { return {name, 'N', width, decimals}; }
+inline FieldSpec Date(const QString &name) { return {name, 'D', 8, 0}; }
+
+/// Creates an empty table. Fails when the file already exists (an existing table is never
+/// replaced by creation) or the field list is not valid.
+bool createTable(const QString &path, const QList<FieldSpec> &fields, QString *error);
+
+/// The fields of a table, in file order (hidden system fields such as _NullFlags left out).
+std::optional<QList<FieldSpec>> readFields(const QString &path, QString *error);
+
+/// Number of records (deleted ones included) as the header states it now.
+std::optional<qint64> recordCount(const QString &path, QString *error);
+
+/// Adds the fields `add` (blank in every record) and removes the fields named in `drop`,
+/// keeping every record and the values of the other fields. Needs the table free of other
+/// users; the file is rewritten under a temporary name and then put in place.
+bool alterTable(const QString &path, const QList<FieldSpec> &add, const QStringList &drop, QString *error);
+
+/// Physically removes the deleted records. Needs the table free of other users.
+bool packTable(const QString &path, QString *error);
+
+/// Clears the production-index flag (byte 28) and deletes the .mdx file beside the table.
+/// Does nothing when the table cannot be opened.
+void dropProductionIndex(const QString &path);
+
+}  // namespace vatrix::dbf
