@@ -1,0 +1,265 @@
+#include "core/store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace vatrix {
+
+using dbf::Char;
+using dbf::Date;
+using dbf::Decimal;
+
+QList<dbf::FieldSpec> applicationsTableFields()
+{
+    return {
+        Decimal("NRCRT", 12, 0),   Decimal("LUNADEC", 10, 0), Decimal("LUNACRT", 10, 0), Char("SUBSEMN", 32),
+        Char("CNP", 13),           Char("LOCALIT", 60),       Char("ADRESA", 60),        Decimal("NR_MEMBRI", 5, 0),
+        Decimal("TVENIT", 10, 2),  Decimal("VENITM", 10, 2),  Char("ASOC", 60),          Char("NRCONT", 20),
+        Char("L416", 1),           Char("ASF", 1),            Char("CUAJUT", 1),         Decimal("SUMAL", 10, 2),
+        Char("TITG", 32),          Char("CNPG", 13),          Char("FURNG", 60),         Char("CODCLG", 20),
+        Char("PODG", 20),          Decimal("SUMAG", 10, 2),   Char("TITE", 32),          Char("CNPE", 13),
+        Char("FURNE", 60),         Char("CODCLE", 20),        Char("PODE", 20),          Decimal("SUMAE", 10, 2),
+        Char("TITT", 32),          Char("CNPT", 13),          Char("FURNT", 60),         Char("CODCLT", 20),
+        Decimal("SUMAT", 10, 2),   Decimal("CUANTUM", 10, 2), Decimal("NR_LUNI", 5, 0),  Decimal("TOTAL", 10, 2),
+        Char("NR_DISP", 16),       Decimal("NR_CERE", 10, 0), Date("DATACERE"),          Date("DATADISP"),
+        Char("STATUT", 7),         Char("CUMODIF", 1),        Char("MOTIVR", 80),        Char("STCIV", 2),
+        Char("SITSCOL", 2),        Decimal("NRCAM", 6, 0),    Decimal("TARIF", 10, 4),   Decimal("VALMAX", 10, 4),
+        Char("ASIG", 1),           Decimal("COPII14", 6, 0),  Decimal("COPII18", 6, 0),  Char("SITPROF", 24),
+    };
+}
+
+QList<dbf::FieldSpec> membersTableFields()
+{
+    return {Decimal("NROM", 10, 0), Decimal("NRCRT", 12, 0), Char("TITULAR", 32),
+            Char("CNP", 13),        Decimal("VENIT", 10, 2), Char("CALITATE", 12)};
+}
+
+QList<dbf::FieldSpec> logTableFields()
+{
+    return {Decimal("IDLOG", 10, 0), Date("DATAL"), Char("ORA", 12), Char("ACTIUNE", 120), Char("UTILIZATOR", 16)};
+}
+
+namespace {
+
+void createWhenMissing(const QString &path, const QList<dbf::FieldSpec> &fields)
+{
+    if (QFileInfo::exists(path))
+        return;
+    QString error;
+    if (!dbf::createTable(path, fields, &error))
+        throw dbf::DbError(error);
+}
+
+// Table and field names come from the program itself, but they end up in statement text:
+// allow plain identifiers only.
+QString identifier(const QString &name)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!plain.match(name).hasMatch())
+        throw dbf::DbError(QStringLiteral("Nume de tabel sau camp nepermis: %1").arg(name));
+    return name;
+}
+
+bool hasField(const QList<dbf::FieldSpec> &fields, const QString &name)
+{
+    for (const dbf::FieldSpec &f : fields)
+        if (f.name.compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+void CreateApplicationsTable(const QString &path) { createWhenMissing(path, applicationsTableFields()); }
+void CreateMembersTable(const QString &path) { createWhenMissing(path, membersTableFields()); }
+void CreateLogTable(const QString &path) { createWhenMissing(path, logTableFields()); }
+
+void DropProductionIndex(const QString &path) { dbf::dropProductionIndex(path); }
+
+Store::Store(const QString &dataFolder, Settings &settings) : dataFolder_(dataFolder), settings_(settings) {}
+
+const QStringList &Store::tableNames()
+{
+    static const QStringList names{QStringLiteral("Cereri"), QStringLiteral("Oameni"), QStringLiteral("Log")};
+    return names;
+}
+
+QString Store::tablePath(const QString &table) const
+{
+    const QString fileName = table + QStringLiteral(".dbf");
+    const QString path = dataFolder_ + u'/' + fileName;
+    if (QFileInfo::exists(path))
+        return path;
+    // A data folder copied from Windows may spell the names differently (LOG.DBF).
+    const QStringList entries = QDir(dataFolder_).entryList(QDir::Files);
+    for (const QString &entry : entries)
+        if (entry.compare(fileName, Qt::CaseInsensitive) == 0)
+            return dataFolder_ + u'/' + entry;
+    return path;
+}
+
+void Store::CreateMissingTables()
+{
+    CreateLogTable(tablePath(QStringLiteral("Log")));
+    CreateApplicationsTable(tablePath(QStringLiteral("Cereri")));
+    CreateMembersTable(tablePath(QStringLiteral("Oameni")));
+    attachTables();
+}
+
+void Store::attachTables()
+{
+    for (const QString &name : tableNames())
+        db_.attach(name, tablePath(name));
+}
+
+Currency Store::UpgradeDataFolder(const std::function<void()> &writeMissingFiles,
+                                  const std::function<Currency(int rooms)> &consumptionForRooms)
+{
+    const Currency previous = settings_.ReadNumber(QStringLiteral("SERVER"), QStringLiteral("Versiune"));
+    settings_.WriteSetting(QStringLiteral("SERVER"), QStringLiteral("Versiune"), QString::fromLatin1(kProgramVersion));
+
+    // Templates whose embedded version changed in a release are replaced by the new ones.
+    struct Refresh {
+        const char *before;
+        QStringList files;
+    };
+    const Refresh refreshes[] = {
+        {"1.0011", {"Anexa14.xls", "Anexa15.xls", "Anexa16.xls", "Anexa17.xls"}},
+        {"1.0014", {"Referat.rtf", "Stabilire.rtf", "StabilireU.xls"}},
+        {"1.0026", {"Anexa14.xls"}},
+    };
+    for (const Refresh &r : refreshes) {
+        if (previous < *Currency::parse(QString::fromLatin1(r.before))) {
+            for (const QString &file : r.files)
+                QFile::remove(dataFolder_ + u'/' + file);
+            if (writeMissingFiles)
+                writeMissingFiles();
+        }
+    }
+
+    const QString cereri = QStringLiteral("Cereri");
+    QString error;
+    auto fields = dbf::readFields(tablePath(cereri), &error);
+    if (!fields)
+        throw dbf::DbError(error);
+
+    if (!hasField(*fields, QStringLiteral("TARIF"))) {
+        db_.alter(cereri, {Decimal("TARIF", 10, 4)}, {});
+        db_.exec(QStringLiteral("UPDATE Cereri SET TARIF=0"));
+    }
+    if (!hasField(*fields, QStringLiteral("TITT"))) {
+        db_.alter(cereri,
+                  {Char("TITG", 32), Char("CNPG", 13), Char("TITE", 32), Char("CNPE", 13), Char("TITT", 32), Char("CNPT", 13)},
+                  {});
+        const bool hadHolder = hasField(*fields, QStringLiteral("TITULAR"));
+        if (hadHolder)
+            db_.exec(QStringLiteral("UPDATE Cereri SET TITT=TITULAR, CNPT=CNP"));
+        db_.exec(QStringLiteral("UPDATE Cereri SET TITT=SUBSEMN WHERE (TITT IS NULL) OR (TITT='')"));
+        if (hadHolder)
+            db_.alter(cereri, {}, {QStringLiteral("TITULAR")});
+    }
+    if (!hasField(*fields, QStringLiteral("VALMAX"))) {
+        // Older tables get two decimals here; new tables are created with four.
+        db_.alter(cereri, {Decimal("VALMAX", 10, 2)}, {});
+        db_.exec(QStringLiteral("UPDATE Cereri SET VALMAX=0"));
+        struct Change {
+            qint64 rowid;
+            Currency valmax;
+            Currency total;
+        };
+        QList<Change> changes;
+        {
+            dbf::Query q(db_, QStringLiteral("SELECT rowid, NRCAM, CUANTUM, TARIF, NR_LUNI FROM Cereri WHERE CUAJUT='X'"));
+            while (q.next()) {
+                const Currency consumption = consumptionForRooms(int(q.integer(1)));
+                const Currency valmax = (consumption * (q.currency(2) * q.currency(3) / Currency::fromLei(100))).rounded(2);
+                changes.append({q.integer(0), valmax, (valmax * q.integer(4)).rounded(2)});
+            }
+        }
+        for (const Change &c : changes)
+            db_.exec(QStringLiteral("UPDATE Cereri SET VALMAX=?, TOTAL=? WHERE rowid=?"),
+                     {c.valmax.toFixed(4), c.total.toFixed(4), c.rowid});
+    }
+    return previous;
+}
+
+qint64 Store::NextKey(const QString &name)
+{
+    qint64 handedOut = 1;
+    QString error;
+    const bool ok = settings_.dataFile().update(QStringLiteral("INDEX"), name,
+                                                [&](const QString &old) {
+                                                    const qint64 counter = Settings::parseNumber(old).truncated();
+                                                    handedOut = counter <= 0 ? 1 : counter;
+                                                    return QString::number(handedOut + 1);
+                                                },
+                                                &error);
+    if (!ok)
+        throw std::runtime_error(error.toStdString());
+    return handedOut;
+}
+
+qint64 Store::PeekKey(const QString &name) const
+{
+    const qint64 counter = settings_.ReadNumber(QStringLiteral("INDEX"), name).truncated();
+    return counter <= 0 ? 1 : counter;
+}
+
+void Store::SetKey(const QString &name, qint64 value)
+{
+    settings_.WriteSetting(QStringLiteral("INDEX"), name, QString::number(value));
+}
+
+qint64 Store::MaxKeyOf(const QString &table, const QString &field)
+{
+    dbf::Query q(db_, QStringLiteral("SELECT MAX(%1) AS CODEX_ FROM %2").arg(identifier(field), identifier(table)));
+    if (!q.next() || q.isNull(0))
+        return 0;
+    return q.integer(0);
+}
+
+void Store::ReseedKeys()
+{
+    SetKey(QStringLiteral("NRCRT"), MaxKeyOf(QStringLiteral("Cereri"), QStringLiteral("NRCRT")) + 1);
+    SetKey(QStringLiteral("NROM"), MaxKeyOf(QStringLiteral("Oameni"), QStringLiteral("NROM")) + 1);
+    SetKey(QStringLiteral("IDLOG"), MaxKeyOf(QStringLiteral("Log"), QStringLiteral("IDLOG")) + 1);
+}
+
+bool Store::PackTable(const QString &table, QString *error)
+{
+    // our own attachment counts as a user of the table too
+    const bool wasAttached = db_.isAttached(table);
+    if (wasAttached)
+        db_.detach(table);
+    const bool packed = dbf::packTable(tablePath(table), error);
+    if (wasAttached)
+        db_.attach(table, tablePath(table));
+    return packed;
+}
+
+qint64 Store::weekNumber(QDate day)
+{
+    return QDate(1899, 12, 30).daysTo(day) / 7;
+}
+
+void Store::WeeklyPack(QDate today, const std::function<void()> &progress)
+{
+    const qint64 week = weekNumber(today);
+    const bool due = settings_.ReadNumber(QStringLiteral("CONST"), QStringLiteral("LASTPACK")).truncated() != week;
+    bool allPacked = true;
+    for (const QString &table : tableNames()) {
+        if (due) {
+            QString error;
+            if (!PackTable(table, &error))
+                allPacked = false;  // another PC has it open; the next start tries again
+        }
+        if (progress)
+            progress();
+    }
+    if (due && allPacked)
+        settings_.WriteSetting(QStringLiteral("CONST"), QStringLiteral("LASTPACK"), QString::number(week));
+}
+
+}  // namespace vatrix

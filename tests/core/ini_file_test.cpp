@@ -1,0 +1,114 @@
+#include "core/ini_file.h"
+#include "core/settings.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "qt_printers.h"
+
+using namespace vatrix;
+
+namespace {
+
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(bytes);
+}
+
+}  // namespace
+
+TEST(IniFile, KeepsOtherContentAndWritesLikeWindows)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Vatrix.set");
+    writeBytes(path, "; comentariu\r\n[SETARI]\r\nPRIMARIA=OLD\r\nJudet=ALBA\r\n\r\n[INDEX]\r\nNRCRT=5\r\n");
+    IniFile ini(path);
+    EXPECT_EQ(ini.read("setari", "judet"), "ALBA");
+    ASSERT_TRUE(ini.write("Setari", "primaria", QString::fromUtf8("BRAȘOV")));
+    ASSERT_TRUE(ini.write("SETARI", "CL3", "1.7"));
+    ASSERT_TRUE(ini.write("VARIABILE", "LUNA_LUCRU", ""));
+    EXPECT_EQ(readBytes(path),
+              QByteArray("; comentariu\r\n[SETARI]\r\nPRIMARIA=BRA\xAAOV\r\nJudet=ALBA\r\nCL3=1.7\r\n\r\n[INDEX]\r\nNRCRT=5\r\n"
+                         "\r\n[VARIABILE]\r\nLUNA_LUCRU=\r\n"));
+    EXPECT_EQ(ini.read("SETARI", "PRIMARIA"), QString::fromUtf8("BRAŞOV"));
+    EXPECT_EQ(ini.read("VARIABILE", "LUNA_LUCRU"), "");
+    EXPECT_EQ(ini.read("NOPE", "X"), "");
+    EXPECT_EQ(IniFile(dir.filePath("missing.set")).read("A", "B"), "");
+}
+
+TEST(IniFile, ValueWithLineBreakStaysOnOneLine)
+{
+    QTemporaryDir dir;
+    IniFile ini(dir.filePath("a.ini"));
+    ASSERT_TRUE(ini.write("S", "K", "a\r\n[X]\r\nb"));
+    EXPECT_EQ(ini.read("X", "b"), "");
+    EXPECT_EQ(ini.read("S", "K"), "a  [X]  b");
+}
+
+TEST(Settings, NumbersReadWithFourDecimals)
+{
+    QTemporaryDir dir;
+    Settings settings(dir.path(), dir.path(), dir.filePath("machine.ini"));
+    settings.WriteNumber("SETARI", "CL3", *Currency::parse(u"1.7"));
+    EXPECT_EQ(settings.ReadSetting("SETARI", "CL3"), "1.7");
+    EXPECT_EQ(settings.ReadNumber("SETARI", "CL3").toFixed(4), "1.7000");
+    settings.WriteNumber("INDEX", "NRCRT", Currency::fromLei(126));
+    EXPECT_EQ(settings.ReadSetting("INDEX", "NRCRT"), "126");
+    settings.WriteSetting("SETARI", "IndL", "abc");
+    EXPECT_EQ(settings.ReadNumber("SETARI", "IndL"), Currency());
+    EXPECT_EQ(settings.ReadNumber("SETARI", "missing"), Currency());
+    settings.WriteSetting("SETARI", "X", "0.123456");
+    EXPECT_EQ(settings.ReadNumber("SETARI", "X").raw(), 1235);
+    settings.WriteMachine("SERVER", "/srv/date");
+    EXPECT_EQ(IniFile(dir.filePath("machine.ini")).read("94", "SERVER"), "/srv/date");
+    settings.WriteLocal("CONST", "EM", "a@b.ro");
+    EXPECT_EQ(IniFile(dir.filePath("Local.set")).read("CONST", "EM"), "a@b.ro");
+}
+
+TEST(Settings, WriteIntoUnwritableFolderThrows)
+{
+    Settings settings("/proc/vatrix-no-such-folder", "/proc", "/proc/x.ini");
+    EXPECT_THROW(settings.WriteSetting("A", "B", "C"), std::runtime_error);
+}
+
+TEST(IniFile, ConcurrentWritersOfDifferentKeysLoseNothing)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Vatrix.set");
+    constexpr int kWriters = 4;
+    constexpr int kKeys = 60;
+    pid_t children[kWriters];
+    for (int w = 0; w < kWriters; ++w) {
+        children[w] = fork();
+        if (children[w] == 0) {
+            IniFile ini(path);
+            for (int k = 0; k < kKeys; ++k)
+                if (!ini.write(QStringLiteral("W%1").arg(w), QStringLiteral("K%1").arg(k), QString::number(k)))
+                    _exit(1);
+            _exit(0);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    IniFile ini(path);
+    for (int w = 0; w < kWriters; ++w)
+        for (int k = 0; k < kKeys; ++k)
+            ASSERT_EQ(ini.read(QStringLiteral("W%1").arg(w), QStringLiteral("K%1").arg(k)), QString::number(k)) << w << " " << k;
+}
