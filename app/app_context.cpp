@@ -1,0 +1,48 @@
+#include "app/app_context.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QSysInfo>
+#include <QTemporaryFile>
+
+namespace vatrix {
+namespace {
+
+bool folderIsWritable(const QString &folder)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    QTemporaryFile probe(folder + QStringLiteral("/.vatrix-probe-XXXXXX"));
+    return probe.open();
+}
+
+}  // namespace
+
+AppContext AppContext::forInstalledProgram(const QString &executableFolder)
+{
+    AppContext c;
+    c.programFolder = QDir::cleanPath(executableFolder);
+    if (!folderIsWritable(c.programFolder)) {
+        const QString perUser = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        c.programFolder = QDir::cleanPath(perUser + QStringLiteral("/Vatrix"));
+    }
+    c.localDataFolder = c.dataFolder = c.programFolder + QStringLiteral("/Data");
+    c.temporaryFolder = c.programFolder + QStringLiteral("/Temp");
+    c.systemFolder = QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                                     + QStringLiteral("/Vatrix"));
+    c.logUser = currentLogUser();
+    return c;
+}
+
+QString AppContext::currentLogUser()
+{
+    QString user = qEnvironmentVariable("USER");
+    if (user.isEmpty())
+        user = qEnvironmentVariable("USERNAME");
+    if (user.isEmpty())
+        user = QStringLiteral("Necunoscut");
+    return QSysInfo::machineHostName().left(15) + QStringLiteral(" - ") + user;
+}
+
+}  // namespace vatrix

@@ -1,0 +1,136 @@
+#include "app/startup.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <stdexcept>
+
+namespace vatrix {
+namespace {
+
+void ensureFolder(const QString &folder)
+{
+    if (!QDir().mkpath(folder))
+        throw std::runtime_error(QStringLiteral("Nu pot crea folderul %1").arg(QDir::toNativeSeparators(folder)).toStdString());
+}
+
+bool fileExistsAnyCase(const QString &folder, const QString &fileName)
+{
+    if (QFileInfo::exists(folder + u'/' + fileName))
+        return true;
+    for (const QString &entry : QDir(folder).entryList(QDir::Files))
+        if (entry.compare(fileName, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+StartupSequence::StartupSequence(AppContext &context, StartupHooks hooks) : context_(context), hooks_(std::move(hooks)) {}
+
+StartupSequence::~StartupSequence() = default;
+
+QString StartupSequence::caption()
+{
+    return QStringLiteral("Vatrix  ver.") + QString::fromLatin1(kProgramVersion);
+}
+
+bool StartupSequence::serverFolderComplete(const QString &server)
+{
+    for (const QString &table : Store::tableNames())
+        if (!fileExistsAnyCase(server, table + QStringLiteral(".dbf")))
+            return false;
+    return true;
+}
+
+void StartupSequence::prepareFolders()
+{
+    ensureFolder(context_.temporaryFolder);
+    // The table engine keeps no per-session private folder, so nothing is made for one.
+    ensureFolder(context_.dataFolder);
+
+    // The machine settings must be writable; otherwise fall back to the program folder.
+    ensureFolder(context_.systemFolder);
+    {
+        IniFile probe(context_.machineSettingsFile());
+        QString error;
+        if (!probe.write(QStringLiteral("94"), QStringLiteral("Test"), QStringLiteral("1"), &error))
+            context_.systemFolder = context_.programFolder;
+    }
+    settings_ = std::make_unique<Settings>(context_.dataFolder, context_.programFolder, context_.machineSettingsFile());
+    settings_->WriteMachine(QStringLiteral("CALE"), QDir::toNativeSeparators(context_.programFolder));
+    settings_->WriteMachine(QStringLiteral("VER"), QString::fromLatin1(kProgramVersion));
+    settings_->WriteSetting(QStringLiteral("94"), QStringLiteral("VER"), QString::fromLatin1(kProgramVersion));
+}
+
+void StartupSequence::chooseDataFolder()
+{
+    const QString server = settings_->ReadMachine(QStringLiteral("SERVER")).trimmed();
+    if (server.isEmpty())
+        return;
+    if (serverFolderComplete(server)) {
+        context_.dataFolder = QDir::cleanPath(server);
+        settings_ = std::make_unique<Settings>(context_.dataFolder, context_.programFolder, context_.machineSettingsFile());
+        return;
+    }
+    if (hooks_.error)
+        hooks_.error(QStringLiteral("Conectare server"),
+                     QStringLiteral("Baza de date ") + server + QStringLiteral("\rNU este accesibila sau este incompleta!")
+                         + QStringLiteral("\rVerificati conexiunea si baza si reporniti programul!"));
+}
+
+void StartupSequence::prepareTables()
+{
+    store_ = std::make_unique<Store>(context_.dataFolder, *settings_);
+    store_->CreateMissingTables();
+    auto writeMissing = [this] {
+        if (hooks_.writeMissingFiles)
+            hooks_.writeMissingFiles(context_);
+    };
+    auto consumption = hooks_.consumptionForRooms ? hooks_.consumptionForRooms : [](int) { return Currency(); };
+    previousVersion_ = store_->UpgradeDataFolder(writeMissing, consumption);
+}
+
+void StartupSequence::run(const QStringList &arguments)
+{
+    Q_UNUSED(arguments);
+    if (context_.logUser.isEmpty())
+        context_.logUser = AppContext::currentLogUser();
+    if (hooks_.progress)
+        hooks_.progress(0, 100);
+    prepareFolders();
+
+    if (context_.mode() != WorkMode::Backup)
+        chooseDataFolder();
+
+    if (hooks_.status)
+        hooks_.status(QStringLiteral("Verific baza de date ..."));
+    prepareTables();
+
+    int step = 0;
+    if (hooks_.progress)
+        hooks_.progress(0, 6);
+    store_->WeeklyPack(QDate::currentDate(), [&] {
+        if (hooks_.progress)
+            hooks_.progress(++step, 6);
+    });
+
+    switch (context_.mode()) {
+    case WorkMode::Backup:
+        statusText_ = QStringLiteral("Lucru in salvarea: ") + QFileInfo(context_.openedArchive).fileName().toUpper() + u'.';
+        break;
+    case WorkMode::Network:
+        statusText_ = QStringLiteral("Lucru in retea: ") + QDir::toNativeSeparators(context_.dataFolder);
+        break;
+    case WorkMode::Local:
+        statusText_ = QStringLiteral("Lucru local.");
+        break;
+    }
+    store_->ReseedKeys();
+    if (hooks_.writeMissingFiles)
+        hooks_.writeMissingFiles(context_);
+}
+
+}  // namespace vatrix

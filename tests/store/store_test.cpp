@@ -1,0 +1,239 @@
+#include "core/store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "qt_printers.h"
+
+using namespace vatrix;
+
+namespace {
+
+Currency consumption(int rooms)
+{
+    switch (rooms) {
+    case 1: return *Currency::parse(u"0.82");
+    case 2: return *Currency::parse(u"1.31");
+    case 3: return *Currency::parse(u"1.7");
+    default: return *Currency::parse(u"2.37");
+    }
+}
+
+struct Folder {
+    QTemporaryDir dir;
+    Settings settings{dir.path(), dir.path(), dir.filePath("machine.ini")};
+    Store store{dir.path(), settings};
+};
+
+QString runPython(const QString &script)
+{
+    QProcess p;
+    p.start(QStringLiteral(VATRIX_SYSTEM_PYTHON), {QStringLiteral("-c"), script});
+    p.waitForFinished(60000);
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+}  // namespace
+
+TEST(Store, FreshDataFolderGetsTablesCountersAndVersion)
+{
+    Folder f;
+    int templateWrites = 0;
+    f.store.CreateMissingTables();
+    for (const char *name : {"Cereri.dbf", "Oameni.dbf", "Log.dbf"})
+        EXPECT_TRUE(QFile::exists(f.dir.filePath(name))) << name;
+    const Currency previous = f.store.UpgradeDataFolder([&] { ++templateWrites; }, consumption);
+    EXPECT_EQ(previous, Currency());
+    EXPECT_EQ(templateWrites, 3);  // a fresh folder goes through every template refresh
+    EXPECT_EQ(f.settings.ReadSetting("SERVER", "Versiune"), "1.0029");
+    f.store.ReseedKeys();
+    for (const char *key : {"NRCRT", "NROM", "IDLOG"})
+        EXPECT_EQ(f.settings.ReadSetting("INDEX", key), "1") << key;
+    // the current schema needs no upgrade: the field list is exactly the created one
+    EXPECT_EQ(*dbf::readFields(f.store.tablePath("Cereri"), nullptr), applicationsTableFields());
+    // a second start finds an up-to-date folder
+    EXPECT_EQ(f.store.UpgradeDataFolder([&] { ++templateWrites; }, consumption).toString(), "1.0029");
+    EXPECT_EQ(templateWrites, 3);
+}
+
+TEST(Store, CreatedTablesReadByAnIndependentReader)
+{
+    Folder f;
+    f.store.CreateMissingTables();
+    f.store.db().exec("INSERT INTO Cereri (NRCRT, LUNACRT, SUBSEMN, CNP, TVENIT, TARIF, DATACERE) VALUES (?,?,?,?,?,?,?)",
+                      {7, 24283, QString::fromUtf8("ȘTEFĂNESCU ȚICU Îon Ăâ"), "1900101000006", "1234.56", "400.1234",
+                       QDate(2023, 8, 1)});
+    const QString out = runPython(QStringLiteral(
+        "import dbfread\n"
+        "t = dbfread.DBF(%1, encoding='cp1250')\n"
+        "print(';'.join('%s:%s:%d:%d' % (f.name, f.type, f.length, f.decimal_count) for f in t.fields))\n"
+        "for r in t: print(r['NRCRT'], r['LUNACRT'], r['SUBSEMN'], r['CNP'], r['TVENIT'], r['TARIF'], r['DATACERE'], r['DATADISP'])\n")
+                                      .arg("'" + f.store.tablePath("Cereri") + "'"));
+    const QStringList lines = out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    QStringList expectedFields;
+    for (const dbf::FieldSpec &spec : applicationsTableFields())
+        expectedFields << QStringLiteral("%1:%2:%3:%4").arg(spec.name).arg(QChar(spec.type)).arg(spec.width).arg(spec.decimals);
+    EXPECT_EQ(lines[0], expectedFields.join(';'));
+    EXPECT_EQ(lines[1], QString::fromUtf8("7 24283 ŞTEFĂNESCU ŢICU Îon Ăâ 1900101000006 1234.56 400.1234 2023-08-01 None"));
+}
+
+TEST(Store, OldApplicationsTableIsUpgradedWithItsDataKept)
+{
+    Folder f;
+    // an early table: one holder field TITULAR, no TARIF, TITT or VALMAX
+    QList<dbf::FieldSpec> old;
+    for (const dbf::FieldSpec &spec : applicationsTableFields()) {
+        const QString n = spec.name;
+        if (n == "TARIF" || n == "VALMAX" || n.startsWith("TIT") || n.startsWith("CNPG") || n.startsWith("CNPE")
+            || n.startsWith("CNPT"))
+            continue;
+        old.append(spec);
+        if (n == "ASF")
+            old.append(dbf::Char("TITULAR", 32));
+    }
+    ASSERT_TRUE(dbf::createTable(f.dir.filePath("Cereri.dbf"), old, nullptr));
+    f.store.CreateMissingTables();
+    auto &db = f.store.db();
+    db.exec("INSERT INTO Cereri (NRCRT, SUBSEMN, CNP, TITULAR, CUAJUT, NRCAM, CUANTUM, NR_LUNI, TOTAL) VALUES (?,?,?,?,?,?,?,?,?)",
+            {1, "POP ANA", "2900101000004", "POP ION", "X", 3, "50", 5, "123.45"});
+    db.exec("INSERT INTO Cereri (NRCRT, SUBSEMN, CNP, TITULAR) VALUES (?,?,?,?)", {2, "RUS EMIL", "1800101000001", ""});
+
+    f.store.UpgradeDataFolder({}, consumption);
+
+    const auto fields = *dbf::readFields(f.store.tablePath("Cereri"), nullptr);
+    QStringList names;
+    for (const auto &spec : fields)
+        names << spec.name;
+    EXPECT_FALSE(names.contains("TITULAR"));
+    for (const char *n : {"TARIF", "TITG", "CNPG", "TITE", "CNPE", "TITT", "CNPT", "VALMAX"})
+        EXPECT_TRUE(names.contains(n)) << n;
+    dbf::Query q(db, "SELECT NRCRT, SUBSEMN, TITT, CNPT, TARIF, VALMAX, TOTAL, CUANTUM FROM Cereri ORDER BY NRCRT");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.text(1), "POP ANA");
+    EXPECT_EQ(q.text(2), "POP ION");
+    EXPECT_EQ(q.text(3), "2900101000004");
+    EXPECT_EQ(q.currency(4), Currency());
+    EXPECT_EQ(q.currency(5), Currency());  // TARIF 0 gives VALMAX 0
+    EXPECT_EQ(q.currency(6), Currency());
+    EXPECT_EQ(q.currency(7).toFixed(2), "50.00");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.text(2), "RUS EMIL");  // an empty holder falls back to the applicant
+    EXPECT_EQ(q.text(3), "1800101000001");
+    EXPECT_FALSE(q.next());
+}
+
+TEST(Store, MissingMaxValueIsComputedFromRoomsAmountAndTariff)
+{
+    Folder f;
+    QList<dbf::FieldSpec> old = applicationsTableFields();
+    old.removeIf([](const dbf::FieldSpec &s) { return s.name == "VALMAX"; });
+    ASSERT_TRUE(dbf::createTable(f.dir.filePath("Cereri.dbf"), old, nullptr));
+    f.store.CreateMissingTables();
+    auto &db = f.store.db();
+    db.exec("INSERT INTO Cereri (NRCRT, CUAJUT, NRCAM, CUANTUM, TARIF, NR_LUNI, TOTAL) VALUES (1,'X',3,50,400,5,0)");
+    db.exec("INSERT INTO Cereri (NRCRT, CUAJUT, NRCAM, CUANTUM, TARIF, NR_LUNI, TOTAL) VALUES (2,'',3,50,400,5,77)");
+    db.exec("INSERT INTO Cereri (NRCRT, CUAJUT, NRCAM, CUANTUM, TARIF, NR_LUNI, TOTAL) VALUES (3,'X',1,33,123.4567,4,0)");
+    f.store.UpgradeDataFolder({}, consumption);
+    const auto fields = *dbf::readFields(f.store.tablePath("Cereri"), nullptr);
+    EXPECT_EQ(fields.last(), dbf::Decimal("VALMAX", 10, 2));
+    dbf::Query q(db, "SELECT VALMAX, TOTAL FROM Cereri ORDER BY NRCRT");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.currency(0).toFixed(2), "340.00");  // CL3 x (50 x 400 / 100)
+    EXPECT_EQ(q.currency(1).toFixed(2), "1700.00");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.currency(0), Currency());
+    EXPECT_EQ(q.currency(1).toFixed(2), "77.00");  // rows without aid keep their total
+    ASSERT_TRUE(q.next());
+    // 0.82 x (33 x 123.4567 / 100) = 0.82 x 40.740711 -> 40.7407 -> 33.4074 -> 33.41
+    EXPECT_EQ(q.currency(0).toFixed(2), "33.41");
+    EXPECT_EQ(q.currency(1).toFixed(2), "133.64");
+}
+
+TEST(Store, KeyStore)
+{
+    Folder f;
+    f.store.CreateMissingTables();
+    EXPECT_EQ(f.store.PeekKey("NRCRT"), 1);  // missing counts as 1
+    EXPECT_EQ(f.store.NextKey("NRCRT"), 1);
+    EXPECT_EQ(f.store.NextKey("NRCRT"), 2);
+    EXPECT_EQ(f.store.PeekKeyText("NRCRT"), "3");
+    EXPECT_EQ(f.store.PeekKeyText("NRCRT"), "3");
+    f.store.SetKey("NR_CERE", 0);
+    EXPECT_EQ(f.store.NextKey("NR_CERE"), 1);  // 0 counts as 1
+    // a restored archive whose tables hold higher keys than its settings
+    f.store.SetKey("NRCRT", 5);
+    f.store.db().exec("INSERT INTO Cereri (NRCRT) VALUES (41)");
+    f.store.db().exec("INSERT INTO Log (IDLOG) VALUES (9)");
+    f.store.ReseedKeys();
+    EXPECT_EQ(f.store.PeekKey("NRCRT"), 42);
+    EXPECT_EQ(f.store.PeekKey("IDLOG"), 10);
+    EXPECT_EQ(f.store.PeekKey("NROM"), 1);
+}
+
+TEST(Store, TwoProcessesDrawingKeysNeverShareOne)
+{
+    Folder f;
+    constexpr int kPerProcess = 150;
+    int pipes[2][2];
+    pid_t children[2];
+    for (int c = 0; c < 2; ++c) {
+        ASSERT_EQ(pipe(pipes[c]), 0);
+        children[c] = fork();
+        if (children[c] == 0) {
+            Settings settings(f.dir.path(), f.dir.path(), f.dir.filePath("machine.ini"));
+            Store store(f.dir.path(), settings);
+            for (int i = 0; i < kPerProcess; ++i) {
+                const qint64 key = store.NextKey("NRCRT");
+                if (write(pipes[c][1], &key, sizeof key) != sizeof key)
+                    _exit(2);
+            }
+            _exit(0);
+        }
+        close(pipes[c][1]);
+    }
+    QSet<qint64> seen;
+    for (int c = 0; c < 2; ++c) {
+        qint64 key;
+        while (read(pipes[c][0], &key, sizeof key) == sizeof key)
+            EXPECT_FALSE(seen.contains(key)) << "key " << key << " handed out twice";
+        close(pipes[c][0]);
+    }
+    for (int c = 0; c < 2; ++c) {
+        int status = 0;
+        waitpid(children[c], &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+}
+
+TEST(Store, WeeklyPackRunsOncePerWeek)
+{
+    Folder f;
+    f.store.CreateMissingTables();
+    auto &db = f.store.db();
+    for (int i = 1; i <= 3; ++i)
+        db.exec("INSERT INTO Oameni (NROM, TITULAR) VALUES (?, ?)", {i, QStringLiteral("M%1").arg(i)});
+    db.exec("DELETE FROM Oameni WHERE NROM=2");
+    const QDate friday(2023, 11, 3), saturday(2023, 11, 4);
+    EXPECT_EQ(Store::weekNumber(saturday), Store::weekNumber(friday) + 1);
+    f.settings.WriteSetting("CONST", "LASTPACK", QString::number(Store::weekNumber(friday)));
+    int steps = 0;
+    f.store.WeeklyPack(friday, [&] { ++steps; });  // same week: nothing packed
+    EXPECT_EQ(steps, 3);
+    EXPECT_EQ(*dbf::recordCount(f.store.tablePath("Oameni"), nullptr), 3);
+    f.store.WeeklyPack(saturday);
+    EXPECT_EQ(*dbf::recordCount(f.store.tablePath("Oameni"), nullptr), 2);
+    EXPECT_EQ(f.settings.ReadSetting("CONST", "LASTPACK"), QString::number(Store::weekNumber(saturday)));
+    dbf::Query q(db, "SELECT COUNT(*) FROM Oameni");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.integer(0), 2);
+}
