@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include "core/action_log.h"
+
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
@@ -85,6 +87,7 @@ void StartupSequence::prepareTables()
 {
     store_ = std::make_unique<Store>(context_.dataFolder, *settings_);
     store_->CreateMissingTables();
+    ActionLog(*store_, context_.logUser).TrimLog();
     auto writeMissing = [this] {
         if (hooks_.writeMissingFiles)
             hooks_.writeMissingFiles(context_);

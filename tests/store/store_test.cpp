@@ -237,3 +237,37 @@ TEST(Store, WeeklyPackRunsOncePerWeek)
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.integer(0), 2);
 }
+
+#include "core/action_log.h"
+
+TEST(ActionLog, EntriesAndTrimming)
+{
+    Folder f;
+    f.store.CreateMissingTables();
+    ActionLog log(f.store, "CALCULATOR-BIROU-CU-NUME-LUNG - ion");
+    log.LogAction(QString(200, 'a'), QDateTime(QDate(2023, 11, 5), QTime(9, 5, 7)));
+    {
+        dbf::Query q(f.store.db(), "SELECT IDLOG, DATAL, ORA, ACTIUNE, UTILIZATOR FROM Log");
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.integer(0), 1);
+        EXPECT_EQ(q.date(1), QDate(2023, 11, 5));
+        EXPECT_EQ(q.text(2), "09:05:07");
+        EXPECT_EQ(q.text(3), QString(120, 'a'));
+        EXPECT_EQ(q.text(4), "CALCULATOR-BIROU");
+    }
+    EXPECT_EQ(log.TrimLog(), 0);
+
+    // 999 rows: nothing trimmed; 1500 rows numbered 1..1500: 500..1500 stay
+    f.store.db().exec("DELETE FROM Log");
+    for (int i = 1; i <= 999; ++i)
+        f.store.db().exec("INSERT INTO Log (IDLOG, ACTIUNE) VALUES (?, 'x')", {i});
+    EXPECT_EQ(log.TrimLog(), 0);
+    for (int i = 1000; i <= 1500; ++i)
+        f.store.db().exec("INSERT INTO Log (IDLOG, ACTIUNE) VALUES (?, 'x')", {i});
+    EXPECT_EQ(log.TrimLog(), 499);
+    dbf::Query q(f.store.db(), "SELECT MIN(IDLOG), MAX(IDLOG), COUNT(*) FROM Log");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.integer(0), 500);
+    EXPECT_EQ(q.integer(1), 1500);
+    EXPECT_EQ(q.integer(2), 1001);
+}
