@@ -1,0 +1,32 @@
+#pragma once
+// Files carried inside the program (templates, icon) and written out when needed. A resource is
+// named by a type and a name, both compared without regard to case.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace vatrix {
+
+struct EmbeddedTemplate {
+    const char *type;
+    const char *name;
+    const char *fileName;   // written into the data folder under this name
+};
+
+/// The templates written into the data folder when they are missing, in writing order.
+const QList<EmbeddedTemplate> &templatesWrittenWhenMissing();
+
+bool hasResource(const QString &type, const QString &name);
+/// The bytes of a resource. A missing resource is a fault of the build: std::logic_error.
+QByteArray resourceBytes(const QString &type, const QString &name);
+
+/// Deletes the file and writes the resource there. False, leaving the file, when it cannot be
+/// replaced (open in another program, no rights).
+bool SaveResource(const QString &name, const QString &type, const QString &path);
+
+/// Writes the icon into the program folder and every template missing from the data folder.
+/// Templates this build does not carry are left out. Returns the files written.
+QStringList WriteMissingFiles(const QString &programFolder, const QString &dataFolder);
+
+}  // namespace vatrix
