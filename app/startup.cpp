@@ -1,6 +1,10 @@
 #include "app/startup.h"
 
 #include "core/action_log.h"
+#include "core/embedded_files.h"
+#include "core/platform/file_association.h"
+
+#include <QCoreApplication>
 
 #include <QDate>
 #include <QDir>
@@ -88,25 +92,34 @@ void StartupSequence::prepareTables()
     store_ = std::make_unique<Store>(context_.dataFolder, *settings_);
     store_->CreateMissingTables();
     ActionLog(*store_, context_.logUser).TrimLog();
-    auto writeMissing = [this] {
-        if (hooks_.writeMissingFiles)
-            hooks_.writeMissingFiles(context_);
-    };
-    auto consumption = hooks_.consumptionForRooms ? hooks_.consumptionForRooms : [](int) { return Currency(); };
-    previousVersion_ = store_->UpgradeDataFolder(writeMissing, consumption);
+    previousVersion_ = store_->UpgradeDataFolder([this] { WriteMissingFiles(context_.programFolder, context_.dataFolder); },
+                                                 [this](int rooms) { return office_.MaxConsumption(rooms); });
+}
+
+void StartupSequence::readCommandLine(const QStringList &arguments)
+{
+    const QString candidate = arguments.value(0);
+    if (candidate.isEmpty() || !QFileInfo(candidate).isFile()) {
+        // failing to register (no rights) must not stop the start
+        platform::registerArchiveType(QCoreApplication::applicationFilePath(), context_.programFolder + QStringLiteral("/ico1.ico"));
+        return;
+    }
+    if (QFileInfo(candidate).suffix().toUpper() == QStringLiteral("VRX"))
+        context_.openedArchive = QFileInfo(candidate).absoluteFilePath();
 }
 
 void StartupSequence::run(const QStringList &arguments)
 {
-    Q_UNUSED(arguments);
     if (context_.logUser.isEmpty())
         context_.logUser = AppContext::currentLogUser();
     if (hooks_.progress)
         hooks_.progress(0, 100);
     prepareFolders();
+    readCommandLine(arguments);
 
     if (context_.mode() != WorkMode::Backup)
         chooseDataFolder();
+    office_.load(*settings_);
 
     if (hooks_.status)
         hooks_.status(QStringLiteral("Verific baza de date ..."));
@@ -132,8 +145,7 @@ void StartupSequence::run(const QStringList &arguments)
         break;
     }
     store_->ReseedKeys();
-    if (hooks_.writeMissingFiles)
-        hooks_.writeMissingFiles(context_);
+    WriteMissingFiles(context_.programFolder, context_.dataFolder);
 }
 
 }  // namespace vatrix

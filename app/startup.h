@@ -5,6 +5,7 @@
 // progress and messages.
 
 #include "app/app_context.h"
+#include "core/office_settings.h"
 #include "core/settings.h"
 #include "core/store.h"
 
@@ -20,10 +21,6 @@ struct StartupHooks {
     std::function<void(int position, int maximum)> progress;
     /// An error the program survives (the server folder cannot be reached): title, text.
     std::function<void(const QString &title, const QString &text)> error;
-    /// Writes the embedded files missing from the data folder.
-    std::function<void(const AppContext &)> writeMissingFiles;
-    /// The average monthly consumption for a number of rooms, from the office settings.
-    std::function<Currency(int rooms)> consumptionForRooms;
 };
 
 class StartupSequence {
@@ -37,6 +34,7 @@ public:
 
     Settings &settings() { return *settings_; }
     Store &store() { return *store_; }
+    OfficeSettings &office() { return office_; }
     /// Text of the main window's first status panel ("Lucru local.", "Lucru in retea: ...").
     const QString &statusText() const { return statusText_; }
     /// The main window's caption: "Vatrix  ver.1.0029".
@@ -50,11 +48,13 @@ private:
     void prepareFolders();
     void chooseDataFolder();
     void prepareTables();
+    void readCommandLine(const QStringList &arguments);
 
     AppContext &context_;
     StartupHooks hooks_;
     std::unique_ptr<Settings> settings_;
     std::unique_ptr<Store> store_;
+    OfficeSettings office_ = OfficeSettings::defaults();
     QString statusText_;
     Currency previousVersion_;
 };

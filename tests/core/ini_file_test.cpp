@@ -112,3 +112,41 @@ TEST(IniFile, ConcurrentWritersOfDifferentKeysLoseNothing)
         for (int k = 0; k < kKeys; ++k)
             ASSERT_EQ(ini.read(QStringLiteral("W%1").arg(w), QStringLiteral("K%1").arg(k)), QString::number(k)) << w << " " << k;
 }
+
+#include "core/office_settings.h"
+
+TEST(OfficeSettings, DefaultsLoadRulesAndCounties)
+{
+    QTemporaryDir dir;
+    Settings settings(dir.path(), dir.path(), dir.filePath("machine.ini"));
+    OfficeSettings office = OfficeSettings::defaults();
+    settings.WriteSetting("SETARI", "IndL", "abc");    // not a number: keeps 20
+    settings.WriteSetting("SETARI", "IndG", "12.9");   // whole lei: 12
+    settings.WriteSetting("SETARI", "Lim1", "250");
+    settings.WriteSetting("SETARI", "Cu2", "x");       // a stored text that is no number reads 0
+    settings.WriteSetting("SETARI", "JUDET", "cluj");
+    office.load(settings);
+    EXPECT_EQ(office.solidFuel, Currency::fromLei(20));
+    EXPECT_EQ(office.gas, Currency::fromLei(12));
+    EXPECT_EQ(office.limits[0], Currency::fromLei(250));
+    EXPECT_EQ(office.limits[1], Currency::fromLei(320));
+    EXPECT_EQ(office.percentages[1], Currency());
+    EXPECT_EQ(office.county, "CLUJ");
+    EXPECT_EQ(office.uatKind, "U.A.T.");
+    EXPECT_EQ(office.MaxConsumption(3).toString(), "1.7");
+    EXPECT_EQ(office.MaxConsumption(0).toString(), "2.37");
+    EXPECT_EQ(office.MaxConsumption(7).toString(), "2.37");
+
+    office.save(settings);
+    OfficeSettings reloaded = OfficeSettings::defaults();
+    reloaded.consumption[2] = Currency();
+    reloaded.load(settings);
+    EXPECT_EQ(reloaded.consumption[2].toString(), "1.7");
+    EXPECT_EQ(settings.ReadSetting("SETARI", "CL1"), "0.82");
+
+    EXPECT_EQ(OfficeSettings::counties().size(), 48);
+    EXPECT_EQ(OfficeSettings::countyAbbreviations().size(), 48);
+    EXPECT_EQ(OfficeSettings::defaultCountyCode("CLUJ"), "13");
+    EXPECT_EQ(OfficeSettings::defaultCountyCode("SECTOR 6"), "48");
+    EXPECT_EQ(OfficeSettings::defaultCountyCode("ALBA"), "01");
+}
