@@ -1,5 +1,6 @@
 #include "core/dialogs/problem_balloon.h"
 
+#include "input_window.h"
 #include "qt_printers.h"
 
 #include <QLineEdit>
@@ -12,51 +13,34 @@ using namespace vatrix::dialogs;
 
 namespace {
 
-struct Form {
-    QWidget window;
-    QLineEdit *first = new QLineEdit;
-    QLineEdit *second = new QLineEdit;
-
-    Form()
-    {
-        auto *layout = new QVBoxLayout(&window);
-        layout->addWidget(first);
-        layout->addWidget(second);
-        window.show();
-        window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
-        first->setFocus();
-    }
-};
-
 TEST(ShowProblem, PointsAtTheInputWithoutTakingTheFocus)
 {
-    Form form;
+    InputWindow<> form;
     ProblemBalloon &balloon = ProblemBalloon::instance();
-    ShowProblem(QStringLiteral("Numele este obligatoriu !"), form.second);
+    ShowProblem(QStringLiteral("Numele este obligatoriu !"), form.other);
     EXPECT_TRUE(balloon.isVisible());
     EXPECT_EQ(balloon.text(), QStringLiteral("Numele este obligatoriu !"));
-    EXPECT_EQ(balloon.tip(), form.second->mapToGlobal(QPoint(10, 10)));
+    EXPECT_EQ(balloon.tip(), form.other->mapToGlobal(QPoint(10, 10)));
     EXPECT_EQ(balloon.width(), ProblemBalloon::kBestWidth);
-    EXPECT_TRUE(form.first->hasFocus());
+    EXPECT_TRUE(form.input->hasFocus());
 
     // A second problem replaces the first.
-    ShowProblem(QStringLiteral("CNP incorect !"), form.first);
+    ShowProblem(QStringLiteral("CNP incorect !"), form.input);
     EXPECT_EQ(balloon.text(), QStringLiteral("CNP incorect !"));
-    EXPECT_EQ(balloon.tip(), form.first->mapToGlobal(QPoint(10, 10)));
+    EXPECT_EQ(balloon.tip(), form.input->mapToGlobal(QPoint(10, 10)));
 
     // The next key hides it and still reaches the input.
-    QTest::keyClick(form.first, Qt::Key_A);
+    QTest::keyClick(form.input, Qt::Key_A);
     EXPECT_FALSE(balloon.isVisible());
-    EXPECT_EQ(form.first->text(), QStringLiteral("a"));
+    EXPECT_EQ(form.input->text(), QStringLiteral("a"));
 }
 
 TEST(ShowProblem, GoesAwayByItself)
 {
-    Form form;
+    InputWindow<> form;
     ProblemBalloon &balloon = ProblemBalloon::instance();
     balloon.setHideDelay(30);
-    ShowProblem(QStringLiteral("Suma depaseste limita !"), form.first);
+    ShowProblem(QStringLiteral("Suma depaseste limita !"), form.input);
     EXPECT_TRUE(balloon.isVisible());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !balloon.isVisible(); }, 2000));
     balloon.setHideDelay(5000);
@@ -64,7 +48,7 @@ TEST(ShowProblem, GoesAwayByItself)
 
 TEST(ShowProblem, GoesAwayWithItsInput)
 {
-    Form form;
+    InputWindow<> form;
     auto *doomed = new QLineEdit(&form.window);
     ShowProblem(QStringLiteral("x"), doomed);
     delete doomed;

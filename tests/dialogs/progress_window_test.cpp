@@ -1,5 +1,6 @@
 #include "core/dialogs/progress_window.h"
 
+#include "input_window.h"
 #include "qt_printers.h"
 
 #include <QApplication>
@@ -15,22 +16,7 @@ using namespace vatrix::dialogs;
 
 namespace {
 
-// An active window with a focused input: what a long operation starts from.
-struct ActiveWindow {
-    std::unique_ptr<QWidget> window = std::make_unique<QWidget>();
-    QLineEdit *input = new QLineEdit;
-
-    ActiveWindow()
-    {
-        auto *layout = new QVBoxLayout(window.get());
-        layout->addWidget(input);
-        layout->addWidget(new QLineEdit);
-        window->show();
-        window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        input->setFocus();
-    }
-};
+using ActiveWindow = InputWindow<>;
 
 TEST(TContor, BeginBlocksTheActiveWindowAndEndGivesItBack)
 {
@@ -43,9 +29,9 @@ TEST(TContor, BeginBlocksTheActiveWindowAndEndGivesItBack)
     EXPECT_TRUE(progress.isVisible());
     EXPECT_EQ(progress.size(), QSize(332, 65));
     EXPECT_EQ(progress.descr(), QStringLiteral("Se calculeaza ..."));
-    EXPECT_EQ(progress.owner(), active.window.get());
-    EXPECT_FALSE(active.window->isEnabled());
-    EXPECT_EQ(active.window->cursor().shape(), Qt::WaitCursor);
+    EXPECT_EQ(progress.owner(), &active.window);
+    EXPECT_FALSE(active.window.isEnabled());
+    EXPECT_EQ(active.window.cursor().shape(), Qt::WaitCursor);
     EXPECT_EQ(progress.position(), 0);
 
     for (int i = 0; i < 5; ++i)
@@ -55,8 +41,8 @@ TEST(TContor, BeginBlocksTheActiveWindowAndEndGivesItBack)
     progress.End();
     EXPECT_FALSE(progress.isVisible());
     EXPECT_EQ(progress.owner(), nullptr);
-    EXPECT_TRUE(active.window->isEnabled());
-    EXPECT_EQ(active.window->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_TRUE(active.window.isEnabled());
+    EXPECT_EQ(active.window.cursor().shape(), Qt::ArrowCursor);
     EXPECT_TRUE(QTest::qWaitFor([&] { return active.input->hasFocus(); }, 1000));
 }
 
@@ -70,24 +56,36 @@ TEST(TContor, NestedBeginKeepsTheOuterOwnerAndResetsTheBar)
     progress.Step();
     progress.Begin();
     EXPECT_EQ(progress.position(), 0);
-    EXPECT_EQ(progress.owner(), active.window.get());
+    EXPECT_EQ(progress.owner(), &active.window);
     progress.End();
-    EXPECT_TRUE(active.window->isEnabled());
+    EXPECT_TRUE(active.window.isEnabled());
 }
 
 TEST(TContor, EndWithoutBeginDoesNothing)
 {
     ActiveWindow active;
-    active.window->setEnabled(false);
+    active.window.setEnabled(false);
     TContor progress;
     progress.End();
-    EXPECT_FALSE(active.window->isEnabled());
+    EXPECT_FALSE(active.window.isEnabled());
     EXPECT_FALSE(progress.isVisible());
+}
+
+TEST(TContor, OwnerDisabledBeforeBeginStaysDisabled)
+{
+    ActiveWindow active;
+    active.input->setEnabled(false);
+    active.window.setEnabled(false);
+    TContor progress;
+    progress.Begin();
+    ASSERT_EQ(progress.owner(), &active.window);
+    progress.End();
+    EXPECT_FALSE(active.window.isEnabled());
 }
 
 TEST(TContor, SurvivesItsOwnerClosingMeanwhile)
 {
-    auto active = std::make_unique<ActiveWindow>();
+    auto active = std::make_unique<ActiveWindow>();  // closed before End
     TContor progress;
     progress.setMaximum(1);
     progress.Begin();

@@ -4,6 +4,7 @@
 #include "core/validators/cnp_edit.h"
 #include "core/validators/numeric_edit.h"
 
+#include "dialogs/input_window.h"
 #include "qt_printers.h"
 
 #include <QApplication>
@@ -20,25 +21,8 @@ using namespace vatrix::validators;
 
 namespace {
 
-// A window holding the input under test and a second input to move the focus to.
 template <class Input>
-struct Window {
-    QWidget window;
-    Input *input = new Input;
-    QLineEdit *other = new QLineEdit;
-
-    Window()
-    {
-        auto *layout = new QVBoxLayout(&window);
-        layout->addWidget(input);
-        layout->addWidget(other);
-        window.show();
-        window.activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
-        input->setFocus(Qt::TabFocusReason);
-        QCoreApplication::processEvents();
-    }
-};
+using Window = InputWindow<Input>;
 
 TEST(TNumericF, StartsAsRightAlignedZero)
 {
