@@ -1,5 +1,8 @@
 #include "core/dialogs/message_dialog.h"
 
+#include "core/dialogs/progress_window.h"
+
+#include "input_window.h"
 #include "modal_helper.h"
 #include "qt_printers.h"
 
@@ -142,6 +145,26 @@ TEST(Mesaj, RealDialogAnswersKeysAndClicks)
             << c.name;
         EXPECT_EQ(caption, QStringLiteral("Confirmare")) << c.name;
     }
+}
+
+// A failure met in a long loop is reported while the progress window holds the main window
+// disabled; the message must still take the user's answer.
+TEST(Mesaj, AnswerableWhileTheProgressWindowRuns)
+{
+    InputWindow<> main;
+    TContor progress;
+    progress.setMaximum(10);
+    progress.Begin();
+    ASSERT_FALSE(main.window.isEnabled());
+    bool enabled = false;
+    whenModal<TErori>([&](TErori *d) {
+        enabled = d->isEnabled();
+        QTest::keyClick(d->focusWidget(), Qt::Key_N);
+    });
+    EXPECT_EQ(Mesaj(QStringLiteral("Eroare"), QStringLiteral("\rContinuati ?"), Da | Nu, Confirmation), 7);
+    EXPECT_TRUE(enabled);
+    progress.End();
+    EXPECT_TRUE(main.window.isEnabled());
 }
 
 }  // namespace
