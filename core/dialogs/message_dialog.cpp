@@ -1,0 +1,219 @@
+#include "core/dialogs/message_dialog.h"
+
+#include "ui_message_dialog.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QStyle>
+
+namespace vatrix::dialogs {
+
+namespace {
+
+MessageAnswerer &answerer()
+{
+    static MessageAnswerer current;
+    return current;
+}
+
+// Display order, left to right.
+constexpr MessageButton kOrder[] = {Da, Nu, Renunt, OK};
+
+}  // namespace
+
+MessageLook messageLook(int kind)
+{
+    switch (kind) {
+    case Warning:
+        return {QStringLiteral("Atentie !"), QColor(0xB7, 0xB1, 0x8A), QColor(0x38, 0x36, 0x23), false, Warning};
+    case Information:
+        return {QStringLiteral("Informatie"), QColor(0xE1, 0xDE, 0xFA), QColor(0x00, 0x00, 0xBB), false, Information};
+    case Confirmation:
+        return {QStringLiteral("Confirmare"), QColor(0x81, 0xA2, 0xD3), QColor(0x36, 0x5F, 0x9C), false, Confirmation};
+    default:
+        return {QStringLiteral("Eroare"), QColor(0xFF, 0xD5, 0xD5), QColor(0xFF, 0x00, 0x00), true, Error};
+    }
+}
+
+QList<int> messageButtonLefts(int count)
+{
+    QList<int> lefts;
+    if (count <= 0)
+        return lefts;
+    const int gap = (342 - 73 * count) / (count + 1);
+    for (int i = 1; i <= count; ++i)
+        lefts.append(i * (gap + 73) - 73);
+    return lefts;
+}
+
+int messageResult(MessageButton button)
+{
+    switch (button) {
+    case Da:
+        return ResultYes;
+    case Nu:
+        return ResultNo;
+    case OK:
+        return ResultOK;
+    case Renunt:
+        return ResultCancel;
+    }
+    return ResultCancel;
+}
+
+void setMessageAnswerer(MessageAnswerer a)
+{
+    answerer() = std::move(a);
+}
+
+ScopedMessageAnswerer::ScopedMessageAnswerer(MessageAnswerer a)
+    : m_previous(std::exchange(answerer(), std::move(a)))
+{
+}
+
+ScopedMessageAnswerer::~ScopedMessageAnswerer()
+{
+    answerer() = std::move(m_previous);
+}
+
+TErori::TErori(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                          | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint)
+    , ui(std::make_unique<Ui::TErori>())
+{
+    ui->setupUi(this);
+    setFixedSize(339, 171);
+    for (MessageButton b : kOrder) {
+        QPushButton *pushButton = button(b);
+        connect(pushButton, &QPushButton::clicked, this, [this, b] { done(messageResult(b)); });
+    }
+}
+
+TErori::~TErori() = default;
+
+QPushButton *TErori::button(MessageButton which) const
+{
+    switch (which) {
+    case Da:
+        return ui->daButton;
+    case Nu:
+        return ui->nuButton;
+    case OK:
+        return ui->okButton;
+    case Renunt:
+        return ui->renuntButton;
+    }
+    return nullptr;
+}
+
+QString TErori::title() const
+{
+    return ui->titleLabel->text();
+}
+
+QString TErori::text() const
+{
+    return ui->textLabel->text();
+}
+
+QColor TErori::bandFrom() const
+{
+    return ui->topBand->fromColor();
+}
+
+QColor TErori::bandTo() const
+{
+    return ui->topBand->toColor();
+}
+
+int TErori::prepare(const QString &title, const QString &text, int buttons, int kind)
+{
+    const MessageLook look = messageLook(kind);
+    setWindowTitle(look.caption);
+    ui->titleLabel->setText(title);
+    QString shown = text;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    shown.replace(u'\r', u'\n');
+    ui->textLabel->setText(shown);
+    ui->topBand->setColors(look.from, look.to);
+    ui->bottomBand->setColors(look.from, look.to);
+
+    QStyle::StandardPixmap picture = QStyle::SP_MessageBoxCritical;
+    if (look.kind == Warning)
+        picture = QStyle::SP_MessageBoxWarning;
+    else if (look.kind == Information)
+        picture = QStyle::SP_MessageBoxInformation;
+    else if (look.kind == Confirmation)
+        picture = QStyle::SP_MessageBoxQuestion;
+    ui->pictureLabel->setPixmap(style()->standardIcon(picture, nullptr, this).pixmap(32, 32));
+
+    QList<QPushButton *> visible;
+    for (MessageButton b : kOrder) {
+        QPushButton *pushButton = button(b);
+        pushButton->setVisible(buttons & b);
+        pushButton->setDefault(false);
+        if (buttons & b)
+            visible.append(pushButton);
+    }
+    const QList<int> lefts = messageButtonLefts(int(visible.size()));
+    for (int i = 0; i < visible.size(); ++i)
+        visible[i]->move(lefts[i], visible[i]->y());
+    if (!visible.isEmpty()) {
+        visible.first()->setDefault(true);
+        visible.first()->setFocus();
+    }
+    return int(visible.size());
+}
+
+void TErori::reject()
+{
+    done(ResultCancel);
+}
+
+void TErori::keyPressEvent(QKeyEvent *event)
+{
+    // As in the system's dialogs, a button's underlined letter alone presses it.
+    if (!(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        MessageButton which{};
+        switch (event->key()) {
+        case Qt::Key_D: which = Da; break;
+        case Qt::Key_N: which = Nu; break;
+        case Qt::Key_R: which = Renunt; break;
+        case Qt::Key_O: which = OK; break;
+        default: break;
+        }
+        if (which && button(which)->isVisible()) {
+            button(which)->click();
+            return;
+        }
+    }
+    QDialog::keyPressEvent(event);
+}
+
+int Mesaj(const QString &title, const QString &text, int buttons, int kind)
+{
+    buttons &= Da | Nu | OK | Renunt;
+    if (buttons == 0)
+        return ResultCancel;
+    if (answerer()) {
+        const int pressed = answerer()(MessageRequest{title, text, buttons, kind});
+        if (pressed == 0)
+            return ResultCancel;
+        if (!(pressed == Da || pressed == Nu || pressed == OK || pressed == Renunt) || !(buttons & pressed))
+            qFatal("Mesaj: the answerer pressed button %d, which is not among %d", pressed, buttons);
+        return messageResult(MessageButton(pressed));
+    }
+
+    TErori dialog(QApplication::activeWindow());
+    dialog.prepare(title, text, buttons, kind);
+    const QScreen *screen = dialog.parentWidget() ? dialog.parentWidget()->screen()
+                                                  : QGuiApplication::primaryScreen();
+    if (screen)
+        dialog.move(screen->availableGeometry().center() - dialog.rect().center());
+    if (messageLook(kind).beep)
+        QApplication::beep();
+    return dialog.exec();
+}
+
+}  // namespace vatrix::dialogs

@@ -1,0 +1,56 @@
+#pragma once
+// The warning balloon "Problema !" that points at an input a window refuses. It does not block
+// and does not take the focus; it goes away by itself after a few seconds, at the next key or
+// click, or when its input goes away.
+
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+
+namespace Ui {
+class ProblemBalloon;
+}
+
+namespace vatrix::dialogs {
+
+class ProblemBalloon : public QWidget
+{
+    Q_OBJECT
+
+public:
+    /// The program's shared balloon: a new problem replaces the one shown.
+    static ProblemBalloon &instance();
+
+    explicit ProblemBalloon(QWidget *parent = nullptr);
+    ~ProblemBalloon() override;
+
+    /// Shows `text` pointing at 10 pixels right and 10 down from the control's top-left corner.
+    void showAt(const QString &text, QWidget *control);
+
+    QString text() const;
+    /// The screen point the balloon's tip touches.
+    QPoint tip() const;
+    /// How long the balloon stays, 5 seconds unless changed.
+    void setHideDelay(int milliseconds) { m_hideTimer.setInterval(milliseconds); }
+
+    static constexpr int kBestWidth = 300;
+    static constexpr int kTipOffset = 20;  ///< tip's distance from the balloon's left edge
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    std::unique_ptr<Ui::ProblemBalloon> ui;
+    QTimer m_hideTimer;
+    QPointer<QWidget> m_control;
+};
+
+/// Shows the warning balloon with `text` at `control`.
+void ShowProblem(const QString &text, QWidget *control);
+
+}  // namespace vatrix::dialogs

@@ -1,0 +1,119 @@
+#include "core/validators/cnp.h"
+
+namespace vatrix::validators {
+
+namespace {
+
+int digitAt(QStringView text, int index)
+{
+    return text[index].unicode() - u'0';
+}
+
+bool allDigits(QStringView text)
+{
+    for (QChar c : text)
+        if (!isAsciiDigit(c))
+            return false;
+    return true;
+}
+
+// Digits 2-7 as a date. Residents (7, 8) and foreigners (9) carry no century; 1900 is assumed,
+// but a 29 February of year 00 exists only in 2000, so that code is read as 2000 instead of
+// refusing a real person's code.
+QDate encodedDate(QStringView text)
+{
+    const QChar first = text[0];
+    const int yy = digitAt(text, 1) * 10 + digitAt(text, 2);
+    const int month = digitAt(text, 3) * 10 + digitAt(text, 4);
+    const int day = digitAt(text, 5) * 10 + digitAt(text, 6);
+    const bool born2000s = first == u'5' || first == u'6';
+    QDate date(born2000s ? 2000 + yy : 1900 + yy, month, day);
+    if (!date.isValid() && (first == u'7' || first == u'8' || first == u'9'))
+        date = QDate(2000 + yy, month, day);
+    return date;
+}
+
+bool cnpValid(QStringView text, bool acceptGol)
+{
+    if (text.isEmpty())
+        return acceptGol;
+    if (text.size() != kCnpLength || !allDigits(text))
+        return false;
+    switch (text[0].unicode()) {
+    case u'1': case u'2': case u'5': case u'6': case u'7': case u'8': case u'9':
+        break;
+    default:
+        return false;
+    }
+    if (!encodedDate(text).isValid())
+        return false;
+    static constexpr int key[12] = {2, 7, 9, 1, 4, 6, 3, 5, 8, 2, 7, 9};
+    int sum = 0;
+    for (int i = 0; i < 12; ++i)
+        sum += key[i] * digitAt(text, i);
+    int control = sum % 11;
+    if (control == 10)
+        control = 1;
+    return control == digitAt(text, 12);
+}
+
+}  // namespace
+
+CnpCheck CheckCnp(QStringView text, bool acceptGol)
+{
+    CnpCheck out;
+    out.corect = cnpValid(text, acceptGol);
+    const bool male = text.isEmpty() || text[0] == u'1' || text[0] == u'5' || text[0] == u'7'
+                      || text[0] == u'9';
+    out.sex = male ? QStringLiteral("masculin") : QStringLiteral("feminin");
+    if (text.size() > 6 && allDigits(text.mid(1, 6))) {
+        out.nascutLa = encodedDate(text);
+        if (!out.nascutLa.isValid())
+            out.nascutLa = QDate(1900, 1, 1);
+    }
+    return out;
+}
+
+KeyVerdict cnpKey(const EditState &state, const InputKey &key)
+{
+    KeyVerdict verdict;
+    switch (key.kind) {
+    case InputKey::Backspace:
+        if (state.hasSelection()) {
+            const EditState s = withoutSelection(state);
+            verdict.edit = EditResult{s.text, s.cursor};
+        } else if (state.cursor > 0) {
+            verdict.edit = EditResult{QString(state.text).remove(state.cursor - 1, 1), state.cursor - 1};
+        }
+        return verdict;
+    case InputKey::Delete:
+        if (state.hasSelection()) {
+            const EditState s = withoutSelection(state);
+            verdict.edit = EditResult{s.text, s.cursor};
+        } else if (state.cursor < state.text.size()) {
+            verdict.edit = EditResult{QString(state.text).remove(state.cursor, 1), state.cursor};
+        }
+        return verdict;
+    case InputKey::Character:
+        break;
+    }
+    if (!isAsciiDigit(key.ch))
+        return verdict;
+
+    EditState s = withoutSelection(state);
+    if (s.text == u"0") {
+        s.text.clear();
+        s.cursor = 0;
+    }
+    const bool blocked = s.text.size() >= kCnpLength
+                         || (s.cursor < s.text.size() && s.text[s.cursor] == u'-');
+    if (!blocked) {
+        s.text.insert(s.cursor, key.ch);
+        ++s.cursor;
+    }
+    if (s.text != state.text || s.cursor != state.cursor)
+        verdict.edit = EditResult{s.text, s.cursor};
+    return verdict;
+}
+
+}  // namespace vatrix::validators
