@@ -3,12 +3,12 @@
 #include "app/app_context.h"
 #include "app/startup.h"
 #include "app/startup_window.h"
+#include "core/dialogs/message_dialog.h"
 #include "core/file_utils.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
-#include <QMessageBox>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -31,7 +31,7 @@ int main(int argc, char *argv[])
     hooks.status = [&](const QString &text) { startupWindow.setStatus(text); };
     hooks.progress = [&](int position, int maximum) { startupWindow.setProgress(position, maximum); };
     hooks.error = [&](const QString &title, const QString &text) {
-        QMessageBox::critical(&startupWindow, title, QString(text).replace(u'\r', u'\n'));
+        dialogs::Mesaj(title, text, dialogs::OK, dialogs::Error);
     };
     StartupSequence startup(context, hooks);
 
@@ -40,7 +40,7 @@ int main(int argc, char *argv[])
             startup.run(QCoreApplication::arguments().mid(1));
         } catch (const std::exception &e) {
             startupWindow.hide();
-            QMessageBox::critical(nullptr, QStringLiteral("Eroare"), QString::fromUtf8(e.what()));
+            dialogs::Mesaj(QStringLiteral("Eroare"), QString::fromUtf8(e.what()), dialogs::OK, dialogs::Error);
             exitCode = 1;
             QApplication::quit();
             return;

@@ -12,6 +12,7 @@ TLogView::TLogView(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::T
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
+    ui->Heading->setColors(QColor(0x36, 0x5F, 0x9C), QColor(0x81, 0xA2, 0xD3));
     model_ = new QueryTableModel(
         {
             {QStringLiteral("DATAL"), QStringLiteral("Data"), ListColumn::Kind::Date, 0, Qt::AlignCenter},

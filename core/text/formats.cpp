@@ -92,8 +92,8 @@ std::optional<double> parseNumber(QStringView text)
         ++first;
     double value = 0;
     auto res = std::from_chars(first, last, value, std::chars_format::fixed);
-    if (res.ec != std::errc() || res.ptr != last)
-        return std::nullopt;
+    if (res.ec != std::errc() || res.ptr != last || !std::isfinite(value))
+        return std::nullopt;  // from_chars also takes "nan" and "inf"
     return value;
 }
 

@@ -30,6 +30,8 @@ TEST(Formats, NumbersIgnoreTheLocale)
     EXPECT_EQ(parseNumber(u" 0.82 ").value(), 0.82);
     EXPECT_FALSE(parseNumber(u"0,82").has_value());
     EXPECT_FALSE(parseNumber(u"abc").has_value());
+    EXPECT_FALSE(parseNumber(u"nan").has_value());
+    EXPECT_FALSE(parseNumber(u"-inf").has_value());
     std::setlocale(LC_ALL, "C");
 }
 
