@@ -1,0 +1,120 @@
+#include "months/period_window.h"
+
+#include "core/dialogs/message_dialog.h"
+#include "core/dialogs/problem_balloon.h"
+#include "core/session.h"
+#include "months/add_month_dialog.h"
+#include "months/working_months.h"
+#include "ui_period_window.h"
+
+#include <QCoreApplication>
+#include <QMenu>
+
+namespace vatrix {
+
+TPerioadaF::TPerioadaF(Session &session, QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TPerioadaF>()), session_(session)
+{
+    ui->setupUi(this);
+    ui->Band->setColors(QColor(0x36, 0x5F, 0x9C), QColor(0x81, 0xA2, 0xD3));
+    addDialog_ = new TAdaugaF(this);
+    importMenu_ = new QMenu(this);
+    auto notYet = [this] {
+        dialogs::Mesaj(QStringLiteral("Import"), QStringLiteral("\rFunctia nu este disponibila in aceasta versiune."),
+                       dialogs::OK, dialogs::Information);
+    };
+    importMenu_->addAction(QStringLiteral("Import din VMG"), this, notYet)->setObjectName(QStringLiteral("ImportdinVMG1"));
+    importMenu_->addAction(QStringLiteral("Import din ASF"), this, notYet)->setObjectName(QStringLiteral("ImportdinASF1"));
+    connect(ui->BitBtn1, &QPushButton::clicked, this, &TPerioadaF::BitBtn1Click);
+    connect(ui->BitBtn2, &QPushButton::clicked, this, &TPerioadaF::BitBtn2Click);
+    connect(ui->BitBtn4, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ui->BitBtn5, &QPushButton::clicked, this, &TPerioadaF::BitBtn5Click);
+    connect(ui->ImportB, &QPushButton::clicked, this, &TPerioadaF::showImportMenu);
+}
+
+TPerioadaF::~TPerioadaF() = default;
+
+void TPerioadaF::prepare()
+{
+    const WorkingMonths list(session_.folders().data);
+    if (list.exists()) {
+        ui->ComboBox1->clear();
+        ui->ComboBox1->addItems(list.load());
+    }
+    ui->ComboBox1->setCurrentIndex(ui->ComboBox1->findText(session_.workMonth()));
+}
+
+int TPerioadaF::Execute()
+{
+    prepare();
+    return exec();
+}
+
+QStringList TPerioadaF::months() const
+{
+    QStringList items;
+    for (int i = 0; i < ui->ComboBox1->count(); ++i)
+        items << ui->ComboBox1->itemText(i);
+    return items;
+}
+
+void TPerioadaF::BitBtn1Click()
+{
+    const QString month = addDialog_->Execute();
+    if (month.isEmpty())
+        return;
+    if (ui->ComboBox1->findText(month) >= 0) {
+        dialogs::ShowProblem(QStringLiteral("Luna aleasa exista deja!"), ui->ComboBox1);
+        return;
+    }
+    ui->ComboBox1->insertItem(0, month);
+    ui->ComboBox1->setCurrentIndex(0);
+    session_.setWorkMonth(month);
+}
+
+void TPerioadaF::BitBtn2Click()
+{
+    if (ui->ComboBox1->count() == 0) {
+        dialogs::ShowProblem(QStringLiteral("Nu mai aveti ce sterge!"), ui->BitBtn2);
+        return;
+    }
+    // a list without a chosen entry (the work month is not in it): nothing to delete
+    if (ui->ComboBox1->currentIndex() < 0) {
+        dialogs::ShowProblem(QStringLiteral("Alegeti luna pe care o stergeti!"), ui->ComboBox1);
+        return;
+    }
+    const QString month = ui->ComboBox1->currentText();
+    if (dialogs::Mesaj(QStringLiteral("Stergere luna"), QStringLiteral("Doriti sa sterg luna ") + month + QStringLiteral("\rcu toate cererile aferente?"),
+                       dialogs::Da | dialogs::Nu, dialogs::Warning) != dialogs::ResultYes)
+        return;
+    if (dialogs::Mesaj(QStringLiteral("Stergere luna"),
+                       QStringLiteral("Daca aveti cereri pe luna aceasta,\rLE STERG DE TOT DE TOT !!!\rStergem totusi ?"),
+                       dialogs::Da | dialogs::Nu, dialogs::Warning) != dialogs::ResultYes)
+        return;
+    ui->ComboBox1->removeItem(ui->ComboBox1->currentIndex());
+    QString error;
+    if (!WorkingMonths(session_.folders().data).save(months(), &error))
+        dialogs::Mesaj(QStringLiteral("Stergere luna"), error, dialogs::OK, dialogs::Error);
+    ui->ComboBox1->setCurrentIndex(ui->ComboBox1->count() > 0 ? 0 : -1);
+    QCoreApplication::processEvents();
+    session_.setWorkMonth(ui->ComboBox1->currentText());
+    WorkingMonths::deleteMonthData(session_.store(), month);
+}
+
+void TPerioadaF::BitBtn5Click()
+{
+    QString error;
+    if (!WorkingMonths(session_.folders().data).save(months(), &error)) {
+        dialogs::Mesaj(QStringLiteral("Perioada in lucru"), error, dialogs::OK, dialogs::Error);
+        return;
+    }
+    session_.setWorkMonth(ui->ComboBox1->currentIndex() >= 0 ? ui->ComboBox1->currentText() : QString());
+    accept();
+}
+
+void TPerioadaF::showImportMenu()
+{
+    importMenu_->popup(ui->ImportB->mapToGlobal(QPoint(0, ui->ImportB->height())));
+}
+
+}  // namespace vatrix

@@ -1,0 +1,248 @@
+#include "ui/main_window.h"
+
+#include "core/dialogs/message_dialog.h"
+#include "core/session.h"
+#include "months/period_window.h"
+#include "ui/log_view.h"
+#include "ui_main_window.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QScreen>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QStyle>
+
+namespace vatrix {
+
+void NotAvailable(const QString &title)
+{
+    dialogs::Mesaj(title, QStringLiteral("\rFunctia nu este disponibila in aceasta versiune."), dialogs::OK,
+                   dialogs::Information);
+}
+
+QString reportSettingsProblem(const Session &session)
+{
+    const OfficeSettings &office = const_cast<Session &>(session).office();
+    if (office.uatName.trimmed().isEmpty())
+        return QStringLiteral("\rCompletati la Administrare denumirea UAT!");
+    if (office.county.trimmed().isEmpty())
+        return QStringLiteral("\rAlegeti la Administrare Judetul!");
+    if (office.fiscalCode.trimmed().isEmpty())
+        return QStringLiteral("\rCompletati la Administrare Codul Fiscal");
+    if (session.workMonth().trimmed().isEmpty())
+        return QStringLiteral("\rAlegeti mai intai luna de la butonul Perioada!");
+    return QString();
+}
+
+bool CheckReportSettings(Session &session)
+{
+    const QString problem = reportSettingsProblem(session);
+    if (problem.isEmpty())
+        return true;
+    dialogs::Mesaj(QStringLiteral("Raport AJPIS"), problem, dialogs::OK, dialogs::Error);
+    return false;
+}
+
+TForm3::TForm3(Session &session, QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::TForm3>()), session_(session)
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint);
+
+    struct ButtonLook {
+        QToolButton *button;
+        QStyle::StandardPixmap picture;
+    };
+    const ButtonLook looks[] = {
+        {ui->MBut1, QStyle::SP_FileDialogDetailedView}, {ui->MBut2, QStyle::SP_FileDialogContentsView},
+        {ui->MBut3, QStyle::SP_FileIcon},               {ui->MBut4, QStyle::SP_DriveHDIcon},
+        {ui->MButAdm, QStyle::SP_MessageBoxWarning},    {ui->ExitB, QStyle::SP_DialogCloseButton},
+    };
+    for (const ButtonLook &look : looks) {
+        look.button->setFixedSize(80, 76);
+        look.button->setIcon(style()->standardIcon(look.picture));
+        look.button->setIconSize(QSize(32, 32));
+        look.button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        look.button->setCursor(Qt::PointingHandCursor);
+        look.button->setAutoRaise(false);
+    }
+    ui->MBut3->setText(QStringLiteral("Liste /\nFormulare"));
+
+    auto *escapePanel = new QLabel(QStringLiteral("ESC - Iesire din program"));
+    escapePanel->setFixedWidth(130);
+    modePanel_ = new QLabel;
+    ui->StatusBar1->addWidget(escapePanel);
+    ui->StatusBar1->addWidget(modePanel_, 1);
+
+    buildMenus();
+    connect(ui->MBut1, &QToolButton::clicked, this, &TForm3::MBut1Click);
+    connect(ui->MBut2, &QToolButton::clicked, this, &TForm3::MBut2Click);
+    connect(ui->MBut3, &QToolButton::clicked, this,
+            [this] { reportsMenu_->popup(ui->MBut3->mapToGlobal(QPoint(0, ui->MBut3->height()))); });
+    connect(ui->MBut4, &QToolButton::clicked, this,
+            [this] { utilitiesMenu_->popup(ui->MBut4->mapToGlobal(QPoint(0, ui->MBut4->height()))); });
+    connect(ui->MButAdm, &QToolButton::clicked, this, &TForm3::MButAdmClick);
+    connect(ui->ExitB, &QToolButton::clicked, this, &QWidget::close);
+
+    // The window sees these keys before its controls; F1 and F2 work while the buttons are hidden.
+    auto shortcut = [this](QKeySequence key, auto handler) {
+        auto *s = new QShortcut(key, this);
+        s->setContext(Qt::WindowShortcut);
+        connect(s, &QShortcut::activated, this, handler);
+    };
+    shortcut(QKeySequence(Qt::Key_Escape), [this] { close(); });
+    shortcut(QKeySequence(Qt::Key_F12), [this] { close(); });
+    shortcut(QKeySequence(Qt::Key_F1), [this] { MBut1Click(); });
+    shortcut(QKeySequence(Qt::Key_F2), [this] { MBut2Click(); });
+
+    ui->LunaLucru->setText(session_.workMonth());
+    connect(&session_, &Session::workMonthChanged, ui->LunaLucru, &QLabel::setText);
+    setRights(NotLoggedIn);
+}
+
+TForm3::~TForm3() = default;
+
+void TForm3::buildMenus()
+{
+    reportsMenu_ = new QMenu(this);
+    auto notYet = [this](const QString &caption) {
+        reportsMenu_->addAction(caption, this, [caption] { NotAvailable(caption); });
+    };
+    notYet(QStringLiteral("Raport AJPIS"));
+    notYet(QStringLiteral("Export Date ANPIS - XML"));
+    QMenu *suppliers = reportsMenu_->addMenu(QStringLiteral("Raport Furnizori"));
+    suppliers->addAction(QStringLiteral("Format AJPIS"), this, [] { NotAvailable(QStringLiteral("Raport Furnizori")); });
+    suppliers->addAction(QStringLiteral("Format E-On Gaz Tg.Mures"), this, [] { NotAvailable(QStringLiteral("Raport Furnizori")); });
+    notYet(QStringLiteral("Raport Trezorerie - Suplimente Lemne"));
+    notYet(QStringLiteral("Lista persoanelor si varsta"));
+    notYet(QStringLiteral("Situatia membrilor"));
+    notYet(QStringLiteral("Control bazat pe profilul de risc"));
+    notYet(QStringLiteral("Formularul F 2201 ANAF - XML"));
+    reportsMenu_->addAction(QStringLiteral("-------- LEGISLATIE -------------"))->setEnabled(false);
+    notYet(QStringLiteral("Legea 226 / 2021"));
+    notYet(QStringLiteral("H.G.1073/2021 - Norme"));
+    notYet(QStringLiteral("Anexa 26 - Cerere"));
+
+    utilitiesMenu_ = new QMenu(this);
+    utilitiesMenu_->addAction(QStringLiteral("Salvare / Incarcare baza de date"), this, &TForm3::SaveBClick);
+    utilitiesMenu_->addAction(QStringLiteral("Condica de sugestii"), this,
+                              [] { NotAvailable(QStringLiteral("Condica de sugestii")); });
+    utilitiesMenu_->addAction(QStringLiteral("Istoricul modificarii datelor"), this, [this] {
+        TLogView view(this);
+        view.Execute(session_.store());
+    });
+}
+
+void TForm3::setStatusText(const QString &text)
+{
+    modePanel_->setText(text);
+}
+
+bool TForm3::workingButtonsVisible() const
+{
+    return !ui->MBut1->isHidden();
+}
+
+void TForm3::setRights(Rights rights)
+{
+    rights_ = rights;
+    const bool working = rights != NotLoggedIn;
+    for (QToolButton *b : {ui->MBut1, ui->MBut2, ui->MBut3, ui->MBut4})
+        b->setVisible(working);
+    ui->MButAdm->setIcon(style()->standardIcon(rights == Administrator ? QStyle::SP_DialogApplyButton
+                                                                        : QStyle::SP_MessageBoxWarning));
+}
+
+void TForm3::MBut1Click()
+{
+    TPerioadaF window(session_, this);
+    window.Execute();
+}
+
+void TForm3::MBut2Click()
+{
+    if (!CheckReportSettings(session_))
+        return;
+    NotAvailable(QStringLiteral("Cereri"));
+}
+
+void TForm3::MButAdmClick()
+{
+    if (rights_ == Administrator) {
+        if (openAdministration)
+            openAdministration();
+        return;
+    }
+    if (login)
+        setRights(std::max(rights_, login(rights_)));
+}
+
+void TForm3::SaveBClick()
+{
+    if (!openBackupWindow) {
+        NotAvailable(QStringLiteral("Salvare / Incarcare baza de date"));
+        return;
+    }
+    if (openBackupWindow()) {
+        ui->MBut1->hide();  // the close sequence then asks nothing
+        close();
+    }
+}
+
+void TForm3::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (QScreen *screen = this->screen()) {
+        const QRect area = screen->availableGeometry();
+        setGeometry(area.x(), area.y(), area.width(), height());
+    }
+    setWindowState(Qt::WindowNoState);
+}
+
+bool TForm3::decideSave()
+{
+    const bool working = workingButtonsVisible();
+    if (session_.backupMode() && working
+        && dialogs::Mesaj(QStringLiteral("Salvare modificari"), QStringLiteral("\rDoriti sa salvati modificarile ?"),
+                          dialogs::Da | dialogs::Nu, dialogs::Confirmation) == dialogs::ResultYes)
+        return true;
+    const QString backupFolder = automaticBackupFolder ? automaticBackupFolder() : QStringLiteral("-");
+    if (working && !session_.networkMode() && backupFolder.trimmed() != QStringLiteral("-")
+        && dialogs::Mesaj(QStringLiteral("Salvare Automata"), QStringLiteral("\rDoriti sa facem o copie la datele de azi?"),
+                          dialogs::Da | dialogs::Nu, dialogs::Confirmation) == dialogs::ResultYes)
+        return true;
+    return false;
+}
+
+void TForm3::closeEvent(QCloseEvent *event)
+{
+    if (!closing_) {
+        closing_ = true;
+        saveDecided_ = decideSave();
+        const QString program = session_.folders().program;
+        QFile::remove(program + QStringLiteral("/Manual.pdf"));
+        for (int n = 1; n <= 7; ++n)
+            QFile::remove(program + QStringLiteral("/Pop%1.pdf").arg(n));
+    }
+    event->accept();
+}
+
+bool TForm3::Run()
+{
+    session_.log().LogAction(QStringLiteral("Pornire program"));
+    QEventLoop loop;
+    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    show();
+    // the window is modal for the whole run: wait until it is closed
+    while (isVisible() || !closing_)
+        loop.processEvents(QEventLoop::WaitForMoreEvents);
+    session_.log().LogAction(QStringLiteral("Inchidere Program."));
+    return saveDecided_;
+}
+
+}  // namespace vatrix

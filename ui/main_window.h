@@ -1,0 +1,82 @@
+#pragma once
+// The main window: a black strip across the top of the screen from which every function is
+// reached. It shows the work month and the working mode, hides the working buttons until the
+// user has passed the login, and asks at closing whether to save (backup mode) or to make the
+// day's automatic backup.
+
+#include <QMainWindow>
+
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QMenu;
+class QToolButton;
+
+namespace Ui {
+class TForm3;
+}
+
+namespace vatrix {
+
+class Session;
+
+class TForm3 : public QMainWindow {
+    Q_OBJECT
+public:
+    enum Rights { NotLoggedIn = 0, User = 1, Administrator = 2 };
+
+    explicit TForm3(Session &session, QWidget *parent = nullptr);
+    ~TForm3() override;
+
+    /// Logs the start, shows the window until it closes, logs the exit. True when the close
+    /// sequence decided to make the automatic backup (or to save the opened archive).
+    bool Run();
+
+    void setStatusText(const QString &text);
+    Rights rights() const { return rights_; }
+    bool saveDecided() const { return saveDecided_; }
+    bool workingButtonsVisible() const;
+    QMenu *reportsMenu() const { return reportsMenu_; }
+    QMenu *utilitiesMenu() const { return utilitiesMenu_; }
+
+    /// Commands of other windows, set by the start-up once they exist.
+    std::function<void()> openAdministration;       // the administration window
+    std::function<Rights(Rights current)> login;    // asks for the password, returns the new rights
+    std::function<bool()> openBackupWindow;         // true when a restore replaced the data
+    /// The automatic-backup folder as the administration shows it ("-" when switched off).
+    std::function<QString()> automaticBackupFolder;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void MBut1Click();
+    void MBut2Click();
+    void MButAdmClick();
+    void SaveBClick();
+    void setRights(Rights rights);
+    void buildMenus();
+    bool decideSave();
+
+    std::unique_ptr<Ui::TForm3> ui;
+    Session &session_;
+    QLabel *modePanel_;
+    QMenu *reportsMenu_;
+    QMenu *utilitiesMenu_;
+    Rights rights_ = NotLoggedIn;
+    bool saveDecided_ = false;
+    bool closing_ = false;
+};
+
+/// Says, through the message dialog, that a command is not part of this version.
+void NotAvailable(const QString &title);
+
+/// The office identity and the work month that lists and reports need. Shows what is missing
+/// (title "Raport AJPIS") and answers false.
+bool CheckReportSettings(Session &session);
+/// The message CheckReportSettings would show, empty when all is present.
+QString reportSettingsProblem(const Session &session);
+
+}  // namespace vatrix
