@@ -18,6 +18,7 @@
 //
 // Errors throw DbError, whose text names the table file and the reason.
 
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -67,6 +68,9 @@ public:
 
     /// Runs structural changes on an attached table (see alterTable), then attaches it again.
     void alter(const QString &name, const QList<FieldSpec> &add, const QStringList &drop);
+
+    /// Packs an attached table (see packTable), then attaches it again.
+    void pack(const QString &name);
 
     sqlite3 *handle() const;
 

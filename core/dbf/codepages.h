@@ -1,0 +1,31 @@
+#pragma once
+// Single-byte code pages of dBase language drivers (and UTF-8 for tables that carry it).
+// Internal to the table engine; the program's own texts go through core/text.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+#include <string>
+
+namespace vatrix::dbf::detail {
+
+class CodePage {
+public:
+    virtual ~CodePage() = default;
+    virtual const char *name() const = 0;
+    /// Appends the UTF-8 form of `bytes` to `out` (what SQLite receives).
+    virtual void appendUtf8(const unsigned char *bytes, size_t size, std::string &out) const = 0;
+    virtual QString decode(QByteArrayView bytes) const = 0;
+    /// Encodes the text; characters the code page lacks become '?'.
+    virtual QByteArray encode(QStringView text) const = 0;
+};
+
+/// The code page of a language-driver byte (byte 29 of the header); nullptr when the byte
+/// names none this engine knows (the caller picks its default).
+const CodePage *codePageForDriver(unsigned char driver);
+const CodePage &cp1250();
+const CodePage &utf8();
+
+}  // namespace vatrix::dbf::detail

@@ -1,0 +1,273 @@
+#include "core/dbf/dbf_table.h"
+
+#include "core/dbf/codepages.h"
+#include "core/dbf/dbf_format.h"
+#include "core/dbf/os_file.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
+
+#include <functional>
+
+namespace vatrix::dbf {
+
+using namespace detail;
+
+namespace {
+
+bool setError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+// The table opened for a rewrite: nobody else has it attached, nobody writes it.
+struct ExclusiveTable {
+    std::unique_ptr<OsFile> file;
+    Header header;
+};
+
+std::optional<ExclusiveTable> openExclusive(const QString &path, QString *error)
+{
+    ExclusiveTable t;
+    QString openError;
+    t.file = OsFile::open(path, OsFile::Mode::ReadWrite, &openError);
+    if (!t.file) {
+        setError(error, fileError(path, QStringLiteral("tabela nu poate fi deschisa pentru scriere (%1)")
+                                            .arg(openError.section(QStringLiteral(": "), -1))));
+        return std::nullopt;
+    }
+    if (!t.file->lock(kUseLockOffset, 1, OsFile::Lock::Exclusive, false)) {
+        setError(error, fileError(path, QStringLiteral("tabela este folosita de alt utilizator")));
+        return std::nullopt;
+    }
+    if (!t.file->lock(kWriteLockOffset, 1, OsFile::Lock::Exclusive, true)) {
+        setError(error, fileError(path, QStringLiteral("tabela nu poate fi blocata (%1)").arg(t.file->lastError())));
+        return std::nullopt;
+    }
+    auto header = readHeader(*t.file, path, error);
+    if (!header)
+        return std::nullopt;
+    t.header = std::move(*header);
+    return t;
+}
+
+QString indexPathOf(const QString &path, bool upper)
+{
+    const QFileInfo info(path);
+    return info.dir().filePath(info.completeBaseName() + (upper ? QStringLiteral(".MDX") : QStringLiteral(".mdx")));
+}
+
+void removeProductionIndexFile(const QString &path)
+{
+    QFile::remove(indexPathOf(path, false));
+    QFile::remove(indexPathOf(path, true));
+}
+
+// Writes `header`, then every record of `source` that `convert` turns into output bytes,
+// then the end mark, to a temporary file that replaces `path` only when all went well.
+bool rewrite(const QString &path, ExclusiveTable &source, QByteArray header, int newRecordLength,
+             const std::function<bool(const unsigned char *, QByteArray &)> &convert, QString *error)
+{
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return setError(error, fileError(path, QStringLiteral("fisierul temporar nu poate fi creat (%1)").arg(out.errorString())));
+    if (out.write(header) != header.size())
+        return setError(error, fileError(path, QStringLiteral("scriere esuata (%1)").arg(out.errorString())));
+    const Header &h = source.header;
+    const qint64 perBlock = qMax<qint64>(1, (1 << 20) / h.recordLength);
+    QByteArray block;
+    QByteArray outBlock;
+    qint64 written = 0;
+    for (qint64 first = 0; first < h.recordCount; first += perBlock) {
+        const qint64 n = qMin(perBlock, h.recordCount - first);
+        block.resize(n * h.recordLength);
+        if (source.file->readAt(h.headerLength + first * h.recordLength, block.data(), block.size()) != block.size())
+            return setError(error, fileError(path, QStringLiteral("citire esuata (%1)").arg(source.file->lastError())));
+        outBlock.clear();
+        QByteArray record;
+        for (qint64 i = 0; i < n; ++i) {
+            record.clear();
+            if (convert(reinterpret_cast<const unsigned char *>(block.constData()) + i * h.recordLength, record)) {
+                Q_ASSERT(record.size() == newRecordLength);
+                outBlock.append(record);
+                ++written;
+            }
+        }
+        if (out.write(outBlock) != outBlock.size())
+            return setError(error, fileError(path, QStringLiteral("scriere esuata (%1)").arg(out.errorString())));
+    }
+    if (out.write(QByteArray(1, kEndMark)) != 1)
+        return setError(error, fileError(path, QStringLiteral("scriere esuata (%1)").arg(out.errorString())));
+    // The record count is known only now.
+    stampHeader(reinterpret_cast<unsigned char *>(header.data()), written, QDate::currentDate());
+    if (!out.seek(0) || out.write(header.left(8)) != 8)
+        return setError(error, fileError(path, QStringLiteral("scriere esuata (%1)").arg(out.errorString())));
+    if (!out.commit())
+        return setError(error, fileError(path, QStringLiteral("tabela nu poate fi inlocuita (%1)").arg(out.errorString())));
+    return true;
+}
+
+}  // namespace
+
+bool createTable(const QString &path, const QList<FieldSpec> &fields, QString *error)
+{
+    QString reason;
+    if (!checkWritableFields(fields, &reason))
+        return setError(error, fileError(path, reason));
+    if (QFileInfo::exists(path))
+        return setError(error, fileError(path, QStringLiteral("fisierul exista deja")));
+    QString openError;
+    auto file = OsFile::open(path, OsFile::Mode::CreateNew, &openError);
+    if (!file)
+        return setError(error, fileError(path, QStringLiteral("tabela nu poate fi creata (%1)").arg(openError.section(QStringLiteral(": "), -1))));
+    const QByteArray bytes = buildHeader(fields, 0, kOurLanguageDriver) + QByteArray(1, kEndMark);
+    if (!file->writeAt(0, bytes.constData(), bytes.size())) {
+        const QString why = file->lastError();
+        file.reset();
+        QFile::remove(path);
+        return setError(error, fileError(path, QStringLiteral("tabela nu poate fi scrisa (%1)").arg(why)));
+    }
+    return true;
+}
+
+std::optional<QList<FieldSpec>> readFields(const QString &path, QString *error)
+{
+    QString openError;
+    auto file = OsFile::open(path, OsFile::Mode::ReadOnly, &openError);
+    if (!file) {
+        setError(error, fileError(path, QStringLiteral("tabela nu poate fi deschisa (%1)").arg(openError.section(QStringLiteral(": "), -1))));
+        return std::nullopt;
+    }
+    const auto header = readHeader(*file, path, error);
+    if (!header)
+        return std::nullopt;
+    QList<FieldSpec> out;
+    for (const Field &f : header->fields) {
+        if (!f.system)
+            out.append({f.name, f.type, f.width, f.decimals});
+    }
+    return out;
+}
+
+std::optional<qint64> recordCount(const QString &path, QString *error)
+{
+    QString openError;
+    auto file = OsFile::open(path, OsFile::Mode::ReadOnly, &openError);
+    if (!file) {
+        setError(error, fileError(path, QStringLiteral("tabela nu poate fi deschisa (%1)").arg(openError.section(QStringLiteral(": "), -1))));
+        return std::nullopt;
+    }
+    file->lock(kWriteLockOffset, 1, OsFile::Lock::Shared, true);
+    const auto header = readHeader(*file, path, error);
+    file->unlock(kWriteLockOffset, 1);
+    if (!header)
+        return std::nullopt;
+    return header->recordCount;
+}
+
+bool alterTable(const QString &path, const QList<FieldSpec> &add, const QStringList &drop, QString *error)
+{
+    auto table = openExclusive(path, error);
+    if (!table)
+        return false;
+    const Header &h = table->header;
+
+    QSet<QString> dropped;
+    for (const QString &name : drop) {
+        bool found = false;
+        for (const Field &f : h.fields)
+            found |= !f.system && f.name.compare(name, Qt::CaseInsensitive) == 0;
+        if (!found)
+            return setError(error, fileError(path, QStringLiteral("campul %1 nu exista").arg(name)));
+        dropped.insert(name.toUpper());
+    }
+    QList<const Field *> kept;
+    QList<FieldSpec> specs;
+    QSet<QString> names;
+    for (const Field &f : h.fields) {
+        if (f.system || dropped.contains(f.name.toUpper()))
+            continue;
+        if (!QByteArrayView("CNFDL").contains(f.type))
+            return setError(error, fileError(path, QStringLiteral("campul %1 (tip %2) nu poate fi pastrat la modificarea structurii")
+                                                       .arg(f.name, QString(QChar(f.type)))));
+        kept.append(&f);
+        specs.append({f.name, f.type, f.width, f.decimals});
+        names.insert(f.name.toUpper());
+    }
+    if (!add.isEmpty()) {
+        QString reason;
+        if (!checkWritableFields(add, &reason))
+            return setError(error, fileError(path, reason));
+        for (const FieldSpec &f : add) {
+            if (names.contains(f.name.toUpper()))
+                return setError(error, fileError(path, QStringLiteral("campul %1 exista deja").arg(f.name)));
+        }
+    }
+    specs += add;
+    if (specs.isEmpty())
+        return setError(error, fileError(path, QStringLiteral("tabela trebuie sa aiba cel putin un camp")));
+
+    QByteArray header = buildHeader(specs, 0, h.languageDriver);
+    // Kept fields keep their names byte for byte (case, code page).
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        QByteArray name = h.codePage->encode(kept[i]->name).left(10);
+        char *d = header.data() + 32 + 32 * i;
+        memset(d, 0, 11);
+        memcpy(d, name.constData(), size_t(name.size()));
+    }
+    int newLength = 1;
+    for (const FieldSpec &f : specs)
+        newLength += f.width;
+    const bool ok = rewrite(path, *table, header, newLength, [&](const unsigned char *rec, QByteArray &out) {
+        out.append(char(rec[0]));
+        for (const Field *f : kept)
+            out.append(reinterpret_cast<const char *>(rec + f->offset), f->width);
+        for (const FieldSpec &f : add)
+            out.append(QByteArray(f.width, ' '));
+        return true;
+    }, error);
+    if (ok)
+        removeProductionIndexFile(path);  // it indexes the former layout
+    return ok;
+}
+
+bool packTable(const QString &path, QString *error)
+{
+    auto table = openExclusive(path, error);
+    if (!table)
+        return false;
+    const Header &h = table->header;
+    QByteArray header(h.headerLength, Qt::Uninitialized);
+    if (table->file->readAt(0, header.data(), h.headerLength) != h.headerLength)
+        return setError(error, fileError(path, QStringLiteral("antetul nu poate fi citit")));
+    header[28] = char(static_cast<unsigned char>(header[28]) & ~0x01);  // the index no longer matches
+    const bool ok = rewrite(path, *table, header, h.recordLength, [&](const unsigned char *rec, QByteArray &out) {
+        if (rec[0] == kDeletedFlag)
+            return false;
+        out.append(reinterpret_cast<const char *>(rec), h.recordLength);
+        return true;
+    }, error);
+    if (ok)
+        removeProductionIndexFile(path);
+    return ok;
+}
+
+void dropProductionIndex(const QString &path)
+{
+    auto file = OsFile::open(path, OsFile::Mode::ReadWrite, nullptr);
+    if (!file || file->size() < 32)
+        return;
+    const char zero = 0;
+    if (!file->writeAt(28, &zero, 1))
+        return;
+    file.reset();
+    removeProductionIndexFile(path);
+}
+
+}  // namespace vatrix::dbf

@@ -1,0 +1,43 @@
+#pragma once
+// Field bytes <-> SQLite values. Internal to the table engine.
+
+#include "core/dbf/dbf_format.h"
+
+#include <string>
+
+struct sqlite3_context;
+struct sqlite3_value;
+
+namespace vatrix::dbf::detail {
+
+/// A numeric field's value as SQLite sees it.
+struct Number {
+    enum Kind { Null, Integer, Real } kind = Null;
+    qint64 i = 0;
+    double d = 0;
+};
+
+/// Reads an N or F field: blank or malformed gives Null; no decimals and no fraction give
+/// Integer, anything else Real.
+Number parseNumber(const unsigned char *bytes, int width, int decimals);
+/// Compares two non-null numbers the way SQLite does (-1, 0, 1).
+int compareNumbers(const Number &a, const Number &b);
+/// The number a SQLite value stands for in a numeric column; Null when it is not one.
+Number numberOfValue(sqlite3_value *value);
+
+/// Text field bytes without the trailing blanks (and NULs).
+int trimmedWidth(const unsigned char *bytes, int width);
+
+/// Sets the SQLite result of one field of `record`. `scratch` is reused between calls.
+void resultField(sqlite3_context *ctx, const Header &header, const Field &field, const unsigned char *record,
+                 std::string &scratch);
+
+/// Writes `value` into the field's bytes of `record`. false with *error (naming the field and
+/// the value) when the value does not fit or the field type is not writable.
+bool encodeField(const Header &header, const Field &field, sqlite3_value *value, unsigned char *record,
+                 QString *error);
+
+/// "YYYYMMDD" of a date text ("YYYY-MM-DD", "dd.MM.yyyy" or "YYYYMMDD"); empty when not a date.
+QByteArray dateBytesOf(QStringView text);
+
+}  // namespace vatrix::dbf::detail

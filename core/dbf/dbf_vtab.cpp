@@ -1,0 +1,635 @@
+#include "core/dbf/dbf_vtab.h"
+
+#include "core/dbf/codepages.h"
+#include "core/dbf/dbf_values.h"
+#include "core/dbf/table_file.h"
+
+#include <sqlite3.h>
+
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace vatrix::dbf::detail {
+namespace {
+
+struct VTab {
+    sqlite3_vtab base{};
+    std::shared_ptr<TableFile> table;
+};
+
+// One constraint evaluated on the raw field bytes before any SQLite value is built. SQLite
+// checks every constraint again (omit stays 0), so a filter may let through rows that do not
+// match, but must never drop one that does.
+struct Filter {
+    enum Kind { Text, Number, Date } kind = Text;
+    int op = SQLITE_INDEX_CONSTRAINT_EQ;
+    const Field *field = nullptr;
+    QByteArray key;           // Text: encoded bytes; Date: "YYYYMMDD"
+    detail::Number number;
+};
+
+int setError(sqlite3_vtab *vtab, const QString &message)
+{
+    sqlite3_free(vtab->zErrMsg);
+    vtab->zErrMsg = sqlite3_mprintf("%s", message.toUtf8().constData());
+    return SQLITE_ERROR;
+}
+
+bool compareResult(int op, int cmp)
+{
+    switch (op) {
+    case SQLITE_INDEX_CONSTRAINT_EQ: return cmp == 0;
+    case SQLITE_INDEX_CONSTRAINT_GT: return cmp > 0;
+    case SQLITE_INDEX_CONSTRAINT_GE: return cmp >= 0;
+    case SQLITE_INDEX_CONSTRAINT_LT: return cmp < 0;
+    case SQLITE_INDEX_CONSTRAINT_LE: return cmp <= 0;
+    default: return true;
+    }
+}
+
+bool isDateDigits(const unsigned char *p)
+{
+    for (int i = 0; i < 8; ++i) {
+        if (p[i] < '0' || p[i] > '9')
+            return false;
+    }
+    return memcmp(p, "00000000", 8) != 0;
+}
+
+bool matches(const Filter &f, const unsigned char *record)
+{
+    const unsigned char *p = record + f.field->offset;
+    const int w = f.field->width;
+    switch (f.kind) {
+    case Filter::Text: {
+        const int n = int(f.key.size());
+        if (memcmp(p, f.key.constData(), size_t(n)) != 0)
+            return false;
+        for (int i = n; i < w; ++i) {
+            if (p[i] != ' ' && p[i] != 0)
+                return false;
+        }
+        return true;
+    }
+    case Filter::Number: {
+        const detail::Number v = parseNumber(p, w, f.field->decimals);
+        return v.kind != detail::Number::Null && compareResult(f.op, compareNumbers(v, f.number));
+    }
+    case Filter::Date:
+        return isDateDigits(p) && compareResult(f.op, memcmp(p, f.key.constData(), 8));
+    }
+    return true;
+}
+
+// The value a row's field is indexed under when a cursor serves many equality lookups
+// (the inner table of a join): equal keys for every pair of field contents SQLite finds equal.
+std::string indexKey(const Filter &f, const unsigned char *record)
+{
+    const unsigned char *p = record + f.field->offset;
+    switch (f.kind) {
+    case Filter::Text:
+        return std::string(reinterpret_cast<const char *>(p), size_t(trimmedWidth(p, f.field->width)));
+    case Filter::Number: {
+        const detail::Number v = parseNumber(p, f.field->width, f.field->decimals);
+        if (v.kind == detail::Number::Null)
+            return "n";
+        if (v.kind == detail::Number::Integer)
+            return "i" + std::to_string(v.i);
+        if (v.d == double(qint64(v.d)) && std::abs(v.d) < 9e15)
+            return "i" + std::to_string(qint64(v.d));
+        return "d" + std::to_string(v.d) + std::string(reinterpret_cast<const char *>(&v.d), 8);
+    }
+    case Filter::Date:
+        return isDateDigits(p) ? std::string(reinterpret_cast<const char *>(p), 8) : std::string("n");
+    }
+    return {};
+}
+
+std::string filterKey(const Filter &f)
+{
+    switch (f.kind) {
+    case Filter::Text:
+        return f.key.toStdString();
+    case Filter::Number:
+        if (f.number.kind == detail::Number::Integer)
+            return "i" + std::to_string(f.number.i);
+        if (f.number.d == double(qint64(f.number.d)) && std::abs(f.number.d) < 9e15)
+            return "i" + std::to_string(qint64(f.number.d));
+        return "d" + std::to_string(f.number.d) + std::string(reinterpret_cast<const char *>(&f.number.d), 8);
+    case Filter::Date:
+        return f.key.toStdString();
+    }
+    return {};
+}
+
+struct Cursor {
+    sqlite3_vtab_cursor base{};
+    std::shared_ptr<TableFile> table;
+    qint64 fileCount = 0;   // records of the file when the cursor opened
+    qint64 count = 0;       // fileCount + records appended by this connection's statement
+    qint64 row = 0;
+    qint64 end = 0;
+    const unsigned char *record = nullptr;
+    bool eof = true;
+
+    // Block of records read with one system call.
+    std::vector<unsigned char> block;
+    qint64 blockFirst = 0;
+    qint64 blockCount = 0;
+
+    std::vector<Filter> filters;
+
+    // Equality lookups repeated on one cursor (inner side of a join) go through a hash of
+    // the field's values, built once per cursor (one statement: the table does not change).
+    std::string lastIdxStr;
+    int sameFilterCalls = 0;
+    bool indexBuilt = false;
+    std::unordered_map<std::string, std::vector<qint64>> index;
+    const std::vector<qint64> *candidates = nullptr;
+    size_t candidatePos = 0;
+
+    std::string scratch;
+    QString error;
+};
+
+const unsigned char *fetch(Cursor *c, qint64 i, bool sequential)
+{
+    TableFile &t = *c->table;
+    if (t.inTransaction() && t.hasPending()) {
+        if (const unsigned char *p = t.pendingRecord(i))
+            return p;
+    }
+    if (i >= c->fileCount)
+        return nullptr;
+    if (i >= c->blockFirst && i < c->blockFirst + c->blockCount)
+        return c->block.data() + (i - c->blockFirst) * t.header().recordLength;
+    const qint64 recLen = t.header().recordLength;
+    const qint64 want = sequential ? qMax<qint64>(1, (256 * 1024) / recLen) : 1;
+    const qint64 n = qMin(want, c->fileCount - i);
+    c->block.resize(size_t(n * recLen));
+    const qint64 got = t.file().readAt(t.header().headerLength + i * recLen, c->block.data(), n * recLen);
+    if (got < recLen) {
+        c->blockCount = 0;
+        c->error = fileError(t.path(), QStringLiteral("inregistrarea %1 nu poate fi citita").arg(i + 1));
+        return nullptr;
+    }
+    c->blockFirst = i;
+    c->blockCount = got / recLen;
+    return c->block.data();
+}
+
+bool rowMatches(Cursor *c, const unsigned char *rec)
+{
+    if (rec[0] == kDeletedFlag)
+        return false;
+    for (const Filter &f : c->filters) {
+        if (!matches(f, rec))
+            return false;
+    }
+    return true;
+}
+
+// Moves to the first visible row at or after the current position.
+int settle(Cursor *c)
+{
+    if (c->candidates) {
+        while (c->candidatePos < c->candidates->size()) {
+            const qint64 i = (*c->candidates)[c->candidatePos];
+            const unsigned char *rec = fetch(c, i, false);
+            if (!rec)
+                break;
+            if (rowMatches(c, rec)) {
+                c->row = i;
+                c->record = rec;
+                c->eof = false;
+                return SQLITE_OK;
+            }
+            ++c->candidatePos;
+        }
+        c->eof = true;
+        return c->error.isEmpty() ? SQLITE_OK : SQLITE_IOERR;
+    }
+    while (c->row < c->end) {
+        const unsigned char *rec = fetch(c, c->row, true);
+        if (!rec)
+            break;
+        if (rowMatches(c, rec)) {
+            c->record = rec;
+            c->eof = false;
+            return SQLITE_OK;
+        }
+        ++c->row;
+    }
+    c->eof = true;
+    return c->error.isEmpty() ? SQLITE_OK : SQLITE_IOERR;
+}
+
+int xConnect(sqlite3 *db, void *aux, int argc, const char *const *argv, sqlite3_vtab **out, char **err)
+{
+    auto *registry = static_cast<TableRegistry *>(aux);
+    const int id = argc > 3 ? atoi(argv[3]) : -1;
+    auto it = registry->tables.find(id);
+    if (it == registry->tables.end()) {
+        *err = sqlite3_mprintf("tabela %s nu este atasata", argc > 2 ? argv[2] : "?");
+        return SQLITE_ERROR;
+    }
+    const TableFile &t = *it->second;
+    QString schema = QStringLiteral("CREATE TABLE x(");
+    for (size_t i = 0; i < t.columns().size(); ++i) {
+        const Field &f = t.header().fields[t.columns()[i]];
+        QString type;
+        switch (f.type) {
+        case 'C': case 'V': case 'D': case 'T': case '@': type = QStringLiteral("TEXT"); break;
+        case 'N': case 'F': type = f.decimals > 0 ? QStringLiteral("REAL") : QStringLiteral("INTEGER"); break;
+        case 'L': case 'I': case '+': type = QStringLiteral("INTEGER"); break;
+        case 'O': case 'Y': type = QStringLiteral("REAL"); break;
+        case 'B': type = t.header().flavor == Flavor::FoxPro ? QStringLiteral("REAL") : QString(); break;
+        default: break;
+        }
+        QString name = t.columnNames()[qsizetype(i)];
+        name.replace(u'"', QStringLiteral("\"\""));
+        schema += QStringLiteral("%1\"%2\" %3").arg(i ? QStringLiteral(", ") : QString(), name, type);
+    }
+    schema += u')';
+    const int rc = sqlite3_declare_vtab(db, schema.toUtf8().constData());
+    if (rc != SQLITE_OK) {
+        *err = sqlite3_mprintf("%s", sqlite3_errmsg(db));
+        return rc;
+    }
+    auto *v = new VTab;
+    v->table = it->second;
+    *out = &v->base;
+    return SQLITE_OK;
+}
+
+int xDisconnect(sqlite3_vtab *vtab)
+{
+    delete reinterpret_cast<VTab *>(vtab);
+    return SQLITE_OK;
+}
+
+bool filterable(const Header &h, const Field &f, int op)
+{
+    switch (f.type) {
+    case 'C':
+        return op == SQLITE_INDEX_CONSTRAINT_EQ && h.codePage != &utf8() && f.nullBit < 0;
+    case 'N': case 'F': case 'D':
+        return f.nullBit < 0 && (op == SQLITE_INDEX_CONSTRAINT_EQ || op == SQLITE_INDEX_CONSTRAINT_GT || op == SQLITE_INDEX_CONSTRAINT_GE
+                                 || op == SQLITE_INDEX_CONSTRAINT_LT || op == SQLITE_INDEX_CONSTRAINT_LE);
+    default:
+        return false;
+    }
+}
+
+int xBestIndex(sqlite3_vtab *vtab, sqlite3_index_info *info)
+{
+    const TableFile &t = *reinterpret_cast<VTab *>(vtab)->table;
+    const double rows = qMax<double>(1, double(t.header().recordCount));
+    std::string idx;
+    int argv = 0;
+    bool rowidEq = false, fieldEq = false, range = false;
+    for (int i = 0; i < info->nConstraint; ++i) {
+        const auto &c = info->aConstraint[i];
+        if (!c.usable)
+            continue;
+        if (c.iColumn < 0) {
+            if (c.op != SQLITE_INDEX_CONSTRAINT_EQ)
+                continue;
+            rowidEq = true;
+        } else {
+            const Field &f = t.header().fields[t.columns()[size_t(c.iColumn)]];
+            if (!filterable(t.header(), f, c.op))
+                continue;
+            (c.op == SQLITE_INDEX_CONSTRAINT_EQ ? fieldEq : range) = true;
+        }
+        info->aConstraintUsage[i].argvIndex = ++argv;
+        info->aConstraintUsage[i].omit = 0;
+        idx += std::to_string(c.iColumn) + ":" + std::to_string(c.op) + ";";
+    }
+    if (rowidEq) {
+        info->estimatedCost = 1;
+        info->estimatedRows = 1;
+        info->idxFlags = SQLITE_INDEX_SCAN_UNIQUE;
+    } else if (fieldEq) {
+        info->estimatedCost = rows / 10;
+        info->estimatedRows = qMax<sqlite3_int64>(1, sqlite3_int64(rows / 50));
+    } else if (range) {
+        info->estimatedCost = rows / 2;
+        info->estimatedRows = qMax<sqlite3_int64>(1, sqlite3_int64(rows / 3));
+    } else {
+        info->estimatedCost = rows;
+        info->estimatedRows = sqlite3_int64(rows);
+    }
+    info->idxNum = argv;
+    info->idxStr = sqlite3_mprintf("%s", idx.c_str());
+    info->needToFreeIdxStr = 1;
+    return SQLITE_OK;
+}
+
+int xOpen(sqlite3_vtab *vtab, sqlite3_vtab_cursor **out)
+{
+    auto *v = reinterpret_cast<VTab *>(vtab);
+    auto c = std::make_unique<Cursor>();
+    c->table = v->table;
+    TableFile &t = *c->table;
+    if (t.inTransaction()) {
+        c->fileCount = t.baseCount();
+        c->count = c->fileCount + t.pendingAppends();
+    } else {
+        QString error;
+        c->fileCount = t.currentRecordCount(&error);
+        if (c->fileCount < 0)
+            return setError(vtab, error);
+        c->count = c->fileCount;
+    }
+    *out = &c.release()->base;
+    return SQLITE_OK;
+}
+
+int xClose(sqlite3_vtab_cursor *cur)
+{
+    delete reinterpret_cast<Cursor *>(cur);
+    return SQLITE_OK;
+}
+
+int xFilter(sqlite3_vtab_cursor *cur, int, const char *idxStr, int argc, sqlite3_value **argv)
+{
+    auto *c = reinterpret_cast<Cursor *>(cur);
+    TableFile &t = *c->table;
+    const Header &h = t.header();
+    c->filters.clear();
+    c->candidates = nullptr;
+    c->candidatePos = 0;
+    c->row = 0;
+    c->end = c->count;
+    c->eof = true;
+    if (t.inTransaction())  // appended rows of this statement can show up between filters
+        c->end = c->count = c->fileCount + t.pendingAppends();
+
+    const std::string spec = idxStr ? idxStr : "";
+    if (spec == c->lastIdxStr && !spec.empty())
+        ++c->sameFilterCalls;
+    else {
+        c->lastIdxStr = spec;
+        c->sameFilterCalls = 1;
+        c->indexBuilt = false;
+        c->index.clear();
+    }
+
+    size_t pos = 0;
+    for (int a = 0; a < argc; ++a) {
+        const size_t colon = spec.find(':', pos), semi = spec.find(';', pos);
+        if (colon == std::string::npos || semi == std::string::npos)
+            break;
+        const int column = std::stoi(spec.substr(pos, colon - pos));
+        const int op = std::stoi(spec.substr(colon + 1, semi - colon - 1));
+        pos = semi + 1;
+        sqlite3_value *value = argv[a];
+        if (sqlite3_value_type(value) == SQLITE_NULL)
+            return SQLITE_OK;  // nothing compares equal, greater or less than NULL
+        if (column < 0) {
+            const detail::Number n = numberOfValue(value);
+            if (n.kind == detail::Number::Null)
+                continue;
+            const long double r = n.kind == detail::Number::Integer ? (long double)n.i : (long double)n.d;
+            const qint64 rowid = qint64(r);
+            if ((long double)rowid != r || rowid < 1 || rowid > c->count)
+                return SQLITE_OK;
+            c->row = qMax(c->row, rowid - 1);
+            c->end = qMin(c->end, rowid);
+            continue;
+        }
+        Filter f;
+        f.op = op;
+        f.field = &h.fields[t.columns()[size_t(column)]];
+        if (f.field->type == 'C') {
+            if (sqlite3_value_type(value) != SQLITE_TEXT)
+                continue;  // affinity rules decide; SQLite checks on its own
+            const QString text = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(value)), sqlite3_value_bytes(value));
+            f.kind = Filter::Text;
+            f.key = h.codePage->encode(text);
+            // No field holds a text that ends in a blank or does not fit, nor one that the
+            // code page cannot spell.
+            if (text.endsWith(u' ') || f.key.size() > f.field->width || h.codePage->decode(f.key) != text)
+                return SQLITE_OK;
+        } else if (f.field->type == 'D') {
+            if (sqlite3_value_type(value) != SQLITE_TEXT)
+                continue;
+            const QByteArray text(reinterpret_cast<const char *>(sqlite3_value_text(value)), sqlite3_value_bytes(value));
+            if (text.size() != 10 || text[4] != '-' || text[7] != '-')
+                continue;
+            f.kind = Filter::Date;
+            f.key = text.left(4) + text.mid(5, 2) + text.mid(8, 2);
+            bool digits = true;
+            for (char ch : f.key)
+                digits &= ch >= '0' && ch <= '9';
+            if (!digits)
+                continue;
+        } else {
+            f.kind = Filter::Number;
+            f.number = numberOfValue(value);
+            if (f.number.kind == detail::Number::Null)
+                continue;
+        }
+        c->filters.push_back(f);
+    }
+
+    // The second lookup with the same equality on this cursor builds the hash.
+    if (c->sameFilterCalls >= 2 && !c->filters.empty() && c->filters[0].op == SQLITE_INDEX_CONSTRAINT_EQ
+        && c->end == c->count && c->row == 0) {
+        const Filter &f = c->filters[0];
+        if (!c->indexBuilt) {
+            for (qint64 i = 0; i < c->count; ++i) {
+                const unsigned char *rec = fetch(c, i, true);
+                if (!rec)
+                    return c->error.isEmpty() ? SQLITE_OK : setError(cur->pVtab, c->error);
+                if (rec[0] != kDeletedFlag)
+                    c->index[indexKey(f, rec)].push_back(i);
+            }
+            c->indexBuilt = true;
+        }
+        static const std::vector<qint64> none;
+        auto it = c->index.find(filterKey(f));
+        c->candidates = it == c->index.end() ? &none : &it->second;
+    }
+    const int rc = settle(c);
+    return rc == SQLITE_OK ? rc : setError(cur->pVtab, c->error);
+}
+
+int xNext(sqlite3_vtab_cursor *cur)
+{
+    auto *c = reinterpret_cast<Cursor *>(cur);
+    if (c->candidates)
+        ++c->candidatePos;
+    else
+        ++c->row;
+    const int rc = settle(c);
+    return rc == SQLITE_OK ? rc : setError(cur->pVtab, c->error);
+}
+
+int xEof(sqlite3_vtab_cursor *cur) { return reinterpret_cast<Cursor *>(cur)->eof ? 1 : 0; }
+
+int xColumn(sqlite3_vtab_cursor *cur, sqlite3_context *ctx, int column)
+{
+    auto *c = reinterpret_cast<Cursor *>(cur);
+    if (sqlite3_vtab_nochange(ctx))
+        return SQLITE_OK;  // an UPDATE that leaves this column alone keeps its bytes
+    const TableFile &t = *c->table;
+    resultField(ctx, t.header(), t.header().fields[t.columns()[size_t(column)]], c->record, c->scratch);
+    return SQLITE_OK;
+}
+
+int xRowid(sqlite3_vtab_cursor *cur, sqlite3_int64 *rowid)
+{
+    *rowid = reinterpret_cast<Cursor *>(cur)->row + 1;
+    return SQLITE_OK;
+}
+
+bool isMemo(const Header &h, const Field &f)
+{
+    return f.type == 'M' || f.type == 'G' || f.type == 'P' || (f.type == 'B' && h.flavor != Flavor::FoxPro);
+}
+
+int xUpdate(sqlite3_vtab *vtab, int argc, sqlite3_value **argv, sqlite3_int64 *rowid)
+{
+    TableFile &t = *reinterpret_cast<VTab *>(vtab)->table;
+    const Header &h = t.header();
+    QString error;
+    if (!t.inTransaction() && !t.begin(&error))
+        return setError(vtab, error);
+    const qint64 visible = t.baseCount() + t.pendingAppends();
+
+    if (argc == 1 || sqlite3_value_type(argv[0]) != SQLITE_NULL) {
+        const qint64 index = sqlite3_value_int64(argv[0]) - 1;
+        if (index < 0 || index >= visible)
+            return setError(vtab, fileError(t.path(), QStringLiteral("inregistrarea %1 nu exista").arg(index + 1)));
+        QByteArray record;
+        if (!t.readRecord(index, &record, &error))
+            return setError(vtab, error);
+        auto *rec = reinterpret_cast<unsigned char *>(record.data());
+        if (argc == 1) {
+            rec[0] = kDeletedFlag;
+        } else {
+            if (sqlite3_value_int64(argv[1]) != index + 1)
+                return setError(vtab, fileError(t.path(), QStringLiteral("numarul inregistrarii nu poate fi schimbat")));
+            for (size_t i = 0; i < t.columns().size(); ++i) {
+                sqlite3_value *value = argv[2 + i];
+                if (sqlite3_value_nochange(value))
+                    continue;
+                const Field &f = h.fields[t.columns()[i]];
+                if (isMemo(h, f) && sqlite3_value_type(value) == SQLITE_NULL)
+                    continue;
+                if (!encodeField(h, f, value, rec, &error))
+                    return setError(vtab, fileError(t.path(), error));
+            }
+        }
+        t.putRecord(index, std::move(record));
+        return SQLITE_OK;
+    }
+
+    if (sqlite3_value_type(argv[1]) != SQLITE_NULL)
+        return setError(vtab, fileError(t.path(), QStringLiteral("numarul inregistrarii nu poate fi ales")));
+    QByteArray record(h.recordLength, ' ');
+    auto *rec = reinterpret_cast<unsigned char *>(record.data());
+    for (const Field &f : h.fields) {
+        if (f.system || strchr("IO+@YT", f.type) || (f.type == 'B' && h.flavor == Flavor::FoxPro))
+            memset(rec + f.offset, 0, size_t(f.width));
+    }
+    for (size_t i = 0; i < t.columns().size(); ++i) {
+        sqlite3_value *value = argv[2 + i];
+        const Field &f = h.fields[t.columns()[i]];
+        if (sqlite3_value_type(value) == SQLITE_NULL) {
+            if (f.nullBit >= 0 && h.nullFlagsField >= 0)
+                rec[h.fields[h.nullFlagsField].offset + f.nullBit / 8] |= static_cast<unsigned char>(1 << (f.nullBit % 8));
+            if (!strchr("CNFDL", f.type))
+                continue;
+        }
+        if (!encodeField(h, f, value, rec, &error))
+            return setError(vtab, fileError(t.path(), error));
+    }
+    *rowid = t.appendRecord(std::move(record)) + 1;
+    return SQLITE_OK;
+}
+
+int xBegin(sqlite3_vtab *vtab)
+{
+    QString error;
+    return reinterpret_cast<VTab *>(vtab)->table->begin(&error) ? SQLITE_OK : setError(vtab, error);
+}
+
+// The changes reach the file in xSync, whose failure SQLite reports and turns into a
+// rollback; the result of xCommit is not looked at.
+int xSync(sqlite3_vtab *vtab)
+{
+    QString error;
+    return reinterpret_cast<VTab *>(vtab)->table->writePending(&error) ? SQLITE_OK : setError(vtab, error);
+}
+
+int xCommit(sqlite3_vtab *vtab)
+{
+    reinterpret_cast<VTab *>(vtab)->table->finish();
+    return SQLITE_OK;
+}
+
+int xRollback(sqlite3_vtab *vtab)
+{
+    reinterpret_cast<VTab *>(vtab)->table->rollback();
+    return SQLITE_OK;
+}
+
+int xSavepoint(sqlite3_vtab *vtab, int level)
+{
+    reinterpret_cast<VTab *>(vtab)->table->savepoint(level);
+    return SQLITE_OK;
+}
+
+int xRelease(sqlite3_vtab *vtab, int level)
+{
+    reinterpret_cast<VTab *>(vtab)->table->release(level);
+    return SQLITE_OK;
+}
+
+int xRollbackTo(sqlite3_vtab *vtab, int level)
+{
+    reinterpret_cast<VTab *>(vtab)->table->rollbackTo(level);
+    return SQLITE_OK;
+}
+
+sqlite3_module makeModule()
+{
+    sqlite3_module m{};
+    m.iVersion = 2;
+    m.xCreate = xConnect;
+    m.xConnect = xConnect;
+    m.xBestIndex = xBestIndex;
+    m.xDisconnect = xDisconnect;
+    m.xDestroy = xDisconnect;
+    m.xOpen = xOpen;
+    m.xClose = xClose;
+    m.xFilter = xFilter;
+    m.xNext = xNext;
+    m.xEof = xEof;
+    m.xColumn = xColumn;
+    m.xRowid = xRowid;
+    m.xUpdate = xUpdate;
+    m.xBegin = xBegin;
+    m.xSync = xSync;
+    m.xCommit = xCommit;
+    m.xRollback = xRollback;
+    m.xSavepoint = xSavepoint;
+    m.xRelease = xRelease;
+    m.xRollbackTo = xRollbackTo;
+    return m;
+}
+
+}  // namespace
+
+int registerModule(sqlite3 *db, TableRegistry *registry)
+{
+    static const sqlite3_module module = makeModule();
+    return sqlite3_create_module(db, kModuleName, &module, registry);
+}
+
+}  // namespace vatrix::dbf::detail

@@ -1,0 +1,55 @@
+#pragma once
+// The little the table engine needs from the operating system: positioned reads and writes,
+// byte-range locks that belong to one open file (not to the process), and read-only mappings.
+// One implementation per system (os_file_posix.cpp here).
+
+#include <QString>
+
+#include <memory>
+
+namespace vatrix::dbf::detail {
+
+// Lock ranges far beyond any real offset of a .dbf file, so that they never hide data.
+// Write lock: held exclusively by a writer for one statement, shared for a moment by a reader
+// that reads the record count. Use lock: held shared by every attachment of the table, taken
+// exclusively (without waiting) by pack and alter.
+constexpr qint64 kWriteLockOffset = qint64(0x4000000000000000);
+constexpr qint64 kUseLockOffset = kWriteLockOffset + 16;
+
+class OsFile {
+public:
+    enum class Mode { ReadOnly, ReadWrite, CreateNew };
+    enum class Lock { Shared, Exclusive };
+
+    /// nullptr with *error set (naming the path and the system's reason) on failure.
+    static std::unique_ptr<OsFile> open(const QString &path, Mode mode, QString *error);
+    virtual ~OsFile() = default;
+
+    virtual bool writable() const = 0;
+    virtual qint64 size() = 0;
+    /// Reads up to `length` bytes; returns the count read (short at end of file), -1 on error.
+    virtual qint64 readAt(qint64 offset, void *buffer, qint64 length) = 0;
+    /// Writes all bytes or returns false.
+    virtual bool writeAt(qint64 offset, const void *buffer, qint64 length) = 0;
+    virtual bool truncate(qint64 size) = 0;
+    virtual bool sync() = 0;
+
+    /// Locks [offset, offset+length). `wait` blocks until granted; otherwise false when held
+    /// elsewhere. Locking again through the same OsFile converts the lock.
+    virtual bool lock(qint64 offset, qint64 length, Lock kind, bool wait) = 0;
+    virtual void unlock(qint64 offset, qint64 length) = 0;
+
+    /// Maps [offset, offset+length) read-only; nullptr when mapping is not possible.
+    /// `offset` must be a multiple of mapGranularity().
+    virtual const unsigned char *map(qint64 offset, qint64 length) = 0;
+    virtual void unmap(const unsigned char *address, qint64 length) = 0;
+    static qint64 mapGranularity();
+
+    /// Whether `path` still names this open file (pack and alter put a new file in its place).
+    virtual bool stillAt(const QString &path) = 0;
+
+    /// The system's text for the last failure.
+    virtual QString lastError() const = 0;
+};
+
+}  // namespace vatrix::dbf::detail

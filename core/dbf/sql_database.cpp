@@ -1,0 +1,322 @@
+#include "core/dbf/sql_database.h"
+
+#include "core/dbf/dbf_table.h"
+#include "core/dbf/dbf_values.h"
+#include "core/dbf/dbf_vtab.h"
+#include "core/dbf/table_file.h"
+#include "core/text/currency.h"
+#include "core/text/formats.h"
+
+#include <sqlite3.h>
+
+#include <QDate>
+#include <QMap>
+#include <QRegularExpression>
+
+#include <charconv>
+
+namespace vatrix::dbf {
+
+DbError::DbError(const QString &message) : std::runtime_error(message.toStdString()), message_(message) {}
+
+struct Database::Private {
+    sqlite3 *db = nullptr;
+    detail::TableRegistry registry;
+    int nextId = 1;
+    struct Entry {
+        QString name;
+        QString path;
+        int id = 0;
+    };
+    QMap<QString, Entry> attached;  // by upper-case name
+
+    QString lastError() const { return QString::fromUtf8(sqlite3_errmsg(db)); }
+
+    void execPlain(const QString &sql)
+    {
+        char *err = nullptr;
+        if (sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, &err) != SQLITE_OK) {
+            const QString message = QString::fromUtf8(err ? err : sqlite3_errmsg(db));
+            sqlite3_free(err);
+            throw DbError(message);
+        }
+    }
+};
+
+namespace {
+
+QString quoted(const QString &name)
+{
+    QString q = name;
+    q.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + q + u'"';
+}
+
+void bindValue(sqlite3 *db, sqlite3_stmt *stmt, int index, const QVariant &value)
+{
+    int rc;
+    if (value.isNull() || !value.isValid()) {
+        rc = sqlite3_bind_null(stmt, index);
+    } else {
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Long:
+        case QMetaType::ULong:
+            rc = sqlite3_bind_int64(stmt, index, value.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(stmt, index, value.toDouble());
+            break;
+        case QMetaType::QDate: {
+            const QDate d = value.toDate();
+            if (!d.isValid()) {
+                rc = sqlite3_bind_null(stmt, index);
+                break;
+            }
+            const QByteArray t = d.toString(u"yyyy-MM-dd").toUtf8();
+            rc = sqlite3_bind_text(stmt, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QByteArray t = value.toString().toUtf8();
+            rc = sqlite3_bind_text(stmt, index, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        }
+    }
+    if (rc != SQLITE_OK)
+        throw DbError(QStringLiteral("parametrul %1: %2").arg(index).arg(QString::fromUtf8(sqlite3_errmsg(db))));
+}
+
+sqlite3_stmt *prepare(sqlite3 *db, const QString &sql)
+{
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    const char *tail = nullptr;
+    if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt, &tail) != SQLITE_OK)
+        throw DbError(QStringLiteral("%1 (%2)").arg(QString::fromUtf8(sqlite3_errmsg(db)), sql));
+    if (!stmt)
+        throw DbError(QStringLiteral("comanda SQL goala"));
+    if (tail && QByteArray(tail).trimmed().size() > 0) {
+        sqlite3_finalize(stmt);
+        throw DbError(QStringLiteral("o singura comanda SQL este permisa (%1)").arg(sql));
+    }
+    return stmt;
+}
+
+}  // namespace
+
+Database::Database() : d(std::make_unique<Private>())
+{
+    if (sqlite3_open_v2(":memory:", &d->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+        throw DbError(QStringLiteral("SQLite nu poate fi pornit"));
+    if (detail::registerModule(d->db, &d->registry) != SQLITE_OK)
+        throw DbError(d->lastError());
+}
+
+Database::~Database()
+{
+    sqlite3_close_v2(d->db);
+}
+
+void Database::attach(const QString &name, const QString &path)
+{
+    static const QRegularExpression valid(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!valid.match(name).hasMatch())
+        throw DbError(QStringLiteral("nume de tabela invalid: \"%1\"").arg(name));
+    if (isAttached(name))
+        detach(name);
+    QString error;
+    std::shared_ptr<detail::TableFile> table = detail::TableFile::open(path, &error);
+    if (!table)
+        throw DbError(error);
+    const int id = d->nextId++;
+    d->registry.tables[id] = table;
+    try {
+        d->execPlain(QStringLiteral("CREATE VIRTUAL TABLE temp.%1 USING %2(%3)").arg(quoted(name)).arg(detail::kModuleName).arg(id));
+    } catch (const DbError &e) {
+        d->registry.tables.erase(id);
+        throw DbError(detail::fileError(path, e.message()));
+    }
+    d->attached.insert(name.toUpper(), {name, path, id});
+}
+
+void Database::detach(const QString &name)
+{
+    auto it = d->attached.find(name.toUpper());
+    if (it == d->attached.end())
+        return;
+    d->execPlain(QStringLiteral("DROP TABLE temp.%1").arg(quoted(it->name)));
+    d->registry.tables.erase(it->id);
+    d->attached.erase(it);
+}
+
+bool Database::isAttached(const QString &name) const { return d->attached.contains(name.toUpper()); }
+
+QString Database::pathOf(const QString &name) const { return d->attached.value(name.toUpper()).path; }
+
+int Database::exec(const QString &sql, const QVariantList &params)
+{
+    Query q(*this, sql, params);
+    while (q.next()) {
+    }
+    return sqlite3_changes(d->db);
+}
+
+void Database::alter(const QString &name, const QList<FieldSpec> &add, const QStringList &drop)
+{
+    const QString path = pathOf(name);
+    if (path.isEmpty())
+        throw DbError(QStringLiteral("tabela %1 nu este atasata").arg(name));
+    const QString attachedName = d->attached.value(name.toUpper()).name;
+    detach(name);  // our own use lock would make the table look busy
+    QString error;
+    const bool ok = alterTable(path, add, drop, &error);
+    attach(attachedName, path);
+    if (!ok)
+        throw DbError(error);
+}
+
+void Database::pack(const QString &name)
+{
+    const QString path = pathOf(name);
+    if (path.isEmpty())
+        throw DbError(QStringLiteral("tabela %1 nu este atasata").arg(name));
+    const QString attachedName = d->attached.value(name.toUpper()).name;
+    detach(name);
+    QString error;
+    const bool ok = packTable(path, &error);
+    attach(attachedName, path);
+    if (!ok)
+        throw DbError(error);
+}
+
+sqlite3 *Database::handle() const { return d->db; }
+
+// --- Query -----------------------------------------------------------------------------------
+
+Query::Query(Database &db, const QString &sql, const QVariantList &params) : db_(db), sql_(sql)
+{
+    stmt_ = prepare(db_.d->db, sql);
+    const int expected = sqlite3_bind_parameter_count(stmt_);
+    if (params.size() > expected) {
+        sqlite3_finalize(stmt_);
+        stmt_ = nullptr;
+        throw DbError(QStringLiteral("%1 parametri pentru %2 semne \"?\" (%3)").arg(params.size()).arg(expected).arg(sql));
+    }
+    try {
+        for (int i = 0; i < params.size(); ++i)
+            bindValue(db_.d->db, stmt_, i + 1, params[i]);
+    } catch (...) {
+        sqlite3_finalize(stmt_);
+        stmt_ = nullptr;
+        throw;
+    }
+}
+
+Query::~Query() { sqlite3_finalize(stmt_); }
+
+void Query::bind(int index, const QVariant &value)
+{
+    sqlite3_reset(stmt_);
+    bindValue(db_.d->db, stmt_, index, value);
+}
+
+bool Query::next()
+{
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    const QString message = QString::fromUtf8(sqlite3_errmsg(db_.d->db));
+    sqlite3_reset(stmt_);
+    throw DbError(message);
+}
+
+void Query::reset() { sqlite3_reset(stmt_); }
+
+int Query::columnCount() const { return sqlite3_column_count(stmt_); }
+
+QString Query::columnName(int column) const { return QString::fromUtf8(sqlite3_column_name(stmt_, column)); }
+
+int Query::columnIndex(const QString &name) const
+{
+    for (int i = 0; i < columnCount(); ++i) {
+        if (columnName(i).compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+bool Query::isNull(int column) const { return column < 0 || sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+
+QVariant Query::value(int column) const
+{
+    if (column < 0 || column >= columnCount())
+        return {};
+    switch (sqlite3_column_type(stmt_, column)) {
+    case SQLITE_INTEGER: return QVariant(qint64(sqlite3_column_int64(stmt_, column)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(stmt_, column));
+    case SQLITE_TEXT: return QVariant(text(column));
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt_, column)), sqlite3_column_bytes(stmt_, column)));
+    default: return {};
+    }
+}
+
+QString Query::text(int column) const
+{
+    if (column < 0 || column >= columnCount())
+        return {};
+    const auto *t = sqlite3_column_text(stmt_, column);
+    return t ? QString::fromUtf8(reinterpret_cast<const char *>(t), sqlite3_column_bytes(stmt_, column)) : QString();
+}
+
+qint64 Query::integer(int column) const
+{
+    return column < 0 || column >= columnCount() ? 0 : sqlite3_column_int64(stmt_, column);
+}
+
+double Query::real(int column) const
+{
+    return column < 0 || column >= columnCount() ? 0.0 : sqlite3_column_double(stmt_, column);
+}
+
+Currency Query::currency(int column) const
+{
+    if (column < 0 || column >= columnCount())
+        return {};
+    switch (sqlite3_column_type(stmt_, column)) {
+    case SQLITE_INTEGER: return Currency::fromLei(sqlite3_column_int64(stmt_, column));
+    case SQLITE_FLOAT: {
+        // The shortest text that reads back as the same double: 123.45 stays 123.45.
+        char buf[400];
+        const auto res = std::to_chars(buf, buf + sizeof buf, sqlite3_column_double(stmt_, column), std::chars_format::fixed);
+        return Currency::parse(buf, size_t(res.ptr - buf)).value_or(Currency());
+    }
+    case SQLITE_TEXT: return Currency::parse(text(column)).value_or(Currency());
+    default: return {};
+    }
+}
+
+Currency Query::currency(const QString &name) const { return currency(columnIndex(name)); }
+
+QDate Query::date(int column) const
+{
+    if (isNull(column))
+        return {};
+    const QString t = text(column).trimmed();
+    if (t.size() >= 10 && t[4] == u'-')
+        return QDate::fromString(t.left(10), u"yyyy-MM-dd");
+    return text::parseDate(t);
+}
+
+}  // namespace vatrix::dbf

@@ -1,0 +1,295 @@
+#include "core/dbf/table_file.h"
+
+#include <QDate>
+#include <QSet>
+
+#include <algorithm>
+
+namespace vatrix::dbf::detail {
+
+std::unique_ptr<TableFile> TableFile::open(const QString &path, QString *error)
+{
+    std::unique_ptr<TableFile> t(new TableFile);
+    t->path_ = path;
+    // Pack and alter replace the file while they hold the use lock exclusively; whoever
+    // waited for that lock opens the new file.
+    for (int attempt = 0;; ++attempt) {
+        QString openError;
+        t->file_ = OsFile::open(path, OsFile::Mode::ReadWrite, &openError);
+        if (!t->file_)
+            t->file_ = OsFile::open(path, OsFile::Mode::ReadOnly, nullptr);
+        if (!t->file_) {
+            if (error)
+                *error = fileError(path, QStringLiteral("tabela nu poate fi deschisa (%1)").arg(openError.section(QStringLiteral(": "), -1)));
+            return nullptr;
+        }
+        if (!t->file_->lock(kUseLockOffset, 1, OsFile::Lock::Shared, true)) {
+            if (error)
+                *error = fileError(path, QStringLiteral("tabela nu poate fi blocata (%1)").arg(t->file_->lastError()));
+            return nullptr;
+        }
+        if (t->file_->stillAt(path) || attempt >= 10)
+            break;
+    }
+    // The header is read under the write lock so that no statement of another user is half done.
+    if (!t->file_->lock(kWriteLockOffset, 1, OsFile::Lock::Shared, true)) {
+        if (error)
+            *error = fileError(path, QStringLiteral("tabela nu poate fi blocata (%1)").arg(t->file_->lastError()));
+        return nullptr;
+    }
+    auto header = readHeader(*t->file_, path, error);
+    t->file_->unlock(kWriteLockOffset, 1);
+    if (!header)
+        return nullptr;
+    t->header_ = std::move(*header);
+
+    QSet<QString> used;
+    for (int i = 0; i < int(t->header_.fields.size()); ++i) {
+        const Field &f = t->header_.fields[i];
+        if (f.system)
+            continue;
+        QString name = f.name.isEmpty() ? QStringLiteral("FIELD%1").arg(i + 1) : f.name;
+        // Some writers repeat a field name; SQLite needs them distinct.
+        if (used.contains(name.toUpper())) {
+            int n = 2;
+            while (used.contains(QStringLiteral("%1_%2").arg(name).arg(n).toUpper()))
+                ++n;
+            name = QStringLiteral("%1_%2").arg(name).arg(n);
+        }
+        used.insert(name.toUpper());
+        t->columns_.push_back(i);
+        t->columnNames_.append(name);
+    }
+    if (t->columns_.empty()) {
+        if (error)
+            *error = fileError(path, QStringLiteral("tabela nu are campuri"));
+        return nullptr;
+    }
+    return t;
+}
+
+TableFile::~TableFile()
+{
+    if (inTransaction_)
+        rollback();
+}
+
+qint64 TableFile::currentRecordCount(QString *error)
+{
+    const bool lock = !inTransaction_;  // a writer already holds the exclusive lock
+    if (lock && !file_->lock(kWriteLockOffset, 1, OsFile::Lock::Shared, true)) {
+        if (error)
+            *error = fileError(path_, QStringLiteral("tabela nu poate fi blocata (%1)").arg(file_->lastError()));
+        return -1;
+    }
+    unsigned char head[8];
+    const qint64 got = file_->readAt(0, head, 8);
+    const qint64 size = file_->size();
+    if (lock)
+        file_->unlock(kWriteLockOffset, 1);
+    if (got != 8 || size < 0) {
+        if (error)
+            *error = fileError(path_, QStringLiteral("antetul nu poate fi citit (%1)").arg(file_->lastError()));
+        return -1;
+    }
+    const qint64 count = storedRecordCount(head);
+    const qint64 held = size < header_.headerLength ? 0 : (size - header_.headerLength) / header_.recordLength;
+    if (held < count) {
+        if (error)
+            *error = fileError(path_, QStringLiteral("fisier trunchiat: antetul declara %1 inregistrari, fisierul cuprinde %2")
+                                          .arg(count).arg(held));
+        return -1;
+    }
+    return count;
+}
+
+bool TableFile::begin(QString *error)
+{
+    if (inTransaction_)
+        return true;
+    if (!file_->writable()) {
+        if (error)
+            *error = fileError(path_, QStringLiteral("tabela poate fi doar citita"));
+        return false;
+    }
+    if (!file_->lock(kWriteLockOffset, 1, OsFile::Lock::Exclusive, true)) {
+        if (error)
+            *error = fileError(path_, QStringLiteral("tabela nu poate fi blocata (%1)").arg(file_->lastError()));
+        return false;
+    }
+    inTransaction_ = true;
+    baseCount_ = currentRecordCount(error);
+    if (baseCount_ < 0) {
+        rollback();
+        return false;
+    }
+    return true;
+}
+
+const unsigned char *TableFile::pendingRecord(qint64 index) const
+{
+    if (index >= baseCount_) {
+        const qint64 k = index - baseCount_;
+        return k < qint64(appended_.size()) ? reinterpret_cast<const unsigned char *>(appended_[size_t(k)].constData()) : nullptr;
+    }
+    auto it = updated_.find(index);
+    return it == updated_.end() ? nullptr : reinterpret_cast<const unsigned char *>(it->second.constData());
+}
+
+bool TableFile::readRecord(qint64 index, QByteArray *out, QString *error)
+{
+    if (const unsigned char *p = pendingRecord(index)) {
+        *out = QByteArray(reinterpret_cast<const char *>(p), header_.recordLength);
+        return true;
+    }
+    out->resize(header_.recordLength);
+    if (file_->readAt(header_.headerLength + index * header_.recordLength, out->data(), header_.recordLength)
+        != header_.recordLength) {
+        if (error)
+            *error = fileError(path_, QStringLiteral("inregistrarea %1 nu poate fi citita").arg(index + 1));
+        return false;
+    }
+    return true;
+}
+
+void TableFile::putRecord(qint64 index, QByteArray bytes)
+{
+    Q_ASSERT(inTransaction_ && bytes.size() == header_.recordLength);
+    if (index >= baseCount_) {
+        QByteArray &slot = appended_[size_t(index - baseCount_)];
+        if (!savepoints_.empty())
+            undo_.push_back({index, true, slot});
+        slot = std::move(bytes);
+        return;
+    }
+    auto it = updated_.find(index);
+    if (!savepoints_.empty())
+        undo_.push_back({index, it != updated_.end(), it != updated_.end() ? it->second : QByteArray()});
+    updated_[index] = std::move(bytes);
+}
+
+qint64 TableFile::appendRecord(QByteArray bytes)
+{
+    Q_ASSERT(inTransaction_ && bytes.size() == header_.recordLength);
+    appended_.push_back(std::move(bytes));
+    return baseCount_ + qint64(appended_.size()) - 1;
+}
+
+void TableFile::savepoint(int level)
+{
+    savepoints_.push_back({level, undo_.size(), appended_.size()});
+}
+
+void TableFile::rollbackTo(int level)
+{
+    auto it = std::find_if(savepoints_.begin(), savepoints_.end(), [&](const Savepoint &s) { return s.level >= level; });
+    if (it == savepoints_.end())
+        return;
+    while (undo_.size() > it->undoSize) {
+        Undo u = std::move(undo_.back());
+        undo_.pop_back();
+        if (u.index >= baseCount_) {
+            const size_t k = size_t(u.index - baseCount_);
+            if (k < appended_.size())
+                appended_[k] = std::move(u.previous);
+        } else if (u.had) {
+            updated_[u.index] = std::move(u.previous);
+        } else {
+            updated_.erase(u.index);
+        }
+    }
+    appended_.resize(it->appendedSize);
+    savepoints_.erase(it + 1, savepoints_.end());
+}
+
+void TableFile::release(int level)
+{
+    auto it = std::find_if(savepoints_.begin(), savepoints_.end(), [&](const Savepoint &s) { return s.level >= level; });
+    savepoints_.erase(it, savepoints_.end());
+    if (savepoints_.empty())
+        undo_.clear();
+}
+
+bool TableFile::writePending(QString *error)
+{
+    if (!inTransaction_ || written_ || !hasPending())
+        return true;
+    bool ok = true;
+    const qint64 recLen = header_.recordLength;
+    const qint64 headerLen = header_.headerLength;
+    written_ = true;
+    writtenUndo_.clear();
+    for (const auto &[index, bytes] : updated_) {
+        QByteArray old(int(recLen), Qt::Uninitialized);
+        if (file_->readAt(headerLen + index * recLen, old.data(), recLen) != recLen) {
+            ok = false;
+            break;
+        }
+        writtenUndo_.emplace_back(index, std::move(old));
+        if (!file_->writeAt(headerLen + index * recLen, bytes.constData(), recLen)) {
+            ok = false;
+            break;
+        }
+    }
+    if (ok && !appended_.empty()) {
+        // Records and end mark first, the count last: a failure in between leaves records
+        // past the count, which every reader ignores.
+        QByteArray block;
+        block.reserve(int(qint64(appended_.size()) * recLen + 1));
+        for (const QByteArray &r : appended_)
+            block.append(r);
+        block.append(kEndMark);
+        ok = file_->writeAt(headerLen + baseCount_ * recLen, block.constData(), block.size());
+    }
+    if (ok) {
+        unsigned char head[8];
+        ok = file_->readAt(0, head, 8) == 8;
+        if (ok) {
+            stampHeader(head, baseCount_ + qint64(appended_.size()), QDate::currentDate());
+            ok = file_->writeAt(0, head, 8);
+        }
+    }
+    if (!ok) {
+        if (error)
+            *error = fileError(path_, QStringLiteral("modificarea nu a putut fi scrisa (%1)").arg(file_->lastError()));
+        rollback();
+    }
+    return ok;
+}
+
+void TableFile::finish()
+{
+    written_ = false;
+    writtenUndo_.clear();
+    rollback();
+}
+
+void TableFile::rollback()
+{
+    if (written_) {
+        // Best effort: put back the former images and count of what writePending changed.
+        const qint64 recLen = header_.recordLength;
+        for (auto &[index, bytes] : writtenUndo_)
+            file_->writeAt(header_.headerLength + index * recLen, bytes.constData(), recLen);
+        if (!appended_.empty()) {
+            unsigned char head[8];
+            if (file_->readAt(0, head, 8) == 8) {
+                stampHeader(head, baseCount_, QDate::currentDate());
+                file_->writeAt(0, head, 8);
+            }
+            const char end = kEndMark;
+            file_->writeAt(header_.headerLength + baseCount_ * recLen, &end, 1);
+        }
+        written_ = false;
+        writtenUndo_.clear();
+    }
+    updated_.clear();
+    appended_.clear();
+    undo_.clear();
+    savepoints_.clear();
+    if (inTransaction_)
+        file_->unlock(kWriteLockOffset, 1);
+    inTransaction_ = false;
+}
+
+}  // namespace vatrix::dbf::detail

@@ -1,0 +1,94 @@
+#pragma once
+// One attached table: its open file, header, locks and the changes of the statement under way.
+// Internal to the table engine.
+
+#include "core/dbf/dbf_format.h"
+#include "core/dbf/os_file.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+namespace vatrix::dbf::detail {
+
+class TableFile {
+public:
+    /// Opens the table for reading and (when the file allows it) writing and takes the shared
+    /// use lock that keeps pack and alter away while it is attached.
+    static std::unique_ptr<TableFile> open(const QString &path, QString *error);
+    ~TableFile();
+
+    const QString &path() const { return path_; }
+    const Header &header() const { return header_; }
+    OsFile &file() { return *file_; }
+    /// The columns SQLite sees: indexes into header().fields (system fields left out), with
+    /// names made unique.
+    const std::vector<int> &columns() const { return columns_; }
+    const QStringList &columnNames() const { return columnNames_; }
+
+    /// Records in the file now (read under a short shared lock unless this table is writing).
+    /// -1 with *error on failure.
+    qint64 currentRecordCount(QString *error);
+
+    // --- Changes of one statement (or transaction) ----------------------------------------
+    bool inTransaction() const { return inTransaction_; }
+    bool begin(QString *error);
+    /// Writes the pending changes to the file, keeping what is needed to take them back.
+    bool writePending(QString *error);
+    /// Ends the transaction (after writePending): drops the undo images, releases the lock.
+    void finish();
+    /// Ends the transaction without its changes; takes back what writePending wrote.
+    void rollback();
+    /// Savepoints of an explicit transaction: the state of the pending changes.
+    void savepoint(int level);
+    void rollbackTo(int level);
+    void release(int level);
+
+    /// Records visible to this connection: the file's count when the statement began plus
+    /// the records appended by it.
+    qint64 baseCount() const { return baseCount_; }
+    qint64 pendingAppends() const { return qint64(appended_.size()); }
+    bool hasPending() const { return !updated_.empty() || !appended_.empty(); }
+    /// The pending image of a record, or nullptr when it is unchanged.
+    const unsigned char *pendingRecord(qint64 index) const;
+
+    /// The record's current bytes (pending image or file).
+    bool readRecord(qint64 index, QByteArray *out, QString *error);
+    void putRecord(qint64 index, QByteArray bytes);
+    /// Appends a record; returns its index.
+    qint64 appendRecord(QByteArray bytes);
+
+private:
+    TableFile() = default;
+    struct Undo {
+        qint64 index;
+        bool had;
+        QByteArray previous;
+    };
+    struct Savepoint {
+        int level;
+        size_t undoSize;
+        size_t appendedSize;
+    };
+
+    QString path_;
+    std::unique_ptr<OsFile> file_;
+    Header header_;
+    std::vector<int> columns_;
+    QStringList columnNames_;
+
+    bool inTransaction_ = false;
+    qint64 baseCount_ = 0;
+    std::unordered_map<qint64, QByteArray> updated_;
+    std::vector<QByteArray> appended_;
+    std::vector<Undo> undo_;
+    std::vector<Savepoint> savepoints_;
+    // Set by writePending: the file's former record images and count.
+    bool written_ = false;
+    std::vector<std::pair<qint64, QByteArray>> writtenUndo_;
+};
+
+}  // namespace vatrix::dbf::detail

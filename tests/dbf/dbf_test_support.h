@@ -1,0 +1,27 @@
+#pragma once
+// Helpers of the table engine tests: scratch folders, the independent reader (dbfread).
+
+#include "core/dbf/dbf_table.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+namespace vatrix::dbf::test {
+
+/// The fields of the program's application table, in its order.
+QList<FieldSpec> cereriFields();
+QList<FieldSpec> oameniFields();
+
+/// Reads a table with python3-dbfread: {"fields": [[name, type, length, decimals]...],
+/// "rows": [[value...]...]} with dates as "YYYY-MM-DD", datetimes "YYYY-MM-DD HH:MM:SS",
+/// logicals as 1/0 and memo fields left out. Fails the test (empty object) on error.
+QJsonObject readWithDbfread(const QString &path, const QString &encoding = QString());
+
+QByteArray readFile(const QString &path);
+void writeFile(const QString &path, const QByteArray &bytes);
+
+}  // namespace vatrix::dbf::test
