@@ -27,6 +27,9 @@ public:
 
     /// "MM.YYYY" for a month and year the add dialog accepts (2006 .. next year), else empty.
     static QString newMonthText(int month, int year, QDate today = QDate::currentDate());
+
+private:
+    QString path_;
 };
 
 /// The current heating season: 1 November to 31 March around `today`.
