@@ -43,6 +43,11 @@ bool writeAll(QFileDevice &out, const char *data, qint64 size)
 
 bool writeAll(QFileDevice &out, const QByteArray &bytes) { return writeAll(out, bytes.constData(), bytes.size()); }
 
+QString tooLarge(const QString &file)
+{
+    return QStringLiteral("Fisierul %1 este prea mare pentru o salvare (peste 2 GB)").arg(native(file));
+}
+
 // Appends the file's content as one zlib stream; *inputBytes gets the bytes actually read,
 // which is what the entry's size field must say even if the file changed since it was listed.
 bool deflateFile(QFile &in, QFileDevice &out, qint64 *inputBytes, QString *error)
@@ -65,8 +70,7 @@ bool deflateFile(QFile &in, QFileDevice &out, qint64 *inputBytes, QString *error
         }
         total += n;
         if (total > kMaxInt32) {
-            setError(error, QStringLiteral("Fisierul %1 este prea mare pentru o salvare (peste 2 GB)")
-                                .arg(native(in.fileName())));
+            setError(error, tooLarge(in.fileName()));
             return false;
         }
         flush = n == 0 ? Z_FINISH : Z_NO_FLUSH;
@@ -296,8 +300,6 @@ bool writeArchive(const QString &folder, const QString &target, QString *error, 
         return false;
     }
     const qint64 count = names.size();
-    if (progress)
-        progress(0, count);
     if (!writeAll(out, int32Bytes(count))) {
         setError(error, cannotWrite);
         return false;
@@ -310,6 +312,10 @@ bool writeArchive(const QString &folder, const QString &target, QString *error, 
         QFile in(dir.filePath(name));
         if (!in.open(QIODevice::ReadOnly)) {
             setError(error, QStringLiteral("Nu pot citi fisierul %1").arg(native(in.fileName())));
+            return false;
+        }
+        if (in.size() > kMaxInt32) {
+            setError(error, tooLarge(in.fileName()));
             return false;
         }
         const QByteArray rawName = text::toCp1250(name);
