@@ -234,7 +234,7 @@ TEST_F(ArchiveTest, DamagedOrHostileArchivesFailCleanly)
         {"dot dot", le32(1) + rawEntry("..", "x")},
         {"dot", le32(1) + rawEntry(".", "x")},
         {"slash", le32(1) + rawEntry("../evil.txt", "x")},
-        {"absolute", le32(1) + rawEntry("/tmp/evil.txt", "x")},
+        {"absolute", le32(1) + rawEntry(path("evil.txt").toUtf8(), "x")},
         {"backslash", le32(1) + rawEntry("..\\evil.txt", "x")},
         {"drive", le32(1) + rawEntry("C:evil.txt", "x")},
         {"control character", le32(1) + rawEntry(QByteArray("a\0b", 3), "x")},
@@ -264,7 +264,7 @@ TEST_F(ArchiveTest, DamagedOrHostileArchivesFailCleanly)
         EXPECT_TRUE(files.isEmpty() || files == (QMap<QString, QByteArray>{{"bun.dbf", "good entry"}}));
         EXPECT_EQ(QDir(box).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                   QStringList({"a.VRX", "out"}));
-        EXPECT_FALSE(QFileInfo::exists(QDir::temp().filePath("evil.txt")));
+        EXPECT_FALSE(QFileInfo::exists(path("evil.txt")));
         EXPECT_FALSE(listArchive(archive));
     }
 }
