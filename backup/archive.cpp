@@ -292,6 +292,10 @@ bool isPlainEntryName(const QString &name)
 
 bool writeArchive(const QString &folder, const QString &target, QString *error, const ProgressCallback &progress)
 {
+    if (!QFileInfo(folder).isDir()) {
+        setError(error, QStringLiteral("Nu gasesc folderul %1").arg(native(folder)));
+        return false;
+    }
     const QStringList names = archivableFiles(folder);
     const QString cannotWrite = QStringLiteral("Nu pot scrie fisierul %1").arg(native(target));
     QSaveFile out(target);

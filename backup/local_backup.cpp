@@ -57,7 +57,15 @@ bool copyReplacing(const QString &from, const QString &to, QString *detail)
     return false;
 }
 
-QString canonical(const QString &folder) { return QFileInfo(QDir::cleanPath(folder)).canonicalFilePath(); }
+// A working folder that turned out to be the data folder would be emptied or removed.
+bool sameFolder(const QString &a, const QString &b)
+{
+    auto resolved = [](const QString &folder) {
+        const QFileInfo info(QDir::cleanPath(QFileInfo(folder).absoluteFilePath()));
+        return info.exists() ? info.canonicalFilePath() : info.absoluteFilePath();
+    };
+    return resolved(a) == resolved(b);
+}
 
 // The renames of a restore, so that a failure can undo them in reverse order.
 class MoveJournal {
@@ -97,6 +105,8 @@ private:
 BackupResult stageDataFolder(const QString &dataFolder, const QString &stagingFolder)
 {
     QString detail;
+    if (sameFolder(stagingFolder, dataFolder))
+        return cannotStage(QStringLiteral("Folderul %1 este chiar folderul datelor").arg(native(stagingFolder)));
     if (!makeEmptyFolder(stagingFolder, &detail))
         return cannotStage(detail);
     // From here on the folder is ours: a failure leaves nothing of it behind.
@@ -143,6 +153,12 @@ BackupResult buildArchive(const QString &dataFolder, const QString &target, cons
 BackupResult restoreArchive(const QString &archive, const QString &dataFolder, const QString &unpackFolder,
                             const QString &safetyFolder, const ProgressCallback &progress)
 {
+    const QDir data(dataFolder);
+    if (!data.exists())
+        return restoreFailed(QStringLiteral("Folderul %1 nu exista").arg(native(dataFolder)));
+    if (sameFolder(unpackFolder, dataFolder) || sameFolder(safetyFolder, dataFolder))
+        return restoreFailed(QStringLiteral("Folderele de lucru nu pot fi chiar folderul datelor %1").arg(native(dataFolder)));
+
     QString detail;
     if (!makeEmptyFolder(unpackFolder, &detail))
         return failure(QStringLiteral("Incarcare date"), QStringLiteral("\rNu pot scrie pe harddisk!"), detail);
@@ -154,13 +170,8 @@ BackupResult restoreArchive(const QString &archive, const QString &dataFolder, c
     if (archivableFiles(unpackFolder).isEmpty())
         return restoreFailed(QStringLiteral("Salvarea %1 nu contine date").arg(native(archive)));
 
-    const QDir data(dataFolder);
-    if (!data.exists())
-        return restoreFailed(QStringLiteral("Folderul %1 nu exista").arg(native(dataFolder)));
-    const QString dataCanonical = canonical(dataFolder);
-    if (!QDir().mkpath(safetyFolder) || canonical(safetyFolder) == dataCanonical
-        || canonical(unpackFolder) == dataCanonical)
-        return restoreFailed(QStringLiteral("Nu pot folosi folderul %1").arg(native(safetyFolder)));
+    if (!QDir().mkpath(safetyFolder))
+        return restoreFailed(QStringLiteral("Nu pot crea folderul %1").arg(native(safetyFolder)));
 
     // The new files are copied next to the old ones first (a folder inside the data folder is
     // on the same file system), so that the swap itself is only renames.

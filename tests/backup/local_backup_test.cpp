@@ -200,16 +200,29 @@ TEST_F(LocalBackupTest, FailedRestoreLeavesTheDataFolderAsItWas)
     }
 }
 
-TEST_F(LocalBackupTest, RestoreWillNotUseAnUnpackFolderThatHoldsSomething)
+// Working folders are emptied or removed afterwards, so anything that is not plainly ours is refused.
+TEST_F(LocalBackupTest, RestoreRefusesWorkingFoldersThatAreNotItsOwn)
 {
     fill(data(), {{"A.dbf", "old"}});
     fill(unpack(), {{"keep.txt", "not ours"}});
-    const BackupResult r = restore(archiveOf({{"A.dbf", "new"}}));
+    const QString archive = archiveOf({{"A.dbf", "new"}});
+    BackupResult r = restore(archive);
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.title, "Incarcare date");
     EXPECT_EQ(r.message, "\rNu pot scrie pe harddisk!");
     EXPECT_EQ(snapshot(unpack()), (Tree{{"keep.txt", "not ours"}}));
+
+    for (const auto &[unpackFolder, safetyFolder] : {std::pair(data(), safety()), std::pair(path("GMT1"), data() + "/.")}) {
+        r = restoreArchive(archive, data(), unpackFolder, safetyFolder);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.message, "Restaurare esuata!");
+    }
     EXPECT_EQ(snapshot(data()), (Tree{{"A.dbf", "old"}}));
+
+    // An empty data folder as the staging folder would be removed with it.
+    QDir().mkpath(path("Empty"));
+    EXPECT_FALSE(buildArchive(path("Empty"), path("x.VRX"), path("Empty")).ok);
+    EXPECT_TRUE(QFileInfo(path("Empty")).isDir());
 }
 
 }  // namespace
