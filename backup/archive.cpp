@@ -273,7 +273,9 @@ QStringList archivableFiles(const QString &folder)
     QStringList names;
     const QFileInfoList infos = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const QFileInfo &info : infos) {
-        if (info.size() > 0)
+        // A name the reader would refuse (possible here, not on Windows) would make the whole
+        // archive unreadable, so such a file stays out.
+        if (info.size() > 0 && isPlainEntryName(info.fileName()))
             names.append(info.fileName());
     }
     return names;

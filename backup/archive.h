@@ -45,15 +45,18 @@ struct ArchiveLimits {
     qint64 maxTotalBytes = qint64(4) << 30;
 };
 
-/// The files an archive of `folder` holds: plain files (no subfolders) with a size above 0,
-/// sorted by name so that two backups of the same folder list their entries alike.
+/// The files an archive of `folder` holds: plain files (no subfolders) with a size above 0 and
+/// a name isPlainEntryName() accepts, sorted by name so that two backups of the same folder list
+/// their entries alike. Names are stored in code page 1250; a letter it lacks is stored as its
+/// nearest letter or "?" (see text::toCp1250).
 QStringList archivableFiles(const QString &folder);
 
 /// True when `name` may be an entry name: not empty, not "." or "..", no "\", "/", ":" and no
 /// control characters, at most kMaxEntryNameBytes bytes in code page 1250.
 bool isPlainEntryName(const QString &name);
 
-/// Writes the archivable files of `folder` as an archive into `target`. The archive is written
+/// Writes the archivable files of `folder` as an archive into `target`; `progress` gets
+/// (index, count) before each file. The archive is written
 /// under a temporary name beside the target and renamed only when complete, so a failed write
 /// leaves whatever was at `target` before. On failure returns false and fills *error with a
 /// text for the user that names the file at fault.
@@ -62,7 +65,8 @@ bool writeArchive(const QString &folder, const QString &target, QString *error =
 
 /// Writes every entry of `archive` into `folder` (created when missing; files of the same name
 /// replaced). Fails on the first damaged or foreign entry; the entries written before it stay,
-/// the one being written is removed. A count of 0 is a valid, empty archive.
+/// the one being written is removed. A count of 0 is a valid, empty archive. `progress` gets
+/// (0, count) first, then (i, count) as entry i (from 1) starts.
 bool unpackArchive(const QString &archive, const QString &folder, QString *error = nullptr,
                    const ProgressCallback &progress = {}, const ArchiveLimits &limits = {});
 

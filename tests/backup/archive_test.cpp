@@ -35,7 +35,7 @@ protected:
 
 // A folder as the office has it: tables, settings, a template with Romanian letters, an empty
 // file and a subfolder; only the non-empty plain files travel.
-TEST_F(ArchiveTest, RoundTripKeepsEveryNonEmptyFileByteForByteAndLeavesOutEmptyFilesAndSubfolders)
+TEST_F(ArchiveTest, RoundTripKeepsEveryNonEmptyFileByteForByteAndLeavesOutEmptyFilesSubfoldersAndForeignNames)
 {
     const QString data = path("data");
     QMap<QString, QByteArray> expected;
@@ -48,6 +48,9 @@ TEST_F(ArchiveTest, RoundTripKeepsEveryNonEmptyFileByteForByteAndLeavesOutEmptyF
         writeFile(QDir(data).filePath(it.key()), it.value());
     writeFile(QDir(data).filePath("gol.txt"), {});
     writeFile(QDir(data).filePath("Arhiva/vechi.dbf"), "not included");
+    // Names Windows cannot have, which the reader would refuse.
+    writeFile(QDir(data).filePath("ora 12:30.txt"), "not included");
+    writeFile(QDir(data).filePath("a\\b.txt"), "not included");
 
     const QString archive = path("a.VRX");
     QString error;
