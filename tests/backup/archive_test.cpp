@@ -133,9 +133,9 @@ TEST_F(ArchiveTest, RomanianNamesTravelInCodePage1250)
         QString onDisk;
         QString unpacked;
     } cases[] = {
-        {u"Cerere ăâîşţ ĂÂÎŞŢ.rtf"_qs, u"Cerere ăâîşţ ĂÂÎŞŢ.rtf"_qs},
-        {u"Anexa ș ț Ș Ț.xls"_qs, u"Anexa ş ţ Ş Ţ.xls"_qs},
-        {u"Dispozitie Ţăndărei.rtf"_qs, u"Dispozitie Ţăndărei.rtf"_qs},
+        {QStringLiteral("Cerere ăâîşţ ĂÂÎŞŢ.rtf"), QStringLiteral("Cerere ăâîşţ ĂÂÎŞŢ.rtf")},
+        {QStringLiteral("Anexa ș ț Ș Ț.xls"), QStringLiteral("Anexa ş ţ Ş Ţ.xls")},
+        {QStringLiteral("Dispozitie Ţăndărei.rtf"), QStringLiteral("Dispozitie Ţăndărei.rtf")},
     };
     QMap<QString, QByteArray> expected;
     for (const auto &c : cases) {
@@ -157,9 +157,9 @@ TEST_F(ArchiveTest, IndependentReaderReadsWhatWeWrite)
 {
     const QString data = path("data");
     QMap<QString, QByteArray> files;
-    files[u"Cereri.dbf"_qs] = tableLikeBytes(200'000, 11);
-    files[u"Şablon ţ.rtf"_qs] = randomBytes(kArchiveReadBlock * 2, 12);
-    files[u"Vatrix.set"_qs] = "[A]\r\nB=1\r\n";
+    files[QStringLiteral("Cereri.dbf")] = tableLikeBytes(200'000, 11);
+    files[QStringLiteral("Şablon ţ.rtf")] = randomBytes(kArchiveReadBlock * 2, 12);
+    files[QStringLiteral("Vatrix.set")] = "[A]\r\nB=1\r\n";
     for (auto it = files.cbegin(); it != files.cend(); ++it)
         writeFile(QDir(data).filePath(it.key()), it.value());
     writeFile(QDir(data).filePath("gol"), {});
