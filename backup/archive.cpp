@@ -1,0 +1,413 @@
+#include "backup/archive.h"
+
+#include "core/text/codepage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStorageInfo>
+#include <QtEndian>
+
+#include <zlib.h>
+
+#include <limits>
+#include <memory>
+
+namespace vatrix::backup {
+namespace {
+
+constexpr qint64 kMaxInt32 = std::numeric_limits<qint32>::max();
+constexpr qint64 kChunk = 64 * 1024;  // deflate/inflate output and file read pieces
+
+QString native(const QString &path) { return QDir::toNativeSeparators(path); }
+
+void setError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+}
+
+QByteArray int32Bytes(qint64 value)
+{
+    Q_ASSERT(value >= 0 && value <= kMaxInt32);
+    QByteArray bytes(4, '\0');
+    qToLittleEndian<qint32>(static_cast<qint32>(value), bytes.data());
+    return bytes;
+}
+
+bool writeAll(QFileDevice &out, const char *data, qint64 size)
+{
+    return out.write(data, size) == size;
+}
+
+bool writeAll(QFileDevice &out, const QByteArray &bytes) { return writeAll(out, bytes.constData(), bytes.size()); }
+
+QString tooLarge(const QString &file)
+{
+    return QStringLiteral("Fisierul %1 este prea mare pentru o salvare (peste 2 GB)").arg(native(file));
+}
+
+// Appends the file's content as one zlib stream; *inputBytes gets the bytes actually read,
+// which is what the entry's size field must say even if the file changed since it was listed.
+bool deflateFile(QFile &in, QFileDevice &out, qint64 *inputBytes, QString *error)
+{
+    z_stream zs{};
+    if (deflateInit(&zs, Z_BEST_COMPRESSION) != Z_OK) {
+        setError(error, QStringLiteral("Memorie insuficienta pentru comprimare"));
+        return false;
+    }
+    std::unique_ptr<z_stream, int (*)(z_stream *)> guard(&zs, deflateEnd);
+    auto inBuf = std::make_unique<char[]>(kChunk);
+    auto outBuf = std::make_unique<char[]>(kChunk);
+    qint64 total = 0;
+    int flush = Z_NO_FLUSH;
+    while (flush != Z_FINISH) {
+        const qint64 n = in.read(inBuf.get(), kChunk);
+        if (n < 0) {
+            setError(error, QStringLiteral("Nu pot citi fisierul %1").arg(native(in.fileName())));
+            return false;
+        }
+        total += n;
+        if (total > kMaxInt32) {
+            setError(error, tooLarge(in.fileName()));
+            return false;
+        }
+        flush = n == 0 ? Z_FINISH : Z_NO_FLUSH;
+        zs.next_in = reinterpret_cast<Bytef *>(inBuf.get());
+        zs.avail_in = static_cast<uInt>(n);
+        do {
+            zs.next_out = reinterpret_cast<Bytef *>(outBuf.get());
+            zs.avail_out = static_cast<uInt>(kChunk);
+            const int rc = deflate(&zs, flush);
+            Q_ASSERT(rc != Z_STREAM_ERROR);
+            Q_UNUSED(rc);
+            const qint64 produced = kChunk - zs.avail_out;
+            if (!writeAll(out, outBuf.get(), produced)) {
+                setError(error, QStringLiteral("Nu pot scrie fisierul %1").arg(native(out.fileName())));
+                return false;
+            }
+        } while (zs.avail_out == 0);
+    }
+    *inputBytes = total;
+    return true;
+}
+
+// Reads the archive in blocks of kArchiveReadBlock; the bytes an inflated stream leaves
+// unused stay in the block for the next entry's header.
+class ArchiveReader {
+public:
+    explicit ArchiveReader(QFile &file) : file_(file), block_(std::make_unique<char[]>(kArchiveReadBlock)) {}
+
+    bool readBytes(qint64 count, QByteArray *out)
+    {
+        out->resize(count);
+        qint64 done = 0;
+        while (done < count) {
+            if (pos_ == end_ && !fill())
+                return false;
+            if (pos_ == end_)
+                return false;  // ends before the field does
+            const qint64 take = qMin(count - done, end_ - pos_);
+            memcpy(out->data() + done, block_.get() + pos_, take);
+            pos_ += take;
+            done += take;
+        }
+        return true;
+    }
+
+    bool readInt32(qint32 *value)
+    {
+        QByteArray bytes;
+        if (!readBytes(4, &bytes))
+            return false;
+        *value = qFromLittleEndian<qint32>(bytes.constData());
+        return true;
+    }
+
+    bool readFailed() const { return readError_; }
+
+    enum class InflateResult { Ok, Truncated, BadData, TooLong, TooShort, SinkFailed, ReadFailed };
+
+    // Inflates one zlib stream into `sink`, which never receives more than `expected` bytes.
+    template <typename Sink>
+    InflateResult inflateEntry(qint64 expected, Sink &&sink)
+    {
+        z_stream zs{};
+        if (inflateInit(&zs) != Z_OK)
+            return InflateResult::BadData;
+        std::unique_ptr<z_stream, int (*)(z_stream *)> guard(&zs, inflateEnd);
+        auto outBuf = std::make_unique<char[]>(kChunk);
+        qint64 total = 0;
+        for (;;) {
+            if (pos_ == end_ && !eof_ && !fill())
+                return InflateResult::ReadFailed;
+            zs.next_in = reinterpret_cast<Bytef *>(block_.get() + pos_);
+            zs.avail_in = static_cast<uInt>(end_ - pos_);
+            zs.next_out = reinterpret_cast<Bytef *>(outBuf.get());
+            zs.avail_out = static_cast<uInt>(kChunk);
+            const int rc = inflate(&zs, Z_NO_FLUSH);
+            pos_ = end_ - zs.avail_in;
+            const qint64 produced = kChunk - zs.avail_out;
+            if (produced > expected - total)
+                return InflateResult::TooLong;
+            if (produced > 0 && !sink(outBuf.get(), produced))
+                return InflateResult::SinkFailed;
+            total += produced;
+            if (rc == Z_STREAM_END)
+                return total == expected ? InflateResult::Ok : InflateResult::TooShort;
+            if (rc == Z_OK)
+                continue;
+            if (rc == Z_BUF_ERROR && pos_ == end_)
+                return eof_ ? InflateResult::Truncated : InflateResult::BadData;
+            return InflateResult::BadData;  // Z_DATA_ERROR, Z_NEED_DICT, Z_MEM_ERROR
+        }
+    }
+
+private:
+    // Called only when the block is used up.
+    bool fill()
+    {
+        pos_ = end_ = 0;
+        const qint64 n = file_.read(block_.get(), kArchiveReadBlock);
+        if (n < 0) {
+            readError_ = true;
+            return false;
+        }
+        if (n == 0)
+            eof_ = true;
+        end_ = n;
+        return true;
+    }
+
+    QFile &file_;
+    std::unique_ptr<char[]> block_;
+    qint64 pos_ = 0;
+    qint64 end_ = 0;
+    bool eof_ = false;
+    bool readError_ = false;
+};
+
+// What the walk over the entries does with one entry: unpack it or only check it.
+using EntryHandler = std::function<bool(const QString &name, qint64 size, ArchiveReader &reader, QString *error)>;
+
+QString damaged(const QString &archive, const QString &reason)
+{
+    return QStringLiteral("Salvarea %1 este deteriorata sau nu este o salvare Vatrix (%2)").arg(native(archive), reason);
+}
+
+QString inflateFailure(const QString &archive, const QString &name, ArchiveReader::InflateResult result)
+{
+    using R = ArchiveReader::InflateResult;
+    switch (result) {
+    case R::Truncated: return damaged(archive, QStringLiteral("se termina in mijlocul fisierului %1").arg(name));
+    case R::TooLong:
+    case R::TooShort: return damaged(archive, QStringLiteral("%1 are alta lungime decat cea declarata").arg(name));
+    case R::ReadFailed: return QStringLiteral("Nu pot citi fisierul %1").arg(native(archive));
+    case R::BadData:
+    case R::SinkFailed:
+    case R::Ok: break;
+    }
+    return damaged(archive, QStringLiteral("date comprimate gresite in %1").arg(name));
+}
+
+bool walkArchive(const QString &archive, const ArchiveLimits &limits, const ProgressCallback &progress,
+                 QString *error, const EntryHandler &handle)
+{
+    QFile file(archive);
+    if (!file.open(QIODevice::ReadOnly)) {
+        setError(error, QStringLiteral("Nu pot deschide salvarea %1").arg(native(archive)));
+        return false;
+    }
+    ArchiveReader reader(file);
+    auto cut = [&](const QString &reason) {
+        setError(error, reader.readFailed() ? QStringLiteral("Nu pot citi fisierul %1").arg(native(archive))
+                                            : damaged(archive, reason));
+        return false;
+    };
+
+    qint32 count = 0;
+    if (!reader.readInt32(&count))
+        return cut(QStringLiteral("prea scurta"));
+    if (count < 0 || count > limits.maxEntries)
+        return cut(QStringLiteral("numar de fisiere gresit: %1").arg(count));
+    if (progress)
+        progress(0, count);
+
+    qint64 totalBytes = 0;
+    for (qint32 i = 1; i <= count; ++i) {
+        if (progress)
+            progress(i, count);
+        qint32 nameLength = 0;
+        if (!reader.readInt32(&nameLength))
+            return cut(QStringLiteral("se termina inaintea fisierului %1").arg(i));
+        if (nameLength <= 0 || nameLength > kMaxEntryNameBytes)
+            return cut(QStringLiteral("lungime de nume gresita: %1").arg(nameLength));
+        QByteArray rawName;
+        if (!reader.readBytes(nameLength, &rawName))
+            return cut(QStringLiteral("se termina inaintea fisierului %1").arg(i));
+        const QString name = text::fromCp1250(rawName);
+        if (!isPlainEntryName(name))
+            return cut(QStringLiteral("nume de fisier nepermis: %1").arg(name));
+        qint32 size = 0;
+        if (!reader.readInt32(&size))
+            return cut(QStringLiteral("se termina inaintea fisierului %1").arg(name));
+        if (size < 0)
+            return cut(QStringLiteral("dimensiune gresita pentru %1: %2").arg(name).arg(size));
+        if (size > limits.maxTotalBytes - totalBytes) {
+            setError(error, QStringLiteral("Salvarea %1 depaseste %2 octeti la fisierul %3")
+                                .arg(native(archive)).arg(limits.maxTotalBytes).arg(name));
+            return false;
+        }
+        totalBytes += size;
+        if (!handle(name, size, reader, error))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+QStringList archivableFiles(const QString &folder)
+{
+    QStringList names;
+    const QFileInfoList infos = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QFileInfo &info : infos) {
+        // A name the reader would refuse (possible here, not on Windows) would make the whole
+        // archive unreadable, so such a file stays out.
+        if (info.size() > 0 && isPlainEntryName(info.fileName()))
+            names.append(info.fileName());
+    }
+    return names;
+}
+
+bool isPlainEntryName(const QString &name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return false;
+    for (const QChar c : name) {
+        if (c == u'\\' || c == u'/' || c == u':' || c.unicode() < 0x20)
+            return false;
+    }
+    return text::toCp1250(name).size() <= kMaxEntryNameBytes;
+}
+
+bool writeArchive(const QString &folder, const QString &target, QString *error, const ProgressCallback &progress)
+{
+    if (!QFileInfo(folder).isDir()) {
+        setError(error, QStringLiteral("Nu gasesc folderul %1").arg(native(folder)));
+        return false;
+    }
+    const QStringList names = archivableFiles(folder);
+    const QString cannotWrite = QStringLiteral("Nu pot scrie fisierul %1").arg(native(target));
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly)) {
+        setError(error, QStringLiteral("Nu pot crea fisierul %1").arg(native(target)));
+        return false;
+    }
+    const qint64 count = names.size();
+    if (!writeAll(out, int32Bytes(count))) {
+        setError(error, cannotWrite);
+        return false;
+    }
+    const QDir dir(folder);
+    for (qint64 i = 0; i < count; ++i) {
+        if (progress)
+            progress(i, count);
+        const QString &name = names[i];
+        QFile in(dir.filePath(name));
+        if (!in.open(QIODevice::ReadOnly)) {
+            setError(error, QStringLiteral("Nu pot citi fisierul %1").arg(native(in.fileName())));
+            return false;
+        }
+        if (in.size() > kMaxInt32) {
+            setError(error, tooLarge(in.fileName()));
+            return false;
+        }
+        const QByteArray rawName = text::toCp1250(name);
+        // The size goes before the data but is known only after reading the file: a
+        // placeholder is written and filled in afterwards.
+        if (!writeAll(out, int32Bytes(rawName.size())) || !writeAll(out, rawName)) {
+            setError(error, cannotWrite);
+            return false;
+        }
+        const qint64 sizeAt = out.pos();
+        qint64 size = 0;
+        if (!writeAll(out, int32Bytes(0)) || !deflateFile(in, out, &size, error))
+            return false;
+        const qint64 endAt = out.pos();
+        if (!out.seek(sizeAt) || !writeAll(out, int32Bytes(size)) || !out.seek(endAt)) {
+            setError(error, cannotWrite);
+            return false;
+        }
+    }
+    if (!out.commit()) {
+        setError(error, cannotWrite);
+        return false;
+    }
+    return true;
+}
+
+bool unpackArchive(const QString &archive, const QString &folder, QString *error, const ProgressCallback &progress,
+                   const ArchiveLimits &limits)
+{
+    const QDir dir(folder);
+    if (!dir.mkpath(QStringLiteral("."))) {
+        setError(error, QStringLiteral("Nu pot crea folderul %1").arg(native(folder)));
+        return false;
+    }
+    QStorageInfo storage(dir);
+    return walkArchive(archive, limits, progress, error,
+                       [&](const QString &name, qint64 size, ArchiveReader &reader, QString *error) {
+        const QString path = dir.filePath(name);
+        storage.refresh();
+        if (storage.isValid() && size > storage.bytesAvailable()) {
+            setError(error, QStringLiteral("Nu este loc pe disc pentru %1 (%2 octeti)").arg(native(path)).arg(size));
+            return false;
+        }
+        // Replace whatever lies there, but never write through a link: the new file is
+        // created exclusively after the old entry is gone.
+        const QFileInfo existing(path);
+        if (existing.isDir() && !existing.isSymLink()) {
+            setError(error, QStringLiteral("Nu pot scrie fisierul %1: exista un folder cu acest nume").arg(native(path)));
+            return false;
+        }
+        if (existing.isSymLink() || existing.exists())
+            QFile::remove(path);
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            setError(error, QStringLiteral("Nu pot crea fisierul %1").arg(native(path)));
+            return false;
+        }
+        const auto result = reader.inflateEntry(size, [&](const char *data, qint64 n) { return writeAll(out, data, n); });
+        const bool written = result == ArchiveReader::InflateResult::Ok && out.flush();
+        out.close();
+        if (written && out.error() == QFileDevice::NoError)
+            return true;
+        out.remove();
+        setError(error, result == ArchiveReader::InflateResult::Ok || result == ArchiveReader::InflateResult::SinkFailed
+                            ? QStringLiteral("Nu pot scrie fisierul %1").arg(native(path))
+                            : inflateFailure(archive, name, result));
+        return false;
+    });
+}
+
+std::optional<QList<ArchiveEntry>> listArchive(const QString &archive, QString *error, const ArchiveLimits &limits)
+{
+    QList<ArchiveEntry> entries;
+    const bool ok = walkArchive(archive, limits, {}, error,
+                                [&](const QString &name, qint64 size, ArchiveReader &reader, QString *error) {
+        const auto result = reader.inflateEntry(size, [](const char *, qint64) { return true; });
+        if (result != ArchiveReader::InflateResult::Ok) {
+            setError(error, inflateFailure(archive, name, result));
+            return false;
+        }
+        entries.append({name, size});
+        return true;
+    });
+    if (!ok)
+        return std::nullopt;
+    return entries;
+}
+
+}  // namespace vatrix::backup

@@ -1,0 +1,52 @@
+#pragma once
+// Backup and restore of the data folder through archives (see archive.h), without windows:
+// the backup window, the automatic backup at exit and the command-line mode call these and
+// show the result's message.
+
+#include "backup/archive.h"
+
+#include <QString>
+
+#include <functional>
+
+namespace vatrix::backup {
+
+/// The outcome of an operation as the message dialog shows it: `title` and `message` (an
+/// error when !ok, an information otherwise; both empty when a success needs no message).
+/// `detail` names the file and the reason, for the action log.
+struct BackupResult {
+    bool ok = false;
+    QString title;
+    QString message;
+    QString detail;
+};
+
+/// Clears a table's production-index flag and removes its .mdx (applied to staged copies only).
+using DropProductionIndex = std::function<void(const QString &tablePath)>;
+
+/// Told the caption of each step of a longer operation ("Pregatesc datele...", "Salvez datele...").
+using PhaseCallback = std::function<void(const QString &caption)>;
+
+/// Copies the archivable files of `dataFolder` (plain files with a size above 0) into
+/// `stagingFolder`, which is created and must not hold anything yet. Fails when the folder
+/// cannot be made or filled, or when there is nothing to copy.
+BackupResult stageDataFolder(const QString &dataFolder, const QString &stagingFolder);
+
+/// A complete archive of `dataFolder` into `target`: the files are staged in `stagingFolder`
+/// (missing or empty; removed afterwards), each staged ".DBF" loses its production index, and
+/// the staged copy is written. `target` is replaced only by a complete archive.
+BackupResult buildArchive(const QString &dataFolder, const QString &target, const QString &stagingFolder,
+                          const DropProductionIndex &dropProductionIndex = {}, const PhaseCallback &phase = {},
+                          const ProgressCallback &progress = {});
+
+/// Replaces the files of `dataFolder` with those of `archive`, all or nothing. The archive is
+/// unpacked into `unpackFolder` (missing or empty; removed afterwards) and checked entirely
+/// before the data folder is touched. The current files with a size above 0 are copied into
+/// `safetyFolder` (created when missing, its files deleted first) and then the data folder's
+/// files are swapped by renames inside the data folder; if any step fails, every file is put
+/// back as it was. Files the archive does not hold leave the data folder (they stay in the
+/// safety folder); empty files and subfolders stay unless the archive replaces them.
+BackupResult restoreArchive(const QString &archive, const QString &dataFolder, const QString &unpackFolder,
+                            const QString &safetyFolder, const ProgressCallback &progress = {});
+
+}  // namespace vatrix::backup
