@@ -3,58 +3,115 @@
 #include "app/app_context.h"
 #include "app/startup.h"
 #include "app/startup_window.h"
+#include "backup/automatic_backup.h"
+#include "backup/backup_window.h"
 #include "core/dialogs/message_dialog.h"
 #include "core/file_utils.h"
+#include "core/platform/single_instance.h"
+#include "core/session.h"
+#include "ui/main_window.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
-#include <QStatusBar>
 #include <QTimer>
 
 using namespace vatrix;
 
+namespace {
+
+// The day's automatic backup, or the save into the opened archive, after the main window closed.
+void runAutomaticBackup(const Session &session, const AppContext &context, const Settings &settings)
+{
+    QString target;
+    const backup::BackupResult result =
+        backup::automaticBackup({context.dataFolder, context.temporaryFolder}, context.openedArchive,
+                                settings.ReadMachine(QStringLiteral("CALESALVARI")), QDate::currentDate(), &target);
+    Q_UNUSED(session);
+    if (!result.ok)
+        dialogs::Mesaj(result.title, result.message, dialogs::OK, dialogs::Error);
+}
+
+// An error that no window catches (a table that cannot be written, say) is shown with its own
+// text and the program goes on, instead of ending in the middle of the user's work.
+class VatrixApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject *receiver, QEvent *event) override
+    {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception &e) {
+            dialogs::Mesaj(QStringLiteral("Eroare"), QString::fromUtf8(e.what()), dialogs::OK, dialogs::Error);
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    VatrixApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vatrix"));
     QLocale::setDefault(QLocale::c());  // numbers and dates never follow the machine's locale
 
+    platform::SingleInstance instance(QStringLiteral("Vatrix"));
+    if (!instance.claim())
+        return 0;  // the running program was asked to come to the front
+
     AppContext context = AppContext::forInstalledProgram(QCoreApplication::applicationDirPath());
 
-    TForm1 startupWindow;
-    startupWindow.show();
+    auto *startupWindow = new TForm1;
+    startupWindow->show();
 
-    QMainWindow mainWindow;
-    int exitCode = 0;
     StartupHooks hooks;
-    hooks.status = [&](const QString &text) { startupWindow.setStatus(text); };
-    hooks.progress = [&](int position, int maximum) { startupWindow.setProgress(position, maximum); };
-    hooks.error = [&](const QString &title, const QString &text) {
-        dialogs::Mesaj(title, text, dialogs::OK, dialogs::Error);
-    };
+    hooks.status = [&](const QString &text) { startupWindow->setStatus(text); };
+    hooks.progress = [&](int position, int maximum) { startupWindow->setProgress(position, maximum); };
+    hooks.error = [&](const QString &title, const QString &text) { dialogs::Mesaj(title, text, dialogs::OK, dialogs::Error); };
     StartupSequence startup(context, hooks);
 
+    int exitCode = 0;
     QTimer::singleShot(100, [&] {
         try {
             startup.run(QCoreApplication::arguments().mid(1));
         } catch (const std::exception &e) {
-            startupWindow.hide();
+            startupWindow->hide();
             dialogs::Mesaj(QStringLiteral("Eroare"), QString::fromUtf8(e.what()), dialogs::OK, dialogs::Error);
             exitCode = 1;
             QApplication::quit();
             return;
         }
-        startupWindow.hide();
+        startupWindow->hide();
+        startupWindow->unsetCursor();
+
+        Session session({context.programFolder, context.dataFolder, context.localDataFolder, context.temporaryFolder,
+                         context.openedArchive},
+                        startup.settings(), startup.store(), startup.office(), context.logUser);
+        TForm3 mainWindow(session);
         mainWindow.setWindowTitle(StartupSequence::caption());
-        mainWindow.setCentralWidget(new QLabel(QStringLiteral("Luna in lucru: ")
-                                               + startup.settings().ReadSetting(QStringLiteral("VARIABILE"),
-                                                                                QStringLiteral("LUNA_LUCRU"))));
-        mainWindow.statusBar()->showMessage(startup.statusText());
-        mainWindow.resize(900, 600);
-        mainWindow.show();
+        mainWindow.setStatusText(startup.statusText());
+        QObject::connect(&instance, &platform::SingleInstance::activationRequested, &mainWindow, [&] {
+            if (mainWindow.isMinimized())
+                mainWindow.showNormal();
+            mainWindow.raise();
+            mainWindow.activateWindow();
+        });
+        TForm21 backupWindow(session, &mainWindow);
+        mainWindow.openBackupWindow = [&] { return backupWindow.Execute(); };
+        mainWindow.automaticBackupFolder = [&] {
+            const QString folder = startup.settings().ReadMachine(QStringLiteral("CALESALVARI"));
+            return folder.trimmed().isEmpty() ? QStringLiteral("-") : folder;
+        };
+        try {
+            if (mainWindow.Run())
+                runAutomaticBackup(session, context, startup.settings());
+        } catch (const std::exception &e) {
+            dialogs::Mesaj(QStringLiteral("Eroare"), QString::fromUtf8(e.what()), dialogs::OK, dialogs::Error);
+            exitCode = 1;
+        }
+        QApplication::quit();
     });
     const int result = app.exec();
+    delete startupWindow;
     DeleteFolder(context.temporaryFolder);
     return exitCode ? exitCode : result;
 }

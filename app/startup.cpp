@@ -1,7 +1,9 @@
 #include "app/startup.h"
 
 #include "core/action_log.h"
+#include "backup/archive.h"
 #include "core/embedded_files.h"
+#include "core/file_utils.h"
 #include "core/platform/file_association.h"
 
 #include <QCoreApplication>
@@ -108,6 +110,29 @@ void StartupSequence::readCommandLine(const QStringList &arguments)
         context_.openedArchive = QFileInfo(candidate).absoluteFilePath();
 }
 
+void StartupSequence::openArchive()
+{
+    // work on a scratch copy; the archive itself changes only when the user saves at exit
+    const QString scratch = FreshTempFolder(context_.temporaryFolder, QStringLiteral("SAV"));
+    if (scratch.isEmpty())
+        throw std::runtime_error("Nu pot scrie pe harddisk!");
+    context_.programFolder = scratch;
+    context_.dataFolder = context_.localDataFolder = scratch + QStringLiteral("/Data");
+    ensureFolder(context_.dataFolder);
+    if (hooks_.status)
+        hooks_.status(QStringLiteral("Deschid baza de date..."));
+    QString error;
+    if (!backup::unpackArchive(context_.openedArchive, context_.dataFolder, &error,
+                               [this](qint64 position, qint64 maximum) {
+                                   if (hooks_.progress)
+                                       hooks_.progress(int(position), int(std::max<qint64>(maximum, 1)));
+                               }))
+        // a partial copy saved back at exit would damage the archive: do not work on it
+        throw std::runtime_error(error.toStdString());
+    settings_ = std::make_unique<Settings>(context_.dataFolder, context_.programFolder, context_.machineSettingsFile());
+    QDir::setCurrent(context_.programFolder);
+}
+
 void StartupSequence::run(const QStringList &arguments)
 {
     if (context_.logUser.isEmpty())
@@ -117,7 +142,9 @@ void StartupSequence::run(const QStringList &arguments)
     prepareFolders();
     readCommandLine(arguments);
 
-    if (context_.mode() != WorkMode::Backup)
+    if (context_.mode() == WorkMode::Backup)
+        openArchive();
+    else
         chooseDataFolder();
     office_.load(*settings_);
 

@@ -49,6 +49,7 @@ private:
     void chooseDataFolder();
     void prepareTables();
     void readCommandLine(const QStringList &arguments);
+    void openArchive();
 
     AppContext &context_;
     StartupHooks hooks_;

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cstdio>
+
 namespace vatrix {
 
 QString TempFileName(const QString &temporaryFolder, const QString &prefix, const QString &extension)
@@ -68,6 +70,24 @@ bool MoveByCopy(const QString &source, const QString &target)
     if (QFileInfo(target).size() != QFileInfo(source).size())
         return false;
     return QFile::remove(source);
+}
+
+bool moveFileReplacing(const QString &source, const QString &target, QString *error)
+{
+    if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0)
+        return true;
+    // another file system: copy next to the target first, then rename there
+    const QString part = target + QStringLiteral(".part");
+    QFile::remove(part);
+    if (!QFile::copy(source, part) || QFileInfo(part).size() != QFileInfo(source).size()
+        || std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0) {
+        QFile::remove(part);
+        if (error)
+            *error = QStringLiteral("Nu pot scrie fisierul %1").arg(QDir::toNativeSeparators(target));
+        return false;
+    }
+    QFile::remove(source);
+    return true;
 }
 
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error)

@@ -21,6 +21,10 @@ bool DeleteFolder(const QString &path);
 /// deleted, when the source cannot be read or the target cannot be written completely.
 bool MoveByCopy(const QString &source, const QString &target);
 
+/// Moves a file over `target` so that the target is always either the old file or the whole
+/// new one: a rename where possible, otherwise a copy beside the target renamed into place.
+bool moveFileReplacing(const QString &source, const QString &target, QString *error);
+
 /// Writes the bytes under a temporary name in the same folder, flushes them to disk and renames
 /// over `path`, so a reader sees the old file or the new one, never half of one.
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error);
