@@ -1,0 +1,107 @@
+#include "backup/archive.h"
+#include "backup/automatic_backup.h"
+#include "backup/backup_window.h"
+#include "session_fixture.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include "qt_printers.h"
+
+using namespace vatrix;
+using vatrix::testing::SessionFixture;
+
+TEST(BackupWindow, SaveRefusesTheDataFolderAndWritesACompleteArchive)
+{
+    SessionFixture f;
+    f.store->db().exec("INSERT INTO Cereri (NRCRT, SUBSEMN) VALUES (1, 'POP ION')");
+    f.session->setWorkMonth("11.2026");
+    TForm21 window(*f.session);
+    window.chooseSaveTarget = [&] { return f.data + "/copie.VRX"; };
+    window.SaveBClick();
+    EXPECT_EQ(f.lastText(), "\rNu puteti salva aici!");
+    EXPECT_FALSE(QFile::exists(f.data + "/copie.VRX"));
+
+    const QString target = f.root.filePath("copie.VRX");
+    window.chooseSaveTarget = [&] { return target; };
+    window.SaveBClick();
+    EXPECT_EQ(f.lastText(), "\rSalvare incheiata cu succes !");
+    auto entries = backup::listArchive(target);
+    ASSERT_TRUE(entries.has_value());
+    QStringList names;
+    for (const auto &e : *entries)
+        names << e.name;
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"Cereri.dbf", "Log.dbf", "Oameni.dbf", "Vatrix.set"}));
+
+    // saving over it asks first; Nu keeps the old archive
+    const qint64 before = QFileInfo(target).size();
+    f.store->db().exec("INSERT INTO Cereri (NRCRT, SUBSEMN) VALUES (2, 'RUS ANA')");
+    f.answer = dialogs::Nu;
+    window.SaveBClick();
+    EXPECT_EQ(f.lastText(), "\rVreti sa inlocuiti salvarea " + target + "?");
+    EXPECT_EQ(QFileInfo(target).size(), before);
+}
+
+TEST(BackupWindow, RestoreBringsTheArchiveBackAndKeepsThePreviousFiles)
+{
+    SessionFixture f;
+    f.store->db().exec("INSERT INTO Cereri (NRCRT, SUBSEMN) VALUES (1, 'POP ION')");
+    const QString archive = f.root.filePath("a.VRX");
+    ASSERT_TRUE(backup::saveDataFolderTo({f.data, f.temp}, archive).ok);
+    f.store->db().exec("DELETE FROM Cereri");
+    QFile extra(f.data + "/extra.txt");
+    ASSERT_TRUE(extra.open(QIODevice::WriteOnly));
+    extra.write("x");
+    extra.close();
+
+    TForm21 window(*f.session);
+    window.chooseArchiveToLoad = [&] { return archive; };
+    f.store->db().detach("Cereri");
+    window.LoadBClick();
+    EXPECT_TRUE(window.restored());
+    EXPECT_EQ(f.messages.last().title, "Informatie");
+    EXPECT_FALSE(QFile::exists(f.data + "/extra.txt"));
+    EXPECT_TRUE(QFile::exists(f.program + "/DataBAK/extra.txt"));
+    f.store->db().attach("Cereri", f.data + "/Cereri.dbf");
+    dbf::Query q(f.store->db(), "SELECT COUNT(*) FROM Cereri");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.integer(0), 1);
+
+    // a damaged archive changes nothing
+    QFile bad(f.root.filePath("bad.VRX"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("\x01\x00\x00\x00garbage");
+    bad.close();
+    window.chooseArchiveToLoad = [&] { return bad.fileName(); };
+    window.LoadBClick();
+    EXPECT_FALSE(window.restored());
+    EXPECT_EQ(f.lastText(), "Restaurare esuata!");
+}
+
+TEST(AutomaticBackup, DatedNamesAndTheOpenedArchive)
+{
+    SessionFixture f;
+    const QString folder = f.root.filePath("Salvari");
+    const QDate day(2023, 11, 5);
+    QString target;
+    ASSERT_TRUE(backup::automaticBackup({f.data, f.temp}, QString(), folder, day, &target).ok);
+    EXPECT_EQ(target, folder + "/05112023_0.VRX");
+    ASSERT_TRUE(backup::automaticBackup({f.data, f.temp}, QString(), folder, day, &target).ok);
+    EXPECT_EQ(target, folder + "/05112023_1.VRX");
+    // in backup mode the copy goes into the opened archive
+    const QString opened = f.root.filePath("lucru.VRX");
+    ASSERT_TRUE(backup::automaticBackup({f.data, f.temp}, opened, folder, day, &target).ok);
+    EXPECT_EQ(target, opened);
+    EXPECT_TRUE(backup::listArchive(opened).has_value());
+    // a folder that cannot be made: the error of the automatic backup
+    QFile blocker(f.root.filePath("file.txt"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const auto failed = backup::automaticBackup({f.data, f.temp}, QString(), blocker.fileName() + "/sub", day);
+    EXPECT_FALSE(failed.ok);
+    EXPECT_EQ(failed.title, "Salvare automata");
+    EXPECT_EQ(failed.message, "\rEroare la salvare!");
+}

@@ -1,0 +1,103 @@
+#include "session_fixture.h"
+#include "ui/main_window.h"
+
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include "qt_printers.h"
+
+using namespace vatrix;
+using vatrix::testing::SessionFixture;
+
+namespace {
+bool visible(TForm3 &w, const char *name) { return !w.findChild<QToolButton *>(name)->isHidden(); }
+}  // namespace
+
+TEST(MainWindow, RightsDecideTheWorkingButtons)
+{
+    SessionFixture f;
+    TForm3 window(*f.session);
+    for (const char *name : {"MBut1", "MBut2", "MBut3", "MBut4"})
+        EXPECT_FALSE(visible(window, name)) << name;
+    EXPECT_TRUE(visible(window, "MButAdm"));
+    EXPECT_TRUE(visible(window, "ExitB"));
+
+    int administrationOpened = 0;
+    window.openAdministration = [&] { ++administrationOpened; };
+    window.login = [](TForm3::Rights) { return TForm3::User; };
+    QTest::mouseClick(window.findChild<QToolButton *>("MButAdm"), Qt::LeftButton);
+    EXPECT_EQ(window.rights(), TForm3::User);
+    EXPECT_TRUE(visible(window, "MBut2"));
+    EXPECT_EQ(administrationOpened, 0);
+    window.login = [](TForm3::Rights) { return TForm3::Administrator; };
+    QTest::mouseClick(window.findChild<QToolButton *>("MButAdm"), Qt::LeftButton);
+    QTest::mouseClick(window.findChild<QToolButton *>("MButAdm"), Qt::LeftButton);
+    EXPECT_EQ(window.rights(), TForm3::Administrator);
+    EXPECT_EQ(administrationOpened, 1);
+}
+
+TEST(MainWindow, ReportSettingsAreCheckedInOrder)
+{
+    SessionFixture f;
+    EXPECT_EQ(reportSettingsProblem(*f.session), "\rCompletati la Administrare denumirea UAT!");
+    f.office.uatName = "ALBESTI";
+    EXPECT_EQ(reportSettingsProblem(*f.session), "\rAlegeti la Administrare Judetul!");
+    f.office.county = "ALBA";
+    EXPECT_EQ(reportSettingsProblem(*f.session), "\rCompletati la Administrare Codul Fiscal");
+    f.office.fiscalCode = "12345674";
+    EXPECT_EQ(reportSettingsProblem(*f.session), "\rAlegeti mai intai luna de la butonul Perioada!");
+    f.session->setWorkMonth("11.2026");
+    EXPECT_EQ(reportSettingsProblem(*f.session), "");
+
+    // F2 before any login still runs the check
+    SessionFixture g;
+    TForm3 window(*g.session);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_F2);
+    ASSERT_FALSE(g.messages.isEmpty());
+    EXPECT_EQ(g.messages.last().title, "Raport AJPIS");
+    EXPECT_EQ(g.lastText(), "\rCompletati la Administrare denumirea UAT!");
+}
+
+TEST(MainWindow, CloseSequenceQuestions)
+{
+    struct Case {
+        bool loggedIn;
+        QString backupFolder;
+        bool expectQuestion;
+    };
+    const Case cases[] = {{false, "/tmp/x", false}, {true, "-", false}, {true, "/tmp/x", true}};
+    for (const Case &c : cases) {
+        SessionFixture f;
+        TForm3 window(*f.session);
+        window.login = [](TForm3::Rights) { return TForm3::User; };
+        window.automaticBackupFolder = [&] { return c.backupFolder; };
+        window.show();
+        if (c.loggedIn)
+            QTest::mouseClick(window.findChild<QToolButton *>("MButAdm"), Qt::LeftButton);
+        window.close();
+        EXPECT_EQ(!f.messages.isEmpty(), c.expectQuestion) << c.backupFolder.toStdString();
+        EXPECT_EQ(window.saveDecided(), c.expectQuestion);
+        if (c.expectQuestion)
+            EXPECT_EQ(f.messages.last().text, "\rDoriti sa facem o copie la datele de azi?");
+    }
+}
+
+TEST(MainWindow, BackupModeAsksToSaveTheArchive)
+{
+    SessionFixture f("/tmp/opened.VRX");
+    TForm3 window(*f.session);
+    window.login = [](TForm3::Rights) { return TForm3::User; };
+    window.automaticBackupFolder = [] { return QStringLiteral("-"); };
+    window.show();
+    QTest::mouseClick(window.findChild<QToolButton *>("MButAdm"), Qt::LeftButton);
+    f.answer = dialogs::Nu;
+    window.close();
+    ASSERT_EQ(f.messages.size(), 1);
+    EXPECT_EQ(f.messages[0].title, "Salvare modificari");
+    EXPECT_FALSE(window.saveDecided());
+}

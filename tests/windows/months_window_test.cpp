@@ -1,0 +1,120 @@
+#include "months/add_month_dialog.h"
+#include "months/period_window.h"
+#include "core/dialogs/problem_balloon.h"
+#include "months/working_months.h"
+#include "session_fixture.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "qt_printers.h"
+
+using namespace vatrix;
+using vatrix::testing::SessionFixture;
+
+namespace {
+
+void addApplication(Store &store, int key, int month)
+{
+    store.db().exec("INSERT INTO Cereri (NRCRT, LUNACRT, SUBSEMN) VALUES (?,?,'X')", {key, month});
+    store.db().exec("INSERT INTO Oameni (NROM, NRCRT, TITULAR) VALUES (?,?,'M')", {key * 10, key});
+}
+
+qint64 count(Store &store, const char *sql)
+{
+    dbf::Query q(store.db(), sql);
+    q.next();
+    return q.integer(0);
+}
+
+}  // namespace
+
+TEST(WorkingMonths, AddChooseAndDeleteTheOnlyMonth)
+{
+    SessionFixture f;
+    TPerioadaF window(*f.session);
+    window.prepare();
+    auto *combo = window.findChild<QComboBox *>("ComboBox1");
+    auto *add = window.findChild<QPushButton *>("BitBtn1");
+
+    // the add dialog answers with the chosen month of the current year
+    const QString thisYear = QString::number(QDate::currentDate().year());
+    QTimer::singleShot(0, [&] {
+        auto *monthCombo = window.addDialog()->findChild<QComboBox *>("ComboBox1");
+        monthCombo->setCurrentIndex(10);
+        QTest::mouseClick(window.addDialog()->findChild<QPushButton *>("BitBtn1"), Qt::LeftButton);
+    });
+    QTest::mouseClick(add, Qt::LeftButton);
+    EXPECT_EQ(combo->currentText(), "11." + thisYear);
+    EXPECT_EQ(f.session->workMonth(), "11." + thisYear);
+    EXPECT_EQ(f.settings->ReadSetting("VARIABILE", "LUNA_LUCRU"), "11." + thisYear);
+    EXPECT_FALSE(QFile::exists(f.data + "/Luni.lst"));  // written by "Memoreaza si inchide"
+
+    // the same month again: refused with the balloon, nothing added
+    QTimer::singleShot(0, [&] {
+        window.addDialog()->findChild<QComboBox *>("ComboBox1")->setCurrentIndex(10);
+        QTest::mouseClick(window.addDialog()->findChild<QPushButton *>("BitBtn1"), Qt::LeftButton);
+    });
+    QTest::mouseClick(add, Qt::LeftButton);
+    EXPECT_EQ(window.months().size(), 1);
+    EXPECT_EQ(dialogs::ProblemBalloon::instance().text(), "Luna aleasa exista deja!");
+
+    QTest::mouseClick(window.findChild<QPushButton *>("BitBtn5"), Qt::LeftButton);
+    EXPECT_EQ(WorkingMonths(f.data).load(), QStringList{"11." + thisYear});
+
+    // deleting the only month removes the list file, the work month and the month's data
+    const int key = MonthKey(QString("11." + thisYear));
+    addApplication(*f.store, 1, key);
+    addApplication(*f.store, 2, key + 1);
+    window.prepare();
+    QTest::mouseClick(window.findChild<QPushButton *>("BitBtn2"), Qt::LeftButton);
+    ASSERT_EQ(f.messages.size(), 2);
+    EXPECT_EQ(f.messages[0].title, "Stergere luna");
+    EXPECT_EQ(f.messages[0].text, "Doriti sa sterg luna 11." + thisYear + "\rcu toate cererile aferente?");
+    EXPECT_FALSE(QFile::exists(f.data + "/Luni.lst"));
+    EXPECT_EQ(f.session->workMonth(), "");
+    EXPECT_EQ(f.settings->ReadSetting("VARIABILE", "LUNA_LUCRU"), "");
+    EXPECT_EQ(count(*f.store, "SELECT COUNT(*) FROM Cereri"), 1);
+    EXPECT_EQ(count(*f.store, "SELECT COUNT(*) FROM Oameni WHERE NRCRT=2"), 1);
+    EXPECT_EQ(count(*f.store, "SELECT COUNT(*) FROM Oameni"), 1);
+}
+
+TEST(WorkingMonths, DeleteAnsweredNoAndMonthNotInList)
+{
+    SessionFixture f;
+    WorkingMonths(f.data).save({"02.2024", "01.2024"});
+    f.session->setWorkMonth("05.2020");
+    TPerioadaF window(*f.session);
+    window.prepare();
+    auto *combo = window.findChild<QComboBox *>("ComboBox1");
+    EXPECT_EQ(combo->currentIndex(), -1);  // the work month is not in the list: no selection
+    QTest::mouseClick(window.findChild<QPushButton *>("BitBtn2"), Qt::LeftButton);
+    EXPECT_TRUE(f.messages.isEmpty());     // nothing chosen: nothing asked, nothing deleted
+    EXPECT_EQ(window.months().size(), 2);
+    combo->setCurrentIndex(1);
+    f.answer = dialogs::Nu;
+    QTest::mouseClick(window.findChild<QPushButton *>("BitBtn2"), Qt::LeftButton);
+    EXPECT_EQ(window.months().size(), 2);
+    // "Memoreaza si inchide" with no selection empties the work month
+    combo->setCurrentIndex(-1);
+    QTest::mouseClick(window.findChild<QPushButton *>("BitBtn5"), Qt::LeftButton);
+    EXPECT_EQ(f.session->workMonth(), "");
+    EXPECT_EQ(WorkingMonths(f.data).load(), (QStringList{"02.2024", "01.2024"}));
+}
+
+TEST(WorkingMonths, YearsTheAddDialogAccepts)
+{
+    const QDate today(2026, 12, 15);
+    EXPECT_EQ(WorkingMonths::newMonthText(1, 2006, today), "01.2006");
+    EXPECT_EQ(WorkingMonths::newMonthText(12, 2027, today), "12.2027");
+    EXPECT_EQ(WorkingMonths::newMonthText(1, 2005, today), "");
+    EXPECT_EQ(WorkingMonths::newMonthText(1, 2028, today), "");
+    EXPECT_EQ(heatingSeason(QDate(2026, 10, 1)), std::make_pair(QDate(2026, 11, 1), QDate(2027, 3, 31)));
+    EXPECT_EQ(heatingSeason(QDate(2026, 9, 30)), std::make_pair(QDate(2025, 11, 1), QDate(2026, 3, 31)));
+}
