@@ -20,6 +20,9 @@ namespace {
 
 constexpr QByteArrayView kPard("\\pard");
 constexpr QByteArrayView kLineEnd("\r\n");
+// "\pard" first: a body that ends in a table leaves the table paragraph state open, and a page
+// break inside it is lost by word processors (LibreOffice drops it and runs the records together).
+constexpr QByteArrayView kPageBreak("\\pard\\par \\page");
 
 bool isAsciiLetter(char c)
 {
@@ -395,7 +398,7 @@ bool TRTFReplace::AddBody(int copies)
     bool ok = requireDocument();
     for (int i = 0; ok && i < copies; ++i) {
         if (i > 0)
-            ok = writeLine("\\page");
+            ok = writeLine(kPageBreak);
         m_repeat = -1;
         ok = ok && writeBody(QByteArray(), false);
     }
@@ -412,7 +415,7 @@ bool TRTFReplace::AddBodyUntil(const QByteArray &marker)
 
 bool TRTFReplace::AddPageBreak()
 {
-    return requireDocument() && writeLine("\\par \\page");
+    return requireDocument() && writeLine(kPageBreak);
 }
 
 bool TRTFReplace::EndDoc()

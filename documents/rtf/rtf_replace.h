@@ -76,7 +76,7 @@ public:
     /// Empties the pairs and ends any repetition.
     void ClearPairs();
 
-    /// Appends the template's body `copies` times ("\page" between copies) with the placeholders
+    /// Appends the template's body `copies` times (a page break between copies) with the placeholders
     /// replaced, then empties the pairs. The template's closing brace is never copied.
     bool AddBody(int copies = 1);
     /// Appends the body with placeholders replaced up to the line holding `marker`, then the rest
@@ -84,7 +84,8 @@ public:
     /// readers ignore what follows the closing brace), then empties the pairs. The marker itself
     /// is removed. Without a marker line this is AddBody(1).
     bool AddBodyUntil(const QByteArray &marker);
-    /// Appends the line "\par \page" (between two records).
+    /// Appends a page break between two records: the line "\pard\par \page" (the "\pard" closes a
+    /// table that ends the body, whose page break readers would otherwise lose).
     bool AddPageBreak();
     /// Appends the closing "}", puts the document in place of RTFDest(), empties the pairs.
     /// False when a write failed anywhere in the document or the destination cannot be replaced;

@@ -109,7 +109,7 @@ TEST_F(RtfEngine, TwoRecordsMakeHeaderBodyPageBreakBodyAndOneClosingBrace)
         "\\pard\\plain\\f0 Nume: POP ION\\par\r\n"
         "{\\b Suma: 12}\\par\r\n"
         "Final\\par\r\n"
-        "\\par \\page\r\n"
+        "\\pard\\par \\page\r\n"
         "\\pard\\plain\\f0 Nume: ENE ANA\\par\r\n"
         "{\\b Suma: ..........}\\par\r\n"
         "Final\\par\r\n"
@@ -126,7 +126,7 @@ TEST_F(RtfEngine, CopiesAreSeparatedByPageAndEscapedBracesDoNotEndTheBody)
     EXPECT_EQ(readFile("out.rtf"),
               "{\\rtf1{\\fonttbl{\\f0 Arial;}}\r\n"
               "\\pard A \\} B\\par\r\n{C \\{}\\par\r\nD\r\n"
-              "\\page\r\n"
+              "\\pard\\par \\page\r\n"
               "\\pard A \\} B\\par\r\n{C \\{}\\par\r\nD\r\n"
               "}\r\n");
 }
