@@ -29,24 +29,30 @@ bool isAsciiLetter(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-// Position of the control word "\pard" in a line, -1 when absent. "\pardeftab" and the like are
-// other words, and "\\pard" is the text "\pard" after an escaped backslash.
-qsizetype findPard(QByteArrayView line)
+// Where the header ends: the first "\pard" at the document's top level. A "\pard" inside a group
+// (a page header or footer "{\header \pard ...}") belongs to the header, "\pardeftab" is another
+// word and "\\pard" is text. Scans `line` from `depth` and returns the position of that "\pard",
+// or -1 with `depth` carried to the end of the line; `closed` tells that the document ended first.
+qsizetype findTopLevelPard(QByteArrayView line, int &depth, bool &closed)
 {
-    qsizetype from = 0;
-    while (true) {
-        const qsizetype p = line.indexOf(kPard, from);
-        if (p < 0)
+    closed = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '\\') {
+            const qsizetype after = i + kPard.size();
+            if (depth == 1 && line.sliced(i).startsWith(kPard)
+                && (after >= line.size() || !isAsciiLetter(line[after])))
+                return i;
+            ++i;  // the escaped character, whatever it is
+        } else if (c == '{') {
+            ++depth;
+        } else if (c == '}' && --depth <= 0) {
+            depth = 0;
+            closed = true;
             return -1;
-        qsizetype slashes = 0;
-        for (qsizetype i = p - 1; i >= 0 && line[i] == '\\'; --i)
-            ++slashes;
-        const qsizetype after = p + kPard.size();
-        const bool wordEnds = after >= line.size() || !isAsciiLetter(line[after]);
-        if (slashes % 2 == 0 && wordEnds)
-            return p;
-        from = p + 1;
+        }
     }
+    return -1;
 }
 
 // Follows the group nesting through `text`, starting from `depth`. Escaped braces ("\{", "\}")
@@ -68,6 +74,28 @@ qsizetype trackDepth(QByteArrayView text, int &depth)
         }
     }
     return -1;
+}
+
+// True when the character at `pos` follows an odd run of backslashes (an RTF escape).
+bool escapedAt(const QString &line, qsizetype pos)
+{
+    qsizetype slashes = 0;
+    while (pos - slashes > 0 && line[pos - slashes - 1] == u'\\')
+        ++slashes;
+    return slashes % 2 == 1;
+}
+
+// Adds the line's unescaped "{" and subtracts its unescaped "}".
+void trackBalance(QByteArrayView text, int &balance)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\')
+            ++i;
+        else if (text[i] == '{')
+            ++balance;
+        else if (text[i] == '}')
+            --balance;
+    }
 }
 
 // Trims blanks and control characters at both ends, as the templates' line ends may carry them.
@@ -238,7 +266,7 @@ bool TRTFReplace::StartDoc(bool cleanTemplate)
         return fail(QStringLiteral("Nu pot scrie fisierul %1! (%2)").arg(m_dest, reason));
     }
 
-    // The header: every line before the first paragraph, then what precedes "\pard" on its line.
+    // The header: every line before the first top-level paragraph, then what precedes its "\pard".
     int depth = 0;
     bool first = true;
     QByteArray line;
@@ -250,10 +278,10 @@ bool TRTFReplace::StartDoc(bool cleanTemplate)
             }
             first = false;
         }
-        const qsizetype pard = findPard(line);
-        const QByteArrayView head = pard < 0 ? QByteArrayView(line) : QByteArrayView(line).first(pard);
-        if (trackDepth(head, depth) >= 0)
-            break;  // the document closed before its first paragraph
+        bool closed = false;
+        const qsizetype pard = findTopLevelPard(line, depth, closed);
+        if (closed)
+            break;  // the document ended before its first paragraph
         if (pard < 0) {
             if (!writeLine(line)) {
                 abandonDocument();
@@ -261,7 +289,7 @@ bool TRTFReplace::StartDoc(bool cleanTemplate)
             }
             continue;
         }
-        const QByteArrayView rest = trimControl(head);
+        const QByteArrayView rest = trimControl(QByteArrayView(line).first(pard));
         if (!rest.isEmpty() && !writeLine(rest)) {
             abandonDocument();
             return false;
@@ -315,9 +343,13 @@ bool TRTFReplace::writeReplaced(QByteArrayView line)
 {
     if (line.isEmpty())
         return true;
-    // A line is written once per value of its repeated name; no repetition can need more passes
-    // than there are pairs, so a template that would keep it going is cut off there.
-    qsizetype passes = m_names.size() + 1;
+    // A line is written once per value of its repeated name. Only a line whose braces balance can
+    // be repeated: copies of "{\b [M]" would each open a group that the template closes once.
+    // No repetition can need more passes than there are pairs, so a template that would keep one
+    // going is cut off there.
+    int balance = 0;
+    trackBalance(line, balance);
+    qsizetype passes = balance == 0 ? m_names.size() + 1 : 1;
     do {
         if (!writeLine(ReplaceLine(line)))
             return false;
@@ -338,19 +370,17 @@ bool TRTFReplace::writeBody(const QByteArray &marker, bool stopAtMarker)
     QByteArray line;
     int depth = 0;
     bool found = false;
-    while (reader.next(line)) {
-        const qsizetype pard = findPard(line);
-        if (pard < 0) {
-            trackDepth(line, depth);
-            continue;
+    bool closed = false;
+    while (!found && !closed && reader.next(line)) {
+        const qsizetype pard = findTopLevelPard(line, depth, closed);
+        if (pard >= 0) {
+            line.remove(0, pard);
+            found = true;
         }
-        trackDepth(QByteArrayView(line).first(pard), depth);
-        line.remove(0, pard);
-        found = true;
-        break;
     }
     if (!found)
         return fail(QStringLiteral("Modelul %1 nu are niciun paragraf (\\pard)!").arg(m_source));
+    depth = 1;  // the body starts at the document's top level
 
     while (true) {
         if (stopAtMarker && line.contains(marker)) {
@@ -486,6 +516,12 @@ QByteArray TRTFReplace::ReplaceLine(QByteArrayView lineBytes)
             continue;
         qsizetype p = line.indexOf(m_names[n], 0, Qt::CaseInsensitive);
         while (p >= 0 && budget-- > 0) {
+            if (escapedAt(line, p)) {
+                // "\[NAME]" is an escaped character followed by text; a value there would be read
+                // with its first character escaped, and could swallow a brace of the template.
+                p = line.indexOf(m_names[n], p + 1, Qt::CaseInsensitive);
+                continue;
+            }
             matched = true;
             if (m_repeat >= 0 && m_repeat < count && m_names[m_repeat] == m_names[n])
                 n = m_repeat;

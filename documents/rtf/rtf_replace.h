@@ -3,7 +3,7 @@
 //
 // A template is an ordinary RTF file whose fillable places hold placeholders in square brackets
 // ("[NUME]", "[DATACERE]"). The engine copies the template's header (everything before the first
-// paragraph, "\pard") once, then the body once per record with the placeholders replaced, then
+// paragraph, "\pard", of the document's top level: page headers and footers stay in it) once, then the body once per record with the placeholders replaced, then
 // closes the document. Several records become several pages of one file.
 //
 // It works line by line on code page 1250 text and knows only a little RTF: where the header ends,

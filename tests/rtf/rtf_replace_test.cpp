@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "qt_printers.h"
 
 namespace {
@@ -74,6 +76,7 @@ TEST_F(RtfEngine, ReplaceLineValuesCaseAndEscaping)
         {"own placeholder in the value ends", "[Nume]", "[Nume] [Nume]", "[Nume]", "\\'5bNume] \\'5bNume]"},
         {"bare name inside its own value ends", "AB", "xABx", "AB AB", "xABx xABx"},
         {"tab and line feed", "[Nume]", "a\tb\nc", "[Nume]", "a\\tab b\\line c"},
+        {"an escaped bracket is text", "[Nume]", "x", "\\[Nume] \\\\[Nume]", "\\[Nume] \\\\x"},
     };
     for (const LineCase &c : cases) {
         rtf.ClearPairs();
@@ -175,6 +178,18 @@ TEST_F(RtfEngine, TwoDifferentRepeatedNamesOnOneLineEnd)
     EXPECT_EQ(readFile("out.rtf"), "{\\rtf1\r\n\\pard a1 b1\\par\r\n\\pard a2 b1\\par\r\n}\r\n");
 }
 
+TEST_F(RtfEngine, ALineWhoseBracesDoNotBalanceIsNotRepeated)
+{
+    // Each copy would open a group that the template closes only once.
+    prepare("{\\rtf1\n\\pard {\\b [M]\\par\n}\\par\n}\n");
+    ASSERT_TRUE(rtf.StartDoc());
+    rtf.AddPair("[M]", "a");
+    rtf.AddPair("[M]", "b");
+    ASSERT_TRUE(rtf.AddBody());
+    ASSERT_TRUE(rtf.EndDoc());
+    EXPECT_EQ(readFile("out.rtf"), "{\\rtf1\r\n\\pard {\\b a\\par\r\n}\\par\r\n}\r\n");
+}
+
 TEST_F(RtfEngine, AddBodyUntilFillsUpToTheMarkerAndCopiesTheRestUnchanged)
 {
     prepare("{\\rtf1{\\fonttbl{\\f0 Arial;}}\n"
@@ -204,6 +219,31 @@ TEST_F(RtfEngine, AddBodyUntilWithoutItsMarkerWritesTheWholeBody)
     ASSERT_TRUE(rtf.AddBodyUntil("terminoiu"));
     ASSERT_TRUE(rtf.EndDoc());
     EXPECT_TRUE(readFile("out.rtf").endsWith("Final\\par\r\n}\r\n"));
+}
+
+TEST_F(RtfEngine, APageHeaderStaysInTheHeaderAndIsWrittenOnce)
+{
+    // Word writes the page header's paragraphs before the first paragraph of the text.
+    prepare("{\\rtf1{\\fonttbl{\\f0 Arial;}}\n"
+            "{\\header \\pard\\plain Primaria [UAT]\\par}\n"
+            "\\pard Nume: [NUME]\\par\n"
+            "}\n");
+    ASSERT_TRUE(rtf.StartDoc());
+    for (const char *name : {"Pop", "Ene"}) {
+        if (QByteArray(name) == "Ene") {
+            ASSERT_TRUE(rtf.AddPageBreak());
+        }
+        rtf.AddPair("[NUME]", name);
+        ASSERT_TRUE(rtf.AddBody());
+    }
+    ASSERT_TRUE(rtf.EndDoc());
+    EXPECT_EQ(readFile("out.rtf"),
+              "{\\rtf1{\\fonttbl{\\f0 Arial;}}\r\n"
+              "{\\header \\pard\\plain Primaria [UAT]\\par}\r\n"
+              "\\pard Nume: POP\\par\r\n"
+              "\\pard\\par \\page\r\n"
+              "\\pard Nume: ENE\\par\r\n"
+              "}\r\n");
 }
 
 TEST_F(RtfEngine, ATemplateCutShortStillGivesBalancedGroups)
@@ -313,6 +353,56 @@ TEST_F(RtfEngine, OpenResultNeedsAnExistingDocumentWithAFolder)
     for (const QString &dest : {QString(), QStringLiteral("out.rtf"), path("missing.rtf")}) {
         rtf.setRTFDest(dest);
         EXPECT_FALSE(rtf.OpenResult()) << dest.toStdString();
+    }
+}
+
+// Unescaped "{" minus unescaped "}", as a reader counts them.
+int groupBalance(const QByteArray &rtf)
+{
+    int depth = 0;
+    for (qsizetype i = 0; i < rtf.size(); ++i) {
+        if (rtf[i] == '\\')
+            ++i;
+        else if (rtf[i] == '{')
+            ++depth;
+        else if (rtf[i] == '}')
+            --depth;
+    }
+    return depth;
+}
+
+// Templates and values built at random from the pieces that upset a line-based engine: every
+// operation ends, and a document made with AddBody keeps its groups balanced.
+TEST_F(RtfEngine, RandomTemplatesAndValuesNeverHangAndKeepGroupsBalanced)
+{
+    const char *pieces[] = {"{", "}", "\\", "\\{", "\\}", "\\pard", "\\pardeftab", "\\par ", "[A]", "[a]",
+                            "[B]", "[", "]", "\\'aa", " ", "\n", "\r", "\r\n", "x", "terminoiu", "\xAA", "\xE3"};
+    const char *values[] = {"", "[A]", "[B]", "{", "}", "\\", "\xC8\x98", "ab", "[A][B]", "A"};
+    std::mt19937 random(20261215);
+    auto pick = [&](auto &list) { return list[random() % std::size(list)]; };
+    for (int round = 0; round < 250; ++round) {
+        QByteArray templ = "{\\rtf1{\\fonttbl{\\f0 Arial;}}\n";
+        for (int i = int(random() % 60); i > 0; --i)
+            templ += pick(pieces);
+        prepare(templ);
+        const bool clean = round % 3 == 0;
+        const bool untilMarker = round % 2 == 0;
+        if (!rtf.StartDoc(clean)) {
+            EXPECT_FALSE(rtf.errorString().isEmpty());
+            continue;
+        }
+        for (int record = 0; record < 2; ++record) {
+            if (record > 0) {
+                ASSERT_TRUE(rtf.AddPageBreak());
+            }
+            for (int i = int(random() % 6); i > 0; --i)
+                rtf.AddPair(random() % 2 ? "[A]" : "[B]", QString::fromUtf8(pick(values)));
+            ASSERT_TRUE(untilMarker ? rtf.AddBodyUntil("terminoiu") : rtf.AddBody()) << templ.toStdString();
+        }
+        ASSERT_TRUE(rtf.EndDoc()) << rtf.errorString().toStdString();
+        if (!untilMarker) {
+            EXPECT_EQ(groupBalance(readFile("out.rtf")), 0) << templ.toStdString();
+        }
     }
 }
 
