@@ -97,7 +97,10 @@ public:
     /// longer than 4 characters ("[SUMA]") gets its value in capitals; "[Domiciliu]" or "[NR]" get
     /// it as given. An empty value prints "..........". After a line holding a name added k times
     /// in a row, repeatIndex() is not -1 and the caller writes the same line again for the next
-    /// value; a line without any placeholder ends a repetition.
+    /// value; a line without any placeholder ends a repetition. Only the first repeated name of a
+    /// line steers its repetition (a second one keeps its current value), and the body writers
+    /// repeat only lines whose braces balance. A placeholder after an unpaired backslash
+    /// ("\[NUME]") is escaped text and stays.
     QByteArray ReplaceLine(QByteArrayView line);
     /// Index of the next value of a repeated name, -1 when no repetition is under way.
     int repeatIndex() const { return m_repeat; }

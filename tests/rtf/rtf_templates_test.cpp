@@ -27,6 +27,7 @@ struct TemplateCase {
     Pairs pairs;          // every pair the document's command gives
     QStringList required; // placeholders the template must carry
     QStringList visible;  // texts the filled document must show (placeholders written in capitals)
+    int pages;            // pages of the filled document (the referat holds two records)
 };
 
 const Pairs kApplicationPairs = {
@@ -69,12 +70,14 @@ const QList<TemplateCase> &cases()
     static const QList<TemplateCase> all = {
         {"ModCerere.rtf", true, kApplicationPairs, namesOf(kApplicationPairs),
          {"GURA VAII", "POPESCU", "ION VASILE", "1700101123456", "2450.00", "816.67", "GAZFURN SA",
-          "4000123456", "DEG0123456789", "ELECTROFURN SA", "5940001112223", "T-778", "05.11.2026"}},
+          "4000123456", "DEG0123456789", "ELECTROFURN SA", "5940001112223", "T-778", "05.11.2026"},
+         3},
         {"ModCerereS.rtf", true, kApplicationPairs,
          {"[UAT]", "[NUME]", "[PRENUME]", "[CNP]", "[NUMEP]", "[AI]", "[SU]", "[SL]", "[SG]", "[SE]", "[ST]",
           "[FURNG]", "[CODCLG]", "[PODG]", "[FURNE]", "[CODCLE]", "[PODE]", "[FURNTI]", "[CODCLTI]",
           "[FURNT]", "[CODCLT]", "[DATACERE]"},
-         {"GURA VAII", "POPESCU", "ION VASILE", "1700101123456", "4000123456", "05.11.2026"}},
+         {"GURA VAII", "POPESCU", "ION VASILE", "1700101123456", "4000123456", "05.11.2026"},
+         1},
         {"ModelAncheta2.rtf", true,
          {{"[UAT]", "Gura Vaii"},
           {"[TITULAR]", "Popescu Ion Vasile"},
@@ -89,7 +92,8 @@ const QList<TemplateCase> &cases()
           {"[INTOCMIT]", "Ionescu Maria"}},
          {"[UAT]", "[TITULAR]", "[NUME]", "[PRENUME]", "[NR_CERE]", "[DATAAZI]", "[DATACERE]", "[CNP]",
           "[TVENIT]", "[VENITM]", "[INTOCMIT]"},
-         {"POPESCU ION VASILE", "117", "12.11.2026", "05.11.2026", "1700101123456", "2450.00", "816.67"}},
+         {"POPESCU ION VASILE", "117", "12.11.2026", "05.11.2026", "1700101123456", "2450.00", "816.67"},
+         2},
         {"Referat.rtf", false,
          {{"[JUDET]", "Vaslui"},
           {"[Dlui]", "domnului "},
@@ -116,7 +120,8 @@ const QList<TemplateCase> &cases()
           "[CNP]", "[SUMA]", "[TOTAL]", "[TARIF]", "[VALMAX]", "[INTOCMIT]", "[SECRETAR]", "[DIRECTOR]",
           "[LOCALIT]", "[SUPL]", "[SUPG]", "[SUPT]", "[SUPE]"},
          {"domnului", "POPESCU ION VASILE", "Str. Morii nr. 4, Gura Vaii", "1700101123456", "70", "1250",
-          "312.50", "250.00", "05.11.2026"}},
+          "312.50", "250.00", "05.11.2026"},
+         2},
     };
     return all;
 }
@@ -236,23 +241,36 @@ TEST_P(ProgramTemplates, DiacriticsOfTemplateAndValuesDecode)
     EXPECT_TRUE(text.contains(QString::fromUtf8("încălzirea locuinţei"))) << tc().file;
 }
 
-TEST_P(ProgramTemplates, FilledDocumentConvertsToPdfWithLibreOffice)
+INSTANTIATE_TEST_SUITE_P(, ProgramTemplates, ::testing::Range(0, 4), [](const auto &info) {
+    return QString::fromLatin1(cases()[info.param].file).section('.', 0, 0).toStdString();
+});
+
+// One LibreOffice run converts all four filled templates (its start-up dominates the time).
+TEST(ProgramTemplatesInLibreOffice, FilledDocumentsConvertToPdfWithTheirPages)
 {
     QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
     if (office.isEmpty())
         office = QStandardPaths::findExecutable(QStringLiteral("libreoffice"));
     if (office.isEmpty())
         GTEST_SKIP() << "LibreOffice (soffice) is not installed; the PDF conversion is not checked";
-    const QString out = fill(tc(), dir.path(), tc().pairs);
-    const QString profile = QUrl::fromLocalFile(QDir(dir.path()).filePath("profile")).toString();
-    run(office, {QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"),
-                 QStringLiteral("--convert-to"), QStringLiteral("pdf"), QStringLiteral("--outdir"), dir.path(), out});
-    const QByteArray pdf = readAll(QFileInfo(out).absolutePath() + "/" + QFileInfo(out).completeBaseName() + ".pdf");
-    EXPECT_TRUE(pdf.startsWith("%PDF")) << tc().file;
-}
+    QTemporaryDir dir;
+    QStringList args = {QStringLiteral("-env:UserInstallation=")
+                            + QUrl::fromLocalFile(QDir(dir.path()).filePath("profile")).toString(),
+                        QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("pdf"),
+                        QStringLiteral("--outdir"), dir.path()};
+    QStringList outputs;
+    for (const TemplateCase &c : cases())
+        outputs << fill(c, dir.path(), c.pairs);
+    run(office, args + outputs);
 
-INSTANTIATE_TEST_SUITE_P(, ProgramTemplates, ::testing::Range(0, 4), [](const auto &info) {
-    return QString::fromLatin1(cases()[info.param].file).section('.', 0, 0).toStdString();
-});
+    // A stray empty paragraph or a lost page break shows in the number of pages.
+    static const QRegularExpression page(QStringLiteral("/Type\\s*/Page[^s]"));
+    for (qsizetype i = 0; i < outputs.size(); ++i) {
+        const QFileInfo rtf(outputs[i]);
+        const QByteArray pdf = readAll(rtf.absolutePath() + "/" + rtf.completeBaseName() + ".pdf");
+        EXPECT_TRUE(pdf.startsWith("%PDF")) << cases()[i].file;
+        EXPECT_EQ(QString::fromLatin1(pdf).count(page), cases()[i].pages) << cases()[i].file;
+    }
+}
 
 }  // namespace
