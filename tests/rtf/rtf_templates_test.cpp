@@ -151,11 +151,11 @@ QString run(const QString &program, const QStringList &args)
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-// Fills one template the way its document command does; the referat gets two records.
-QString fill(const TemplateCase &c, const QString &folder, const Pairs &pairs)
+// Fills a template the way its document command does; the referat gets two records.
+QString fill(const TemplateCase &c, const QString &templ, const QString &folder, const Pairs &pairs)
 {
     TRTFReplace rtf;
-    rtf.setRTFSursa(templatePath(c.file));
+    rtf.setRTFSursa(templ);
     rtf.setRTFDest(QDir(folder).filePath(QStringLiteral("out_") + QString::fromLatin1(c.file)));
     EXPECT_TRUE(rtf.StartDoc()) << rtf.errorString().toStdString();
     const int records = c.untilMarker ? 1 : 2;
@@ -197,7 +197,7 @@ TEST_P(ProgramTemplates, FilledDocumentIsReadByUnrtfWithEveryValueAndNoPlacehold
 {
     const QString unrtf = QStandardPaths::findExecutable(QStringLiteral("unrtf"));
     ASSERT_FALSE(unrtf.isEmpty()) << "unrtf is needed (scripts/deps.sh installs it)";
-    const QString out = fill(tc(), dir.path(), tc().pairs);
+    const QString out = fill(tc(), templatePath(tc().file), dir.path(), tc().pairs);
     const QString text = run(unrtf, {QStringLiteral("--text"), out}).simplified();
     ASSERT_FALSE(text.isEmpty());
     for (const QString &value : tc().visible)
@@ -219,7 +219,7 @@ TEST_P(ProgramTemplates, DiacriticsOfTemplateAndValuesDecode)
         if (p.first == QStringLiteral("[NUME]"))
             p.second = QString::fromUtf8("Ștefănescu Țuțu");
     }
-    const QString out = fill(tc(), dir.path(), pairs);
+    const QString out = fill(tc(), templatePath(tc().file), dir.path(), pairs);
     const QString html = run(unrtf, {QStringLiteral("--html"), out});
     // Decode the character references unrtf writes for letters outside ASCII.
     static const QRegularExpression entity(QStringLiteral("&(#\\d+|[a-zA-Z]+);"));
@@ -245,23 +245,32 @@ INSTANTIATE_TEST_SUITE_P(, ProgramTemplates, ::testing::Range(0, 4), [](const au
     return QString::fromLatin1(cases()[info.param].file).section('.', 0, 0).toStdString();
 });
 
-// One LibreOffice run converts all four filled templates (its start-up dominates the time).
+QString libreOffice()
+{
+    const QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    return office.isEmpty() ? QStandardPaths::findExecutable(QStringLiteral("libreoffice")) : office;
+}
+
+// Converts files with LibreOffice into `outDir`, in one run (its start-up dominates the time).
+void convertWithLibreOffice(const QString &office, const QString &format, const QString &outDir,
+                            const QStringList &files)
+{
+    const QString profile = QUrl::fromLocalFile(QDir(outDir).filePath("profile")).toString();
+    run(office, QStringList{QStringLiteral("-env:UserInstallation=") + profile, QStringLiteral("--headless"),
+                            QStringLiteral("--convert-to"), format, QStringLiteral("--outdir"), outDir}
+                    + files);
+}
+
 TEST(ProgramTemplatesInLibreOffice, FilledDocumentsConvertToPdfWithTheirPages)
 {
-    QString office = QStandardPaths::findExecutable(QStringLiteral("soffice"));
-    if (office.isEmpty())
-        office = QStandardPaths::findExecutable(QStringLiteral("libreoffice"));
+    const QString office = libreOffice();
     if (office.isEmpty())
         GTEST_SKIP() << "LibreOffice (soffice) is not installed; the PDF conversion is not checked";
     QTemporaryDir dir;
-    QStringList args = {QStringLiteral("-env:UserInstallation=")
-                            + QUrl::fromLocalFile(QDir(dir.path()).filePath("profile")).toString(),
-                        QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("pdf"),
-                        QStringLiteral("--outdir"), dir.path()};
     QStringList outputs;
     for (const TemplateCase &c : cases())
-        outputs << fill(c, dir.path(), c.pairs);
-    run(office, args + outputs);
+        outputs << fill(c, templatePath(c.file), dir.path(), c.pairs);
+    convertWithLibreOffice(office, QStringLiteral("pdf"), dir.path(), outputs);
 
     // A stray empty paragraph or a lost page break shows in the number of pages.
     static const QRegularExpression page(QStringLiteral("/Type\\s*/Page[^s]"));
@@ -270,6 +279,35 @@ TEST(ProgramTemplatesInLibreOffice, FilledDocumentsConvertToPdfWithTheirPages)
         const QByteArray pdf = readAll(rtf.absolutePath() + "/" + rtf.completeBaseName() + ".pdf");
         EXPECT_TRUE(pdf.startsWith("%PDF")) << cases()[i].file;
         EXPECT_EQ(QString::fromLatin1(pdf).count(page), cases()[i].pages) << cases()[i].file;
+    }
+}
+
+// The office edits its templates in a word processor: a template saved again by LibreOffice still
+// fills completely.
+TEST(ProgramTemplatesInLibreOffice, TemplatesSavedAgainByLibreOfficeStillFill)
+{
+    const QString office = libreOffice();
+    if (office.isEmpty())
+        GTEST_SKIP() << "LibreOffice (soffice) is not installed; templates saved by it are not checked";
+    const QString unrtf = QStandardPaths::findExecutable(QStringLiteral("unrtf"));
+    ASSERT_FALSE(unrtf.isEmpty()) << "unrtf is needed (scripts/deps.sh installs it)";
+    QTemporaryDir dir;
+    const QString saved = QDir(dir.path()).filePath("saved");
+    QStringList originals;
+    for (const TemplateCase &c : cases())
+        originals << templatePath(c.file);
+    convertWithLibreOffice(office, QStringLiteral("rtf"), saved, originals);
+
+    static const QRegularExpression leftover(QStringLiteral("\\[[A-Za-z_]{2,}\\]"));
+    for (const TemplateCase &c : cases()) {
+        const QString resaved = QDir(saved).filePath(QString::fromLatin1(c.file));
+        ASSERT_TRUE(QFile::exists(resaved)) << c.file;
+        const QString out = fill(c, resaved, dir.path(), c.pairs);
+        const QString text = run(unrtf, {QStringLiteral("--text"), out}).simplified();
+        for (const QString &value : c.visible)
+            EXPECT_TRUE(text.contains(value)) << c.file << " lacks " << value.toStdString();
+        EXPECT_FALSE(text.contains(leftover)) << c.file;
+        EXPECT_FALSE(text.contains(QStringLiteral("terminoiu"))) << c.file;
     }
 }
 
