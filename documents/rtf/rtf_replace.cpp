@@ -85,9 +85,10 @@ bool escapedAt(const QString &line, qsizetype pos)
     return slashes % 2 == 1;
 }
 
-// Adds the line's unescaped "{" and subtracts its unescaped "}".
-void trackBalance(QByteArrayView text, int &balance)
+// Unescaped "{" minus unescaped "}" of a line.
+int braceBalance(QByteArrayView text)
 {
+    int balance = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i] == '\\')
             ++i;
@@ -96,6 +97,7 @@ void trackBalance(QByteArrayView text, int &balance)
         else if (text[i] == '}')
             --balance;
     }
+    return balance;
 }
 
 // Trims blanks and control characters at both ends, as the templates' line ends may carry them.
@@ -347,9 +349,7 @@ bool TRTFReplace::writeReplaced(QByteArrayView line)
     // be repeated: copies of "{\b [M]" would each open a group that the template closes once.
     // No repetition can need more passes than there are pairs, so a template that would keep one
     // going is cut off there.
-    int balance = 0;
-    trackBalance(line, balance);
-    qsizetype passes = balance == 0 ? m_names.size() + 1 : 1;
+    qsizetype passes = braceBalance(line) == 0 ? m_names.size() + 1 : 1;
     do {
         if (!writeLine(ReplaceLine(line)))
             return false;
