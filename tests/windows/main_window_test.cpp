@@ -101,3 +101,25 @@ TEST(MainWindow, BackupModeAsksToSaveTheArchive)
     EXPECT_EQ(f.messages[0].title, "Salvare modificari");
     EXPECT_FALSE(window.saveDecided());
 }
+
+#include "core/query_model.h"
+#include "core/widgets/banded_table.h"
+#include "ui/log_view.h"
+
+TEST(LogView, ShowsTheEntriesNewestSelected)
+{
+    SessionFixture f;
+    f.session->log().LogAction("Pornire program", QDateTime(QDate(2023, 11, 5), QTime(8, 0, 1)));
+    f.session->log().LogAction("Adaugare Cerere 12 - POP ION", QDateTime(QDate(2023, 11, 5), QTime(8, 3, 9)));
+    TLogView view;
+    view.load(*f.store);
+    ASSERT_EQ(view.model()->rowCount(), 2);
+    EXPECT_EQ(view.model()->displayText(1, 0), "05.11.2023");
+    EXPECT_EQ(view.model()->displayText(1, 1), "08:03:09");
+    EXPECT_EQ(view.model()->displayText(1, 2), "Adaugare Cerere 12 - POP ION");
+    EXPECT_EQ(view.model()->displayText(1, 3), "TEST - tester");
+    auto *grid = view.findChild<BandedTable *>("Grid");
+    EXPECT_EQ(grid->currentRow(), 1);
+    ASSERT_EQ(grid->bandedHeader()->bands().size(), 1);
+    EXPECT_EQ(grid->bandedHeader()->bands()[0].title, "Data si ora");
+}

@@ -1,0 +1,139 @@
+#include "app/startup.h"
+#include "backup/archive.h"
+#include "backup/automatic_backup.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "qt_printers.h"
+
+using namespace vatrix;
+
+namespace {
+
+QCoreApplication &app()
+{
+    static int argc = 1;
+    static char name[] = "startup_tests";
+    static char *argv[] = {name, nullptr};
+    static QCoreApplication instance(argc, argv);
+    return instance;
+}
+
+struct Installation {
+    QTemporaryDir root;
+    AppContext context;
+    QStringList errors;
+    Installation()
+    {
+        app();
+        qputenv("XDG_DATA_HOME", root.filePath("xdg").toUtf8());
+        context.programFolder = root.filePath("prog");
+        context.localDataFolder = context.dataFolder = context.programFolder + "/Data";
+        context.temporaryFolder = context.programFolder + "/Temp";
+        context.systemFolder = root.filePath("sys");
+        context.logUser = "PC - ion";
+    }
+    StartupHooks hooks()
+    {
+        StartupHooks h;
+        h.error = [this](const QString &title, const QString &text) { errors << title + "|" + text; };
+        return h;
+    }
+};
+
+}  // namespace
+
+TEST(Startup, FreshInstallationPreparesTheDataFolder)
+{
+    Installation i;
+    StartupSequence startup(i.context, i.hooks());
+    startup.run({});
+    const QString data = i.context.dataFolder;
+    for (const char *file : {"Cereri.dbf", "Oameni.dbf", "Log.dbf", "Vatrix.set", "ModCerere.rtf", "Referat.rtf"})
+        EXPECT_TRUE(QFile::exists(data + "/" + file)) << file;
+    EXPECT_TRUE(QFile::exists(i.context.programFolder + "/ico1.ico"));
+    EXPECT_EQ(startup.statusText(), "Lucru local.");
+    EXPECT_EQ(startup.settings().ReadSetting("SERVER", "Versiune"), "1.0029");
+    EXPECT_EQ(startup.settings().ReadMachine("VER"), "1.0029");
+    EXPECT_EQ(startup.settings().ReadSetting("INDEX", "NRCRT"), "1");
+    EXPECT_EQ(StartupSequence::caption(), "Vatrix  ver.1.0029");
+    EXPECT_TRUE(i.errors.isEmpty());
+    // the archive type is registered for the desktop when no archive is given
+    EXPECT_TRUE(QFile::exists(i.root.filePath("xdg/applications/vatrix.desktop")));
+}
+
+TEST(Startup, IncompleteServerFolderIsReportedAndWorkStaysLocal)
+{
+    Installation i;
+    const QString server = i.root.filePath("server");
+    QDir().mkpath(server);
+    for (const char *table : {"Cereri.dbf", "Oameni.dbf"})
+        QFile(server + "/" + table).open(QIODevice::WriteOnly);
+    {
+        Settings machine(i.context.dataFolder, i.context.programFolder, i.context.machineSettingsFile());
+        QDir().mkpath(i.context.systemFolder);
+        machine.WriteMachine("SERVER", server);
+    }
+    StartupSequence startup(i.context, i.hooks());
+    startup.run({});
+    ASSERT_EQ(i.errors.size(), 1);
+    EXPECT_EQ(i.errors[0], "Conectare server|Baza de date " + server
+                               + "\rNU este accesibila sau este incompleta!\rVerificati conexiunea si baza si reporniti programul!");
+    EXPECT_EQ(i.context.mode(), WorkMode::Local);
+    EXPECT_EQ(startup.statusText(), "Lucru local.");
+}
+
+TEST(Startup, ServerFolderWithTheTablesGivesNetworkMode)
+{
+    Installation i;
+    {
+        // a first start prepares a data folder that then serves as the server
+        StartupSequence first(i.context, i.hooks());
+        first.run({});
+        first.settings().WriteMachine("SERVER", i.context.dataFolder);
+    }
+    Installation second;
+    second.context.systemFolder = i.context.systemFolder;
+    StartupSequence startup(second.context, second.hooks());
+    startup.run({});
+    EXPECT_EQ(second.context.mode(), WorkMode::Network);
+    EXPECT_EQ(startup.statusText(), "Lucru in retea: " + QDir::toNativeSeparators(i.context.dataFolder));
+}
+
+TEST(Startup, ArchiveOnTheCommandLineIsOpenedInAScratchCopy)
+{
+    Installation i;
+    {
+        StartupSequence first(i.context, i.hooks());
+        first.run({});
+        first.store().db().exec("INSERT INTO Cereri (NRCRT, SUBSEMN) VALUES (7, 'POP ION')");
+    }
+    const QString archive = i.root.filePath("lucru.VRX");
+    ASSERT_TRUE(backup::saveDataFolderTo({i.context.dataFolder, i.context.temporaryFolder}, archive).ok);
+
+    Installation second;
+    second.context.systemFolder = i.context.systemFolder;
+    StartupSequence startup(second.context, second.hooks());
+    startup.run({archive});
+    EXPECT_EQ(second.context.mode(), WorkMode::Backup);
+    EXPECT_TRUE(second.context.dataFolder.startsWith(second.context.temporaryFolder + "/SAV"));
+    EXPECT_EQ(startup.statusText(), "Lucru in salvarea: LUCRU.VRX.");
+    dbf::Query q(startup.store().db(), "SELECT SUBSEMN FROM Cereri");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.text(0), "POP ION");
+
+    // a damaged archive is not worked on
+    QFile bad(i.root.filePath("bad.VRX"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("\x02\x00\x00\x00\x05\x00\x00\x00");
+    bad.close();
+    Installation third;
+    third.context.systemFolder = i.context.systemFolder;
+    StartupSequence failing(third.context, third.hooks());
+    EXPECT_THROW(failing.run({bad.fileName()}), std::exception);
+}
