@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLayout>
 
 namespace vatrix {
 namespace {
@@ -27,6 +28,7 @@ TForm21::TForm21(Session &session, QWidget *parent) : QDialog(parent), ui(std::m
 {
     ui->setupUi(this);
     ui->Band->setColors(QColor(0x36, 0x5F, 0x9C), QColor(0x81, 0xA2, 0xD3));
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
     chooseSaveTarget = [this] {
         QString file = QFileDialog::getSaveFileName(this, QStringLiteral("Unde salvam datele ?"), QString(), kFilter);
         if (!file.isEmpty() && QFileInfo(file).suffix().isEmpty())

@@ -8,6 +8,7 @@
 #include "ui_period_window.h"
 
 #include <QCoreApplication>
+#include <QLayout>
 #include <QMenu>
 
 namespace vatrix {
@@ -17,6 +18,7 @@ TPerioadaF::TPerioadaF(Session &session, QWidget *parent)
 {
     ui->setupUi(this);
     ui->Band->setColors(QColor(0x36, 0x5F, 0x9C), QColor(0x81, 0xA2, 0xD3));
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
     addDialog_ = new TAdaugaF(this);
     importMenu_ = new QMenu(this);
     auto notYet = [this] {

@@ -59,8 +59,8 @@ TForm3::TForm3(Session &session, QWidget *parent) : QMainWindow(parent), ui(std:
     };
     const ButtonLook looks[] = {
         {ui->MBut1, QStyle::SP_FileDialogDetailedView}, {ui->MBut2, QStyle::SP_FileDialogContentsView},
-        {ui->MBut3, QStyle::SP_FileIcon},               {ui->MBut4, QStyle::SP_DriveHDIcon},
-        {ui->MButAdm, QStyle::SP_MessageBoxWarning},    {ui->ExitB, QStyle::SP_DialogCloseButton},
+        {ui->MBut3, QStyle::SP_FileIcon},               {ui->MBut4, QStyle::SP_DirIcon},
+        {ui->MButAdm, QStyle::SP_MessageBoxWarning},    {ui->ExitB, QStyle::SP_DialogCancelButton},
     };
     for (const ButtonLook &look : looks) {
         look.button->setFixedSize(80, 76);
@@ -73,7 +73,7 @@ TForm3::TForm3(Session &session, QWidget *parent) : QMainWindow(parent), ui(std:
     ui->MBut3->setText(QStringLiteral("Liste /\nFormulare"));
 
     auto *escapePanel = new QLabel(QStringLiteral("ESC - Iesire din program"));
-    escapePanel->setFixedWidth(130);
+    escapePanel->setFixedWidth(escapePanel->sizeHint().width() + 12);
     modePanel_ = new QLabel;
     ui->StatusBar1->addWidget(escapePanel);
     ui->StatusBar1->addWidget(modePanel_, 1);
