@@ -213,6 +213,9 @@ void TForm4::fillInputs()
     ui->ContabilN->setText(o.accountant);
     ui->IntocmitN->setText(o.preparedBy);
     ui->DirectorN->setText(o.director);
+    // a password typed but not applied goes too
+    ui->Edit2->clear();
+    ui->Edit3->clear();
 
     const std::array<QLineEdit *, 11> limits{ui->Lim1, ui->Lim2, ui->Lim3, ui->Lim4, ui->Lim5, ui->Lim6,
                                              ui->Lim7, ui->Lim8, ui->Lim9, ui->Lim10, ui->Lim11};
@@ -337,10 +340,10 @@ bool TForm4::rejectInput(const QString &problem, QWidget *input)
     return false;
 }
 
-bool TForm4::writeSettings(const std::function<void()> &write)
+bool TForm4::runOrReport(const std::function<void()> &work)
 {
     try {
-        write();
+        work();
         return true;
     } catch (const std::exception &e) {
         Mesaj(QStringLiteral("Eroare"), QString::fromUtf8(e.what()), OK, Error);
@@ -369,7 +372,7 @@ void TForm4::memorizeAndClose()
     }
     if (cleanInput(ui->CodJud).isEmpty())
         ui->CodJud->setText(OfficeSettings::defaultCountyCode(ui->JudetC->currentText()));
-    if (writeSettings([this] { SaveSettings(); }))
+    if (runOrReport([this] { SaveSettings(); }))
         accept();
 }
 
@@ -388,7 +391,7 @@ void TForm4::changePassword()
         return;
     }
     if (!first.isEmpty()) {
-        const bool stored = writeSettings(
+        const bool stored = runOrReport(
             [&] { m_settings.WriteSetting(QStringLiteral("INIT"), QStringLiteral("WIN"), hashPassword(first)); });
         forget();
         if (!stored)
@@ -401,7 +404,7 @@ void TForm4::changePassword()
     if (Mesaj(QStringLiteral("Eroare la completare"),
               QStringLiteral("ATENTIE !\rDoriti sa dezactivati parola de administrator?"), Da | Nu, Warning)
         == ResultYes)
-        writeSettings([this] { m_settings.WriteSetting(QStringLiteral("INIT"), QStringLiteral("WIN"), QString()); });
+        runOrReport([this] { m_settings.WriteSetting(QStringLiteral("INIT"), QStringLiteral("WIN"), QString()); });
 }
 
 void TForm4::changeServerFolder()
@@ -423,7 +426,7 @@ void TForm4::changeServerFolder()
             return;
         }
     }
-    if (!writeSettings([&] { m_settings.WriteMachine(kMachineServer, folder); }))
+    if (!runOrReport([&] { m_settings.WriteMachine(kMachineServer, folder); }))
         return;
     ui->CaleServer->setText(folder);
     endProgram(QStringLiteral("Conectat la server"), QStringLiteral("Conectarea la server a reusit!\rPorniti programul din nou !"));
@@ -439,7 +442,7 @@ void TForm4::dropServerFolder()
               Confirmation)
         != ResultYes)
         return;
-    if (!writeSettings([this] { m_settings.WriteMachine(kMachineServer, QString()); }))
+    if (!runOrReport([this] { m_settings.WriteMachine(kMachineServer, QString()); }))
         return;
     ui->CaleServer->setText(QStringLiteral("  -"));
     endProgram(QStringLiteral("Deconectat de la server"),
@@ -474,7 +477,7 @@ void TForm4::changeBackupFolder()
             return;
         }
     }
-    if (!writeSettings([&] { m_settings.WriteMachine(kMachineBackups, folder); }))
+    if (!runOrReport([&] { m_settings.WriteMachine(kMachineBackups, folder); }))
         return;
     ui->CaleSalvari->setText(folder);
     ui->CaleSalvari->setToolTip(folder);
@@ -492,7 +495,7 @@ void TForm4::dropBackupFolder()
               Da | Nu, Confirmation)
         != ResultYes)
         return;
-    if (!writeSettings([this] { m_settings.WriteMachine(kMachineBackups, QStringLiteral("-")); }))
+    if (!runOrReport([this] { m_settings.WriteMachine(kMachineBackups, QStringLiteral("-")); }))
         return;
     ui->CaleSalvari->setText(QStringLiteral("-"));
     ui->CaleSalvari->setToolTip(QString());
@@ -556,10 +559,10 @@ void TForm4::resetTemplate(const TemplateItem &item)
 void TForm4::recalculate()
 {
     // The recalculation computes with what is stored, so the inputs are saved first.
-    if (!writeSettings([this] { SaveSettings(); }))
+    if (!runOrReport([this] { SaveSettings(); }))
         return;
     if (m_recalculate)
-        m_recalculate();
+        runOrReport(m_recalculate);
 }
 
 }  // namespace vatrix

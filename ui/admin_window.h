@@ -92,8 +92,9 @@ private:
     void editTemplate(const TemplateItem &item);
     void resetTemplate(const TemplateItem &item);
     void recalculate();
-    /// Runs a settings write; shows the error and returns false when the file cannot be written.
-    bool writeSettings(const std::function<void()> &write);
+    /// Runs `work`; shows the error it throws (a settings file that cannot be written) and
+    /// returns false then, so that the window never goes on as if it had succeeded.
+    bool runOrReport(const std::function<void()> &work);
     bool rejectInput(const QString &problem, QWidget *input);
     QString cleanInput(QLineEdit *input);
 

@@ -220,6 +220,7 @@ TEST_F(AdminWindowTest, LimitsMirrorIntoCaptionsAndEscapeDiscardsEdits)
         QTest::keyClicks(lim1, QStringLiteral("375"));
         EXPECT_EQ(lim1->text(), QStringLiteral("375"));
         EXPECT_EQ(cap1->text(), QStringLiteral("375"));
+        QTest::keyClicks(find(*shown, "Edit2"), QStringLiteral("neaplicata"));
         QTest::keyClick(lim1, Qt::Key_Escape);
         EXPECT_FALSE(shown->isVisible());
     });
@@ -228,6 +229,7 @@ TEST_F(AdminWindowTest, LimitsMirrorIntoCaptionsAndEscapeDiscardsEdits)
     EXPECT_EQ(cap1->text(), QStringLiteral("250"));
     EXPECT_EQ(setting("Lim1"), QStringLiteral("250"));
     EXPECT_EQ(office.limits[0], Currency::fromLei(250));
+    EXPECT_TRUE(find(window, "Edit2")->text().isEmpty()) << "a password typed but not applied stays behind";
     EXPECT_TRUE(messages.seen.empty());
 }
 
@@ -283,15 +285,33 @@ TEST_F(AdminWindowTest, UnwritableSettingsAreReportedAndNothingChanges)
 {
     MessageLog messages;
     writeFile(scratch.root.path() + QStringLiteral("/file.txt"), "x");
-    Settings broken(scratch.root.path() + QStringLiteral("/file.txt/sub"), scratch.programFolder, scratch.machineFile);
+    const QString nowhere = scratch.root.path() + QStringLiteral("/file.txt/sub");
+    Settings broken(nowhere, scratch.programFolder, nowhere + QStringLiteral("/Vatrix94.ini"));
     TForm4 window(office, broken, folders);
     window.LoadSettings();
     window.show();
+    EXPECT_EQ(window.automaticBackupFolder(), QStringLiteral("-")) << "a first folder that cannot be stored";
+
     fillIdentity(window);
     click(window, "MemoreazaB");
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(messages.only().kind, int(Error));
     EXPECT_TRUE(office.uatName.isEmpty()) << "the program keeps computing with what is stored";
+
+    // A server folder that cannot be remembered is no successful connection.
+    const QString server = scratch.root.path() + QStringLiteral("/server");
+    QDir().mkpath(server);
+    for (const char *table : {"Cereri.dbf", "Oameni.dbf", "Log.dbf"})
+        writeFile(server + u'/' + QString::fromLatin1(table), "x");
+    window.setFolderChooser([&](const QString &, QString &folder) {
+        folder = server;
+        return true;
+    });
+    messages.clear();
+    click(window, "ModiCaleB");
+    EXPECT_EQ(messages.only().kind, int(Error));
+    EXPECT_FALSE(window.quitRequested());
+    EXPECT_EQ(window.serverFolder(), QStringLiteral("-"));
 }
 
 TEST_F(AdminWindowTest, RecalculationRunsOnTheSavedValues)
