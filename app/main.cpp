@@ -9,7 +9,10 @@
 #include "core/file_utils.h"
 #include "core/platform/single_instance.h"
 #include "core/session.h"
+#include "ui/admin_window.h"
+#include "ui/login_dialog.h"
 #include "ui/main_window.h"
+#include "ui/recalculation.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -95,12 +98,23 @@ int main(int argc, char *argv[])
             mainWindow.raise();
             mainWindow.activateWindow();
         });
+        TForm5 loginPrompt(&mainWindow);
+        mainWindow.login = [&](TForm3::Rights rights) {
+            return TForm3::Rights(LoginFlow::Login(startup.settings(), loginPrompt, rights));
+        };
+        TForm4 administration(startup.office(), startup.settings(),
+                              {context.programFolder, context.dataFolder, context.localDataFolder,
+                               context.mode() == WorkMode::Network},
+                              &mainWindow);
+        administration.LoadSettings();
+        administration.setRecalculation([&] { Recalculeaza(session); });
+        mainWindow.openAdministration = [&] {
+            if (administration.Execute())
+                mainWindow.closeWithoutQuestions();  // a new server folder takes effect at the next start
+        };
         TForm21 backupWindow(session, &mainWindow);
         mainWindow.openBackupWindow = [&] { return backupWindow.Execute(); };
-        mainWindow.automaticBackupFolder = [&] {
-            const QString folder = startup.settings().ReadMachine(QStringLiteral("CALESALVARI"));
-            return folder.trimmed().isEmpty() ? QStringLiteral("-") : folder;
-        };
+        mainWindow.automaticBackupFolder = [&] { return administration.automaticBackupFolder(); };
         try {
             if (mainWindow.Run())
                 runAutomaticBackup(session, context, startup.settings());

@@ -189,8 +189,15 @@ void TForm3::SaveBClick()
     }
     if (openBackupWindow()) {
         ui->MBut1->hide();  // the close sequence then asks nothing
-        close();
+        closeWithoutQuestions();
     }
+}
+
+void TForm3::closeWithoutQuestions()
+{
+    closing_ = true;
+    saveDecided_ = false;
+    close();
 }
 
 void TForm3::showEvent(QShowEvent *event)

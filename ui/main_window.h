@@ -34,6 +34,8 @@ public:
     bool Run();
 
     void setStatusText(const QString &text);
+    /// Ends the run at once, without the closing questions (a new server folder, a restore).
+    void closeWithoutQuestions();
     Rights rights() const { return rights_; }
     bool saveDecided() const { return saveDecided_; }
     bool workingButtonsVisible() const;
