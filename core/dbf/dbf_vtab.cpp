@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -150,9 +151,61 @@ struct Cursor {
     const std::vector<qint64> *candidates = nullptr;
     size_t candidatePos = 0;
 
+    // ORDER BY done here: the matching rows sorted, their records kept in `arena` while it
+    // stays small (beyond that they are read again by record number).
+    struct OrderTerm {
+        const Field *field;
+        bool descending;
+    };
+    std::vector<OrderTerm> order;
+    std::vector<qint64> sortedRows;
+    std::vector<qint64> sortedOffsets;
+    std::vector<unsigned char> arena;
+
     std::string scratch;
     QString error;
 };
+
+constexpr size_t kArenaLimit = 64u << 20;
+
+// One ORDER BY key of one row, compared as SQLite compares the column's values (BINARY
+// collation on the UTF-8 text, numbers by value, NULL first).
+struct SortKey {
+    bool null = false;
+    std::string text;
+    detail::Number number;
+};
+
+SortKey sortKeyOf(const Header &h, const Field &f, const unsigned char *record)
+{
+    SortKey k;
+    const unsigned char *p = record + f.offset;
+    switch (f.type) {
+    case 'C':
+        h.codePage->appendUtf8(p, size_t(trimmedWidth(p, f.width)), k.text);
+        break;
+    case 'D':
+        if (f.width == 8 && isDateDigits(p))
+            k.text.assign(reinterpret_cast<const char *>(p), 8);
+        else
+            k.null = true;
+        break;
+    default:
+        k.number = parseNumber(p, f.width, f.decimals);
+        k.null = k.number.kind == detail::Number::Null;
+        break;
+    }
+    return k;
+}
+
+int compareKeys(const SortKey &a, const SortKey &b, char type)
+{
+    if (a.null || b.null)
+        return int(b.null) - int(a.null);
+    if (type == 'C' || type == 'D')
+        return a.text.compare(b.text);
+    return compareNumbers(a.number, b.number);
+}
 
 const unsigned char *fetch(Cursor *c, qint64 i, bool sequential)
 {
@@ -197,7 +250,8 @@ int settle(Cursor *c)
     if (c->candidates) {
         while (c->candidatePos < c->candidates->size()) {
             const qint64 i = (*c->candidates)[c->candidatePos];
-            const unsigned char *rec = fetch(c, i, false);
+            const bool inArena = c->candidates == &c->sortedRows && c->sortedOffsets[c->candidatePos] >= 0;
+            const unsigned char *rec = inArena ? c->arena.data() + c->sortedOffsets[c->candidatePos] : fetch(c, i, false);
             if (!rec)
                 break;
             if (rowMatches(c, rec)) {
@@ -308,6 +362,25 @@ int xBestIndex(sqlite3_vtab *vtab, sqlite3_index_info *info)
         info->aConstraintUsage[i].omit = 0;
         idx += std::to_string(c.iColumn) + ":" + std::to_string(c.op) + ";";
     }
+    // ORDER BY on fields the module can sort: done in xFilter, without SQLite's sorter.
+    // DISTINCT and GROUP BY are left to SQLite, whose hash of the few distinct values beats
+    // sorting every row.
+    bool orderable = info->nOrderBy > 0 && !rowidEq && sqlite3_vtab_distinct(info) == 0;
+    for (int i = 0; i < info->nOrderBy && orderable; ++i) {
+        const int column = info->aOrderBy[i].iColumn;
+        if (column < 0) {
+            orderable = false;
+            break;
+        }
+        const Field &f = t.header().fields[t.columns()[size_t(column)]];
+        orderable = f.nullBit < 0 && (f.type == 'C' || f.type == 'N' || f.type == 'F' || (f.type == 'D' && f.width == 8));
+    }
+    if (orderable) {
+        idx += "|";
+        for (int i = 0; i < info->nOrderBy; ++i)
+            idx += std::to_string(info->aOrderBy[i].iColumn) + ":" + (info->aOrderBy[i].desc ? "1" : "0") + ";";
+        info->orderByConsumed = 1;
+    }
     if (rowidEq) {
         info->estimatedCost = 1;
         info->estimatedRows = 1;
@@ -350,8 +423,59 @@ int xOpen(sqlite3_vtab *vtab, sqlite3_vtab_cursor **out)
 
 int xClose(sqlite3_vtab_cursor *cur)
 {
-    delete reinterpret_cast<Cursor *>(cur);
+    auto *c = reinterpret_cast<Cursor *>(cur);
+    c->table->giveBackArena(std::move(c->arena));
+    delete c;
     return SQLITE_OK;
+}
+
+// Collects the matching rows with their sort keys, sorts them and points the cursor at them.
+bool sortRows(Cursor *c)
+{
+    const Header &h = c->table->header();
+    const size_t terms = c->order.size();
+    const qint64 recLen = h.recordLength;
+    std::vector<qint64> rows, offsets;
+    std::vector<SortKey> keys;
+    if (c->arena.capacity() == 0)
+        c->arena = c->table->takeArena();
+    c->arena.clear();
+    for (qint64 i = c->row; i < c->end; ++i) {
+        const unsigned char *rec = fetch(c, i, true);
+        if (!rec)
+            return c->error.isEmpty();
+        if (!rowMatches(c, rec))
+            continue;
+        rows.push_back(i);
+        if (c->arena.size() + size_t(recLen) <= kArenaLimit) {
+            offsets.push_back(qint64(c->arena.size()));
+            c->arena.insert(c->arena.end(), rec, rec + recLen);
+        } else {
+            offsets.push_back(-1);
+        }
+        for (const auto &term : c->order)
+            keys.push_back(sortKeyOf(h, *term.field, rec));
+    }
+    std::vector<size_t> perm(rows.size());
+    for (size_t k = 0; k < perm.size(); ++k)
+        perm[k] = k;
+    std::stable_sort(perm.begin(), perm.end(), [&](size_t a, size_t b) {
+        for (size_t t = 0; t < terms; ++t) {
+            int cmp = compareKeys(keys[a * terms + t], keys[b * terms + t], c->order[t].field->type);
+            if (cmp != 0)
+                return c->order[t].descending ? cmp > 0 : cmp < 0;
+        }
+        return false;
+    });
+    c->sortedRows.resize(perm.size());
+    c->sortedOffsets.resize(perm.size());
+    for (size_t k = 0; k < perm.size(); ++k) {
+        c->sortedRows[k] = rows[perm[k]];
+        c->sortedOffsets[k] = offsets[perm[k]];
+    }
+    c->candidates = &c->sortedRows;
+    c->candidatePos = 0;
+    return settle(c) == SQLITE_OK;
 }
 
 int xFilter(sqlite3_vtab_cursor *cur, int, const char *idxStr, int argc, sqlite3_value **argv)
@@ -368,11 +492,25 @@ int xFilter(sqlite3_vtab_cursor *cur, int, const char *idxStr, int argc, sqlite3
     if (t.inTransaction())  // appended rows of this statement can show up between filters
         c->end = c->count = c->fileCount + t.pendingAppends();
 
-    const std::string spec = idxStr ? idxStr : "";
-    if (spec == c->lastIdxStr && !spec.empty())
+    const std::string fullSpec = idxStr ? idxStr : "";
+    const size_t bar = fullSpec.find('|');
+    const std::string spec = fullSpec.substr(0, bar);
+    c->order.clear();
+    if (bar != std::string::npos) {
+        size_t p = bar + 1;
+        while (p < fullSpec.size()) {
+            const size_t colon = fullSpec.find(':', p), semi = fullSpec.find(';', p);
+            if (colon == std::string::npos || semi == std::string::npos)
+                break;
+            const int column = std::stoi(fullSpec.substr(p, colon - p));
+            c->order.push_back({&h.fields[t.columns()[size_t(column)]], fullSpec[colon + 1] == '1'});
+            p = semi + 1;
+        }
+    }
+    if (fullSpec == c->lastIdxStr && !spec.empty())
         ++c->sameFilterCalls;
     else {
-        c->lastIdxStr = spec;
+        c->lastIdxStr = fullSpec;
         c->sameFilterCalls = 1;
         c->indexBuilt = false;
         c->index.clear();
@@ -435,6 +573,9 @@ int xFilter(sqlite3_vtab_cursor *cur, int, const char *idxStr, int argc, sqlite3
         }
         c->filters.push_back(f);
     }
+
+    if (!c->order.empty())
+        return sortRows(c) ? SQLITE_OK : setError(cur->pVtab, c->error);
 
     // The second lookup with the same equality on this cursor builds the hash.
     if (c->sameFilterCalls >= 2 && !c->filters.empty() && c->filters[0].op == SQLITE_INDEX_CONSTRAINT_EQ

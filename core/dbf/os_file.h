@@ -1,6 +1,8 @@
 #pragma once
-// The little the table engine needs from the operating system: positioned reads and writes,
-// byte-range locks that belong to one open file (not to the process), and read-only mappings.
+// The little the table engine needs from the operating system: positioned reads and writes and
+// byte-range locks that belong to one open file (not to the process). Records are read with
+// positioned reads of large blocks, not mapped: a mapping of a file that another program
+// truncates kills the process (SIGBUS), a read just comes back short.
 // One implementation per system (os_file_posix.cpp here).
 
 #include <QString>
@@ -38,12 +40,6 @@ public:
     /// elsewhere. Locking again through the same OsFile converts the lock.
     virtual bool lock(qint64 offset, qint64 length, Lock kind, bool wait) = 0;
     virtual void unlock(qint64 offset, qint64 length) = 0;
-
-    /// Maps [offset, offset+length) read-only; nullptr when mapping is not possible.
-    /// `offset` must be a multiple of mapGranularity().
-    virtual const unsigned char *map(qint64 offset, qint64 length) = 0;
-    virtual void unmap(const unsigned char *address, qint64 length) = 0;
-    static qint64 mapGranularity();
 
     /// Whether `path` still names this open file (pack and alter put a new file in its place).
     virtual bool stillAt(const QString &path) = 0;

@@ -115,7 +115,7 @@ sqlite3_stmt *prepare(sqlite3 *db, const QString &sql)
 
 Database::Database() : d(std::make_unique<Private>())
 {
-    if (sqlite3_open_v2(":memory:", &d->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(":memory:", &d->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
         throw DbError(QStringLiteral("SQLite nu poate fi pornit"));
     if (detail::registerModule(d->db, &d->registry) != SQLITE_OK)
         throw DbError(d->lastError());

@@ -61,8 +61,23 @@ public:
     /// Appends a record; returns its index.
     qint64 appendRecord(QByteArray bytes);
 
+    /// Memory for the records of a sorted result, kept between statements: fresh pages cost
+    /// a page fault each, which is much of the time of a sorted query.
+    std::vector<unsigned char> takeArena()
+    {
+        std::vector<unsigned char> a = std::move(arena_);
+        arena_ = {};
+        return a;
+    }
+    void giveBackArena(std::vector<unsigned char> &&a)
+    {
+        if (a.capacity() <= (32u << 20) && a.capacity() > arena_.capacity())
+            arena_ = std::move(a);
+    }
+
 private:
     TableFile() = default;
+    std::vector<unsigned char> arena_;
     struct Undo {
         qint64 index;
         bool had;

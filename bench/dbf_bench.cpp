@@ -1,0 +1,177 @@
+// The table engine on a Cereri.dbf of 500 000 rows (50 months of 10 000 applications):
+// the work month's list and the distinct localities of a month.
+// Run by hand: build/bench/dbf_bench (the table is generated once into the temp folder).
+// Peak RSS is reported as a counter; the file itself is about 560 MB.
+
+#include "core/dbf/dbf_table.h"
+#include "core/dbf/sql_database.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/resource.h>
+
+#include <random>
+
+using namespace vatrix::dbf;
+
+namespace {
+
+constexpr int kMonths = 50;
+constexpr int kPerMonth = 10000;
+constexpr int kFirstMonth = 24240;
+constexpr int kWorkMonth = kFirstMonth + 37;
+
+QList<FieldSpec> cereriFields()
+{
+    return {Decimal("NRCRT", 12, 0), Decimal("LUNADEC", 10, 0), Decimal("LUNACRT", 10, 0), Char("SUBSEMN", 32),
+            Char("CNP", 13), Char("LOCALIT", 60), Char("ADRESA", 60), Decimal("NR_MEMBRI", 5, 0),
+            Decimal("TVENIT", 10, 2), Decimal("VENITM", 10, 2), Char("ASOC", 60), Char("NRCONT", 20),
+            Char("L416", 1), Char("ASF", 1), Char("CUAJUT", 1), Decimal("SUMAL", 10, 2), Char("TITG", 32),
+            Char("CNPG", 13), Char("FURNG", 60), Char("CODCLG", 20), Char("PODG", 20), Decimal("SUMAG", 10, 2),
+            Char("TITE", 32), Char("CNPE", 13), Char("FURNE", 60), Char("CODCLE", 20), Char("PODE", 20),
+            Decimal("SUMAE", 10, 2), Char("TITT", 32), Char("CNPT", 13), Char("FURNT", 60), Char("CODCLT", 20),
+            Decimal("SUMAT", 10, 2), Decimal("CUANTUM", 10, 2), Decimal("NR_LUNI", 5, 0), Decimal("TOTAL", 10, 2),
+            Char("NR_DISP", 16), Decimal("NR_CERE", 10, 0), Date("DATACERE"), Date("DATADISP"), Char("STATUT", 7),
+            Char("CUMODIF", 1), Char("MOTIVR", 80), Char("STCIV", 2), Char("SITSCOL", 2), Decimal("NRCAM", 6, 0),
+            Decimal("TARIF", 10, 4), Decimal("VALMAX", 10, 4), Char("ASIG", 1), Decimal("COPII14", 6, 0),
+            Decimal("COPII18", 6, 0), Char("SITPROF", 24)};
+}
+
+// Writes the records straight into the file: 500 000 INSERT statements would measure the
+// writer, not the reader.
+QString benchTable()
+{
+    const QString dir = QDir::temp().filePath("vatrix_dbf_bench");
+    const QString path = dir + "/Cereri.dbf";
+    if (recordCount(path, nullptr) == qint64(kMonths) * kPerMonth)
+        return path;
+    QDir().mkpath(dir);
+    QFile::remove(path);
+    const QList<FieldSpec> fields = cereriFields();
+    QString error;
+    if (!createTable(path, fields, &error))
+        qFatal("%s", qPrintable(error));
+    QFile f(path);
+    f.open(QIODevice::ReadWrite);
+    QByteArray header = f.read(32 + 32 * fields.size() + 1);
+    int recordLength = 1;
+    for (const FieldSpec &s : fields)
+        recordLength += s.width;
+
+    static const char *names[] = {"Popescu", "Ionescu", "Dumitru", "Stan", "Stoica", "Gheorghe", "Rusu", "Munteanu",
+                                  "Matei", "Constantin", "Serban", "Marin", "Tudor", "Florea", "Dinu", "Ene"};
+    static const char *given[] = {"Ion", "Maria", "Vasile", "Elena", "Gheorghe", "Ana", "Nicolae", "Ioana",
+                                  "Stefan", "Mihaela", "Costel", "Daniela"};
+    std::mt19937 random(7);
+    QByteArray block;
+    qint64 nr = 0;
+    f.seek(header.size());
+    for (int m = 0; m < kMonths; ++m) {
+        for (int i = 0; i < kPerMonth; ++i) {
+            ++nr;
+            QByteArray rec(1, ' ');
+            auto put = [&](const FieldSpec &s, QByteArray v) {
+                if (s.type == 'N')
+                    rec += QByteArray(s.width - v.size(), ' ') + v;
+                else
+                    rec += v.left(s.width) + QByteArray(qMax<qsizetype>(0, s.width - v.size()), ' ');
+            };
+            for (const FieldSpec &s : fields) {
+                const QString n = s.name;
+                if (n == "NRCRT") put(s, QByteArray::number(nr));
+                else if (n == "LUNACRT" || n == "LUNADEC") put(s, QByteArray::number(kFirstMonth + m));
+                else if (n == "SUBSEMN" || n == "TITT" || n == "TITG")
+                    put(s, QByteArray(names[random() % 16]) + ' ' + given[random() % 12] + "\xBA\xFE");
+                else if (n.startsWith("CNP")) put(s, QByteArray::number(1800000000000LL + random() % 99999999));
+                else if (n == "LOCALIT") put(s, "Localitatea " + QByteArray::number(int(random() % 40)));
+                else if (n == "ADRESA") put(s, "Str. Mihai Viteazu nr. " + QByteArray::number(int(random() % 300)));
+                else if (s.type == 'N' && s.decimals > 0)
+                    put(s, QByteArray::number(double(random() % 500000) / 100, 'f', s.decimals));
+                else if (s.type == 'N') put(s, QByteArray::number(int(random() % 9)));
+                else if (s.type == 'D') put(s, i % 7 ? QByteArray("20240115") : QByteArray());
+                else if (n == "STATUT") put(s, i % 5 ? "APROBAT" : "RESPINS");
+                else if (s.width == 1) put(s, i % 2 ? "X" : "");
+                else put(s, n.toLatin1() + ' ' + QByteArray::number(i));
+            }
+            block += rec;
+        }
+        f.write(block);
+        block.clear();
+    }
+    f.write("\x1A");
+    const quint32 count = quint32(nr);
+    for (int k = 0; k < 4; ++k)
+        header[4 + k] = char((count >> (8 * k)) & 0xFF);
+    f.seek(0);
+    f.write(header.left(8));
+    f.close();
+    Q_UNUSED(recordLength);
+    return path;
+}
+
+void reportPeakRss(benchmark::State &state)
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_MB"] = double(usage.ru_maxrss) / 1024.0;
+    state.counters["file_MB"] = double(QFileInfo(benchTable()).size()) / (1024.0 * 1024.0);
+}
+
+void BM_WorkMonthList(benchmark::State &state)
+{
+    Database db;
+    db.attach("Cereri", benchTable());
+    qint64 rows = 0;
+    for (auto _ : state) {
+        Query q(db, "SELECT * FROM Cereri WHERE LUNACRT=? ORDER BY SUBSEMN", {kWorkMonth});
+        rows = 0;
+        while (q.next()) {
+            for (int c = 0; c < q.columnCount(); ++c)
+                benchmark::DoNotOptimize(q.value(c));
+            ++rows;
+        }
+    }
+    if (rows != kPerMonth)
+        state.SkipWithError("wrong row count");
+    reportPeakRss(state);
+}
+BENCHMARK(BM_WorkMonthList)->Unit(benchmark::kMillisecond);
+
+void BM_DistinctLocalities(benchmark::State &state)
+{
+    Database db;
+    db.attach("Cereri", benchTable());
+    qint64 rows = 0;
+    for (auto _ : state) {
+        Query q(db, "SELECT DISTINCT LOCALIT FROM Cereri WHERE LUNACRT=?", {kWorkMonth});
+        rows = 0;
+        while (q.next())
+            benchmark::DoNotOptimize(q.text(0)), ++rows;
+    }
+    if (rows != 40)
+        state.SkipWithError("wrong row count");
+    reportPeakRss(state);
+}
+BENCHMARK(BM_DistinctLocalities)->Unit(benchmark::kMillisecond);
+
+// The most recent key: a whole-table aggregate, as the start-up re-seeding runs it.
+void BM_MaxKey(benchmark::State &state)
+{
+    Database db;
+    db.attach("Cereri", benchTable());
+    for (auto _ : state) {
+        Query q(db, "SELECT MAX(NRCRT) AS CODEX_ FROM Cereri");
+        q.next();
+        benchmark::DoNotOptimize(q.integer(0));
+    }
+    reportPeakRss(state);
+}
+BENCHMARK(BM_MaxKey)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
