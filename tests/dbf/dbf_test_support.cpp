@@ -33,7 +33,7 @@ QList<FieldSpec> oameniFields()
 QJsonObject readWithDbfread(const QString &path, const QString &encoding)
 {
     static const char *script = R"PY(
-import datetime, json, sys
+import datetime, decimal, json, sys
 import dbfread
 enc = sys.argv[2] or None
 class NoMemo(dbfread.FieldParser):
@@ -45,6 +45,7 @@ def conv(v):
     if isinstance(v, datetime.datetime): return v.strftime('%Y-%m-%d %H:%M:%S')
     if isinstance(v, datetime.date): return v.isoformat()
     if isinstance(v, bool): return int(v)
+    if isinstance(v, decimal.Decimal): return float(v)
     return v
 rows = [[conv(r[i]) for i in keep] for r in t]
 print(json.dumps({'fields': [[t.fields[i].name, t.fields[i].type, t.fields[i].length, t.fields[i].decimal_count] for i in keep], 'rows': rows}))
