@@ -166,7 +166,7 @@ struct Cursor {
     QString error;
 };
 
-constexpr size_t kArenaLimit = 64u << 20;
+constexpr size_t kArenaLimit = 32u << 20;
 
 // One ORDER BY key of one row, compared as SQLite compares the column's values (BINARY
 // collation on the UTF-8 text, numbers by value, NULL first).
@@ -363,9 +363,11 @@ int xBestIndex(sqlite3_vtab *vtab, sqlite3_index_info *info)
         idx += std::to_string(c.iColumn) + ":" + std::to_string(c.op) + ";";
     }
     // ORDER BY on fields the module can sort: done in xFilter, without SQLite's sorter.
-    // DISTINCT and GROUP BY are left to SQLite, whose hash of the few distinct values beats
-    // sorting every row.
-    bool orderable = info->nOrderBy > 0 && !rowidEq && sqlite3_vtab_distinct(info) == 0;
+    // Only the rows of a filter are sorted here (the month's list). A whole table is left to
+    // SQLite: its sorter spills to disk, and MIN()/MAX() arrive here as an ORDER BY of which
+    // SQLite reads one row. DISTINCT and GROUP BY are left to SQLite too, whose hash of the few
+    // distinct values beats sorting every row.
+    bool orderable = info->nOrderBy > 0 && !rowidEq && (fieldEq || range) && sqlite3_vtab_distinct(info) == 0;
     for (int i = 0; i < info->nOrderBy && orderable; ++i) {
         const int column = info->aOrderBy[i].iColumn;
         if (column < 0) {

@@ -220,7 +220,7 @@ TEST(DbfVariants, ModuleSortAgreesWithSqlite)
         for (const char *direction : {"", " DESC"}) {
             auto sequence = [&](const QString &order) {
                 QStringList out;
-                Query q(db, QString("SELECT %1 FROM S ORDER BY %2%3").arg(column, order, direction));
+                Query q(db, QString("SELECT %1 FROM S WHERE NR >= ? ORDER BY %2%3").arg(column, order, direction), {-1000});
                 while (q.next())
                     out << (q.isNull(0) ? "NULL" : q.text(0));
                 return out;
