@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <QDate>
+#include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
 
@@ -133,10 +134,20 @@ void Database::attach(const QString &name, const QString &path)
         throw DbError(QStringLiteral("nume de tabela invalid: \"%1\"").arg(name));
     if (isAttached(name))
         detach(name);
-    QString error;
-    std::shared_ptr<detail::TableFile> table = detail::TableFile::open(path, &error);
-    if (!table)
-        throw DbError(error);
+    // One open file per table file: two descriptors of one file in one connection would
+    // wait for each other's locks.
+    std::shared_ptr<detail::TableFile> table;
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    for (const Private::Entry &e : std::as_const(d->attached)) {
+        if (!canonical.isEmpty() && QFileInfo(e.path).canonicalFilePath() == canonical)
+            table = d->registry.tables[e.id];
+    }
+    if (!table) {
+        QString error;
+        table = detail::TableFile::open(path, &error);
+        if (!table)
+            throw DbError(error);
+    }
     const int id = d->nextId++;
     d->registry.tables[id] = table;
     try {
@@ -226,14 +237,18 @@ Query::~Query() { sqlite3_finalize(stmt_); }
 void Query::bind(int index, const QVariant &value)
 {
     sqlite3_reset(stmt_);
+    done_ = false;
     bindValue(db_.d->db, stmt_, index, value);
 }
 
 bool Query::next()
 {
+    if (done_)
+        return false;
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW)
         return true;
+    done_ = true;
     if (rc == SQLITE_DONE)
         return false;
     const QString message = QString::fromUtf8(sqlite3_errmsg(db_.d->db));
@@ -241,7 +256,11 @@ bool Query::next()
     throw DbError(message);
 }
 
-void Query::reset() { sqlite3_reset(stmt_); }
+void Query::reset()
+{
+    sqlite3_reset(stmt_);
+    done_ = false;
+}
 
 int Query::columnCount() const { return sqlite3_column_count(stmt_); }
 

@@ -190,6 +190,16 @@ TEST_F(DbfSql, TemporaryMemberTablesUnderAnotherName)
     EXPECT_EQ(db.exec("INSERT INTO Membri SELECT * FROM Oameni WHERE NRCRT=?", {1}), 2);
     EXPECT_EQ(db.pathOf("membri"), path);
     EXPECT_EQ(column("SELECT TITULAR FROM Membri ORDER BY NROM"), QStringList({"Popa Ion", "Popa Maria"}));
+    // The same file under a second name: one open file, no lock waits between the two.
+    db.attach("Membri2", path);
+    EXPECT_EQ(db.exec("INSERT INTO Membri2 SELECT * FROM Membri"), 2);
+    EXPECT_EQ(column("SELECT COUNT(*) FROM Membri"), QStringList({"4"}));
+    db.detach("Membri2");
+    // A finished statement is not run again by a further next().
+    Query once(db, "INSERT INTO Membri (NROM) VALUES (99)");
+    EXPECT_FALSE(once.next());
+    EXPECT_FALSE(once.next());
+    EXPECT_EQ(column("SELECT COUNT(*) FROM Membri WHERE NROM = 99"), QStringList({"1"}));
     db.detach("Membri");
     EXPECT_FALSE(db.isAttached("Membri"));
     EXPECT_THROW(db.exec("SELECT * FROM Membri"), DbError);
