@@ -4,6 +4,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cstring>
 
 namespace vatrix::dbf::detail {
 
@@ -155,17 +156,21 @@ bool TableFile::readRecord(qint64 index, QByteArray *out, QString *error)
 void TableFile::putRecord(qint64 index, QByteArray bytes)
 {
     Q_ASSERT(inTransaction_ && bytes.size() == header_.recordLength);
+    // A pending image is overwritten in place, never replaced: a cursor may point into it.
     if (index >= baseCount_) {
         QByteArray &slot = appended_[size_t(index - baseCount_)];
         if (!savepoints_.empty())
-            undo_.push_back({index, true, slot});
-        slot = std::move(bytes);
+            undo_.push_back({index, true, QByteArray(slot.constData(), slot.size())});
+        memcpy(slot.data(), bytes.constData(), size_t(bytes.size()));
         return;
     }
     auto it = updated_.find(index);
     if (!savepoints_.empty())
-        undo_.push_back({index, it != updated_.end(), it != updated_.end() ? it->second : QByteArray()});
-    updated_[index] = std::move(bytes);
+        undo_.push_back({index, it != updated_.end(), it != updated_.end() ? QByteArray(it->second.constData(), it->second.size()) : QByteArray()});
+    if (it != updated_.end())
+        memcpy(it->second.data(), bytes.constData(), size_t(bytes.size()));
+    else
+        updated_.emplace(index, std::move(bytes));
 }
 
 qint64 TableFile::appendRecord(QByteArray bytes)
@@ -191,9 +196,13 @@ void TableFile::rollbackTo(int level)
         if (u.index >= baseCount_) {
             const size_t k = size_t(u.index - baseCount_);
             if (k < appended_.size())
-                appended_[k] = std::move(u.previous);
+                memcpy(appended_[k].data(), u.previous.constData(), size_t(u.previous.size()));
         } else if (u.had) {
-            updated_[u.index] = std::move(u.previous);
+            QByteArray &slot = updated_[u.index];
+            if (slot.size() == u.previous.size())
+                memcpy(slot.data(), u.previous.constData(), size_t(u.previous.size()));
+            else
+                slot = u.previous;
         } else {
             updated_.erase(u.index);
         }
