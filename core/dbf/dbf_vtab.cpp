@@ -59,9 +59,8 @@ bool isDateDigits(const unsigned char *p)
     return memcmp(p, "00000000", 8) != 0;
 }
 
-bool matches(const Filter &f, const unsigned char *record)
+bool matchesField(const Filter &f, const unsigned char *p)
 {
-    const unsigned char *p = record + f.field->offset;
     const int w = f.field->width;
     switch (f.kind) {
     case Filter::Text: {
@@ -83,6 +82,8 @@ bool matches(const Filter &f, const unsigned char *record)
     }
     return true;
 }
+
+bool matches(const Filter &f, const unsigned char *record) { return matchesField(f, record + f.field->offset); }
 
 // The value a row's field is indexed under when a cursor serves many equality lookups
 // (the inner table of a join): equal keys for every pair of field contents SQLite finds equal.
@@ -150,6 +151,7 @@ struct Cursor {
     std::unordered_map<std::string, std::vector<qint64>> index;
     const std::vector<qint64> *candidates = nullptr;
     size_t candidatePos = 0;
+    std::vector<qint64> cachedMatches;  // rows whose cached field bytes pass the first filter
 
     // ORDER BY done here: the matching rows sorted, their records kept in `arena` while it
     // stays small (beyond that they are read again by record number).
@@ -207,7 +209,9 @@ int compareKeys(const SortKey &a, const SortKey &b, char type)
     return compareNumbers(a.number, b.number);
 }
 
-const unsigned char *fetch(Cursor *c, qint64 i, bool sequential)
+// The record `i`. A sequential read takes a block of records starting there; `lastNeeded`
+// (a later record the caller will want) widens a single read up to it.
+const unsigned char *fetch(Cursor *c, qint64 i, bool sequential, qint64 lastNeeded = -1)
 {
     TableFile &t = *c->table;
     if (t.inTransaction() && t.hasPending()) {
@@ -219,7 +223,7 @@ const unsigned char *fetch(Cursor *c, qint64 i, bool sequential)
     if (i >= c->blockFirst && i < c->blockFirst + c->blockCount)
         return c->block.data() + (i - c->blockFirst) * t.header().recordLength;
     const qint64 recLen = t.header().recordLength;
-    const qint64 want = sequential ? qMax<qint64>(1, (256 * 1024) / recLen) : 1;
+    const qint64 want = sequential ? qMax<qint64>(1, (256 * 1024) / recLen) : qMax<qint64>(1, lastNeeded - i + 1);
     const qint64 n = qMin(want, c->fileCount - i);
     c->block.resize(size_t(n * recLen));
     const qint64 got = t.file().readAt(t.header().headerLength + i * recLen, c->block.data(), n * recLen);
@@ -244,6 +248,18 @@ bool rowMatches(Cursor *c, const unsigned char *rec)
     return true;
 }
 
+// The last of the next candidates that one read of at most 256 KiB from the current one covers.
+qint64 spanEnd(const Cursor *c, size_t from)
+{
+    const std::vector<qint64> &rows = *c->candidates;
+    const qint64 first = rows[from];
+    const qint64 limit = first + qMax<qint64>(1, (256 * 1024) / c->table->header().recordLength);
+    qint64 last = first;
+    for (size_t k = from + 1; k < rows.size() && rows[k] > last && rows[k] < limit && k < from + 4096; ++k)
+        last = rows[k];
+    return last;
+}
+
 // Moves to the first visible row at or after the current position.
 int settle(Cursor *c)
 {
@@ -251,7 +267,8 @@ int settle(Cursor *c)
         while (c->candidatePos < c->candidates->size()) {
             const qint64 i = (*c->candidates)[c->candidatePos];
             const bool inArena = c->candidates == &c->sortedRows && c->sortedOffsets[c->candidatePos] >= 0;
-            const unsigned char *rec = inArena ? c->arena.data() + c->sortedOffsets[c->candidatePos] : fetch(c, i, false);
+            const unsigned char *rec = inArena ? c->arena.data() + c->sortedOffsets[c->candidatePos]
+                                               : fetch(c, i, false, spanEnd(c, c->candidatePos));
             if (!rec)
                 break;
             if (rowMatches(c, rec)) {
@@ -431,6 +448,56 @@ int xClose(sqlite3_vtab_cursor *cur)
     return SQLITE_OK;
 }
 
+// A filtered scan of the whole table goes through the cached bytes of the filter's field when
+// the file has not changed in place since they were read; only the rows that pass are read.
+// false only on a read error.
+bool useFieldCache(Cursor *c)
+{
+    TableFile &t = *c->table;
+    if (c->filters.empty() || c->row != 0 || c->end != c->count || t.inTransaction())
+        return true;
+    TableFile::Stamp stamp;
+    if (!t.readStamp(&stamp) || stamp.count != c->fileCount)
+        return true;  // changed since the cursor opened: plain scan
+    const Filter &f = c->filters.front();
+    const int fieldIndex = int(f.field - t.header().fields.constData());
+    TableFile::FieldCache &cache = t.fieldCache(fieldIndex);
+    const bool unchanged = cache.stamp.size == stamp.size && cache.stamp.modifiedNs == stamp.modifiedNs
+        && cache.stamp.count == stamp.count && cache.stamp.changes == stamp.changes;
+    // Appends by this engine leave the change counter alone and only add records; any other
+    // change (or a writer that does not keep the counter, seen by a new time at the same
+    // count) starts the cache again.
+    const bool onlyAppended = cache.stamp.changes == stamp.changes && stamp.count > cache.stamp.count && cache.rows == cache.stamp.count;
+    if (!unchanged && !onlyAppended) {
+        cache.rows = 0;
+        cache.bytes.clear();
+    }
+    const int w = f.field->width;
+    if (cache.rows < c->fileCount) {
+        cache.bytes.reserve(size_t(c->fileCount) * size_t(w));
+        for (qint64 i = cache.rows; i < c->fileCount; ++i) {
+            const unsigned char *rec = fetch(c, i, true);
+            if (!rec) {
+                cache.rows = 0;
+                cache.bytes.clear();
+                return c->error.isEmpty();
+            }
+            cache.bytes.insert(cache.bytes.end(), rec + f.field->offset, rec + f.field->offset + w);
+        }
+        cache.rows = c->fileCount;
+    }
+    cache.stamp = stamp;
+    c->cachedMatches.clear();
+    const unsigned char *p = cache.bytes.data();
+    for (qint64 i = 0; i < cache.rows; ++i, p += w) {
+        if (matchesField(f, p))
+            c->cachedMatches.push_back(i);
+    }
+    c->candidates = &c->cachedMatches;
+    c->candidatePos = 0;
+    return true;
+}
+
 // Collects the matching rows with their sort keys, sorts them and points the cursor at them.
 bool sortRows(Cursor *c)
 {
@@ -442,8 +509,11 @@ bool sortRows(Cursor *c)
     if (c->arena.capacity() == 0)
         c->arena = c->table->takeArena();
     c->arena.clear();
-    for (qint64 i = c->row; i < c->end; ++i) {
-        const unsigned char *rec = fetch(c, i, true);
+    const std::vector<qint64> *only = c->candidates;  // rows the field cache picked
+    const qint64 total = only ? qint64(only->size()) : c->end - c->row;
+    for (qint64 k = 0; k < total; ++k) {
+        const qint64 i = only ? (*only)[size_t(k)] : c->row + k;
+        const unsigned char *rec = only ? fetch(c, i, false, spanEnd(c, size_t(k))) : fetch(c, i, true);
         if (!rec)
             return c->error.isEmpty();
         if (!rowMatches(c, rec))
@@ -576,10 +646,8 @@ int xFilter(sqlite3_vtab_cursor *cur, int, const char *idxStr, int argc, sqlite3
         c->filters.push_back(f);
     }
 
-    if (!c->order.empty())
-        return sortRows(c) ? SQLITE_OK : setError(cur->pVtab, c->error);
-
-    // The second lookup with the same equality on this cursor builds the hash.
+    // The second lookup with the same equality on this cursor (the inner table of a join)
+    // builds a hash of the field's values; a single filtered scan uses the field cache.
     if (c->sameFilterCalls >= 2 && !c->filters.empty() && c->filters[0].op == SQLITE_INDEX_CONSTRAINT_EQ
         && c->end == c->count && c->row == 0) {
         const Filter &f = c->filters[0];
@@ -596,7 +664,11 @@ int xFilter(sqlite3_vtab_cursor *cur, int, const char *idxStr, int argc, sqlite3
         static const std::vector<qint64> none;
         auto it = c->index.find(filterKey(f));
         c->candidates = it == c->index.end() ? &none : &it->second;
+    } else if (!useFieldCache(c)) {
+        return setError(cur->pVtab, c->error);
     }
+    if (!c->order.empty())
+        return sortRows(c) ? SQLITE_OK : setError(cur->pVtab, c->error);
     const int rc = settle(c);
     return rc == SQLITE_OK ? rc : setError(cur->pVtab, c->error);
 }

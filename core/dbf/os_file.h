@@ -29,6 +29,8 @@ public:
 
     virtual bool writable() const = 0;
     virtual qint64 size() = 0;
+    /// Last modification time in nanoseconds (0 when unknown).
+    virtual qint64 modifiedNs() = 0;
     /// Reads up to `length` bytes; returns the count read (short at end of file), -1 on error.
     virtual qint64 readAt(qint64 offset, void *buffer, qint64 length) = 0;
     /// Writes all bytes or returns false.

@@ -28,6 +28,13 @@ public:
         }
         return st.st_size;
     }
+    qint64 modifiedNs() override
+    {
+        struct stat st;
+        if (::fstat(fd_, &st) != 0)
+            return 0;
+        return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    }
     qint64 readAt(qint64 offset, void *buffer, qint64 length) override
     {
         qint64 done = 0;

@@ -41,6 +41,13 @@ public:
         }
         return s.QuadPart;
     }
+    qint64 modifiedNs() override
+    {
+        FILETIME written;
+        if (!GetFileTime(h_, nullptr, nullptr, &written))
+            return 0;
+        return qint64((quint64(written.dwHighDateTime) << 32) | written.dwLowDateTime) * 100;
+    }
     qint64 readAt(qint64 offset, void *buffer, qint64 length) override
     {
         qint64 done = 0;

@@ -1,6 +1,7 @@
 #include "core/dbf/table_file.h"
 
 #include <QDate>
+#include <QtEndian>
 #include <QSet>
 
 #include <algorithm>
@@ -251,11 +252,13 @@ bool TableFile::writePending(QString *error)
         ok = file_->writeAt(headerLen + baseCount_ * recLen, block.constData(), block.size());
     }
     if (ok) {
-        unsigned char head[8];
-        ok = file_->readAt(0, head, 8) == 8;
+        unsigned char head[20];
+        ok = file_->readAt(0, head, 20) == 20;
         if (ok) {
             stampHeader(head, baseCount_ + qint64(appended_.size()), QDate::currentDate());
-            ok = file_->writeAt(0, head, 8);
+            if (!updated_.empty())
+                qToLittleEndian(qFromLittleEndian<quint32>(head + kChangeCounterOffset) + 1, head + kChangeCounterOffset);
+            ok = file_->writeAt(0, head, 20);
         }
     }
     if (!ok) {
@@ -264,6 +267,32 @@ bool TableFile::writePending(QString *error)
         rollback();
     }
     return ok;
+}
+
+bool TableFile::readStamp(Stamp *out)
+{
+    unsigned char head[20];
+    if (file_->readAt(0, head, 20) != 20)
+        return false;
+    out->count = storedRecordCount(head);
+    out->changes = qFromLittleEndian<quint32>(head + kChangeCounterOffset);
+    out->size = file_->size();
+    out->modifiedNs = file_->modifiedNs();
+    return out->size >= 0;
+}
+
+TableFile::FieldCache &TableFile::fieldCache(int field)
+{
+    for (FieldCache &c : caches_) {
+        if (c.field == field)
+            return c;
+    }
+    // Two fields at most: the month key and perhaps one other.
+    if (caches_.size() >= 2)
+        caches_.erase(caches_.begin());
+    caches_.push_back({});
+    caches_.back().field = field;
+    return caches_.back();
 }
 
 void TableFile::finish()

@@ -75,8 +75,31 @@ public:
             arena_ = std::move(a);
     }
 
+    /// What tells whether the file changed: the header's record count and change counter
+    /// (bumped by every statement of this engine that changes records in place), the file's
+    /// size and modification time.
+    struct Stamp {
+        qint64 count = -1;
+        quint32 changes = 0;
+        qint64 size = -1;
+        qint64 modifiedNs = 0;
+    };
+    bool readStamp(Stamp *out);
+
+    /// The raw bytes of one field for the first `rows` records, kept between statements so
+    /// that a filter on that field does not read the whole file again. Valid while no
+    /// record changed in place; records appended since are added to it.
+    struct FieldCache {
+        int field = -1;
+        qint64 rows = 0;
+        Stamp stamp;
+        std::vector<unsigned char> bytes;
+    };
+    FieldCache &fieldCache(int field);
+
 private:
     TableFile() = default;
+    std::vector<FieldCache> caches_;
     std::vector<unsigned char> arena_;
     struct Undo {
         qint64 index;
