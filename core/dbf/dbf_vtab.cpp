@@ -460,6 +460,8 @@ bool useFieldCache(Cursor *c)
     if (!t.readStamp(&stamp) || stamp.count != c->fileCount)
         return true;  // changed since the cursor opened: plain scan
     const Filter &f = c->filters.front();
+    if (c->fileCount * f.field->width > qint64(64) << 20)
+        return true;  // a wide field of a huge table: not worth the memory
     const int fieldIndex = int(f.field - t.header().fields.constData());
     TableFile::FieldCache &cache = t.fieldCache(fieldIndex);
     const bool unchanged = cache.stamp.size == stamp.size && cache.stamp.modifiedNs == stamp.modifiedNs
