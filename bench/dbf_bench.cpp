@@ -1,7 +1,9 @@
 // The table engine on a Cereri.dbf of 500 000 rows (50 months of 10 000 applications):
 // the work month's list and the distinct localities of a month.
 // Run by hand: build/bench/dbf_bench (the table is generated once into the temp folder).
-// Peak RSS is reported as a counter; the file itself is about 560 MB.
+// Peak RSS is reported as a counter; the file itself is about 470 MB.
+// The repeated queries of one attachment use the cached LUNACRT bytes; the *FirstQuery cases
+// attach afresh each time and so scan the whole file.
 
 #include "core/dbf/dbf_table.h"
 #include "core/dbf/sql_database.h"
@@ -143,6 +145,36 @@ void BM_DistinctLocalities(benchmark::State &state)
     reportPeakRss(state);
 }
 BENCHMARK(BM_DistinctLocalities)->Unit(benchmark::kMillisecond);
+
+void BM_WorkMonthListFirstQuery(benchmark::State &state)
+{
+    const QString path = benchTable();
+    for (auto _ : state) {
+        Database db;
+        db.attach("Cereri", path);
+        Query q(db, "SELECT * FROM Cereri WHERE LUNACRT=? ORDER BY SUBSEMN", {kWorkMonth});
+        while (q.next()) {
+            for (int c = 0; c < q.columnCount(); ++c)
+                benchmark::DoNotOptimize(q.value(c));
+        }
+    }
+    reportPeakRss(state);
+}
+BENCHMARK(BM_WorkMonthListFirstQuery)->Unit(benchmark::kMillisecond);
+
+void BM_DistinctLocalitiesFirstQuery(benchmark::State &state)
+{
+    const QString path = benchTable();
+    for (auto _ : state) {
+        Database db;
+        db.attach("Cereri", path);
+        Query q(db, "SELECT DISTINCT LOCALIT FROM Cereri WHERE LUNACRT=?", {kWorkMonth});
+        while (q.next())
+            benchmark::DoNotOptimize(q.text(0));
+    }
+    reportPeakRss(state);
+}
+BENCHMARK(BM_DistinctLocalitiesFirstQuery)->Unit(benchmark::kMillisecond);
 
 // The most recent key: a whole-table aggregate, as the start-up re-seeding runs it.
 void BM_MaxKey(benchmark::State &state)

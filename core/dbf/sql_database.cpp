@@ -216,6 +216,7 @@ sqlite3 *Database::handle() const { return d->db; }
 Query::Query(Database &db, const QString &sql, const QVariantList &params) : db_(db), sql_(sql)
 {
     stmt_ = prepare(db_.d->db, sql);
+    columns_ = sqlite3_column_count(stmt_);
     const int expected = sqlite3_bind_parameter_count(stmt_);
     if (params.size() > expected) {
         sqlite3_finalize(stmt_);
@@ -262,7 +263,7 @@ void Query::reset()
     done_ = false;
 }
 
-int Query::columnCount() const { return sqlite3_column_count(stmt_); }
+int Query::columnCount() const { return columns_; }
 
 QString Query::columnName(int column) const { return QString::fromUtf8(sqlite3_column_name(stmt_, column)); }
 
@@ -279,12 +280,16 @@ bool Query::isNull(int column) const { return column < 0 || sqlite3_column_type(
 
 QVariant Query::value(int column) const
 {
-    if (column < 0 || column >= columnCount())
+    if (column < 0 || column >= columns_)
         return {};
     switch (sqlite3_column_type(stmt_, column)) {
     case SQLITE_INTEGER: return QVariant(qint64(sqlite3_column_int64(stmt_, column)));
     case SQLITE_FLOAT: return QVariant(sqlite3_column_double(stmt_, column));
-    case SQLITE_TEXT: return QVariant(text(column));
+    case SQLITE_TEXT: {
+        const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, column));
+        const int n = sqlite3_column_bytes(stmt_, column);
+        return QVariant(n == 0 ? QString(QLatin1String("")) : QString::fromUtf8(t, n));
+    }
     case SQLITE_BLOB:
         return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt_, column)), sqlite3_column_bytes(stmt_, column)));
     default: return {};
@@ -293,7 +298,7 @@ QVariant Query::value(int column) const
 
 QString Query::text(int column) const
 {
-    if (column < 0 || column >= columnCount())
+    if (column < 0 || column >= columns_)
         return {};
     const auto *t = sqlite3_column_text(stmt_, column);
     return t ? QString::fromUtf8(reinterpret_cast<const char *>(t), sqlite3_column_bytes(stmt_, column)) : QString();

@@ -122,6 +122,7 @@ private:
     sqlite3_stmt *stmt_ = nullptr;
     QString sql_;
     bool done_ = false;
+    int columns_ = 0;
 };
 
 }  // namespace vatrix::dbf
