@@ -17,6 +17,7 @@
 
 #include <sys/resource.h>
 
+#include <memory>
 #include <random>
 
 using namespace vatrix::dbf;
@@ -109,71 +110,57 @@ void reportPeakRss(benchmark::State &state)
     state.counters["file_MB"] = double(QFileInfo(benchTable()).size()) / (1024.0 * 1024.0);
 }
 
-void BM_WorkMonthList(benchmark::State &state)
+// The work month's list, every column of every row read; returns the row count.
+qint64 readMonthList(Database &db)
 {
-    Database db;
-    db.attach("Cereri", benchTable());
+    Query q(db, "SELECT * FROM Cereri WHERE LUNACRT=? ORDER BY SUBSEMN", {kWorkMonth});
+    qint64 rows = 0;
+    while (q.next()) {
+        for (int c = 0; c < q.columnCount(); ++c)
+            benchmark::DoNotOptimize(q.value(c));
+        ++rows;
+    }
+    return rows;
+}
+
+qint64 readLocalities(Database &db)
+{
+    Query q(db, "SELECT DISTINCT LOCALIT FROM Cereri WHERE LUNACRT=?", {kWorkMonth});
+    qint64 rows = 0;
+    while (q.next())
+        benchmark::DoNotOptimize(q.text(0)), ++rows;
+    return rows;
+}
+
+// `freshAttach`: a new attachment per query, so the whole file is scanned every time.
+void runQuery(benchmark::State &state, qint64 (*query)(Database &), qint64 expectedRows, bool freshAttach)
+{
+    const QString path = benchTable();
+    auto db = std::make_unique<Database>();
+    db->attach("Cereri", path);
     qint64 rows = 0;
     for (auto _ : state) {
-        Query q(db, "SELECT * FROM Cereri WHERE LUNACRT=? ORDER BY SUBSEMN", {kWorkMonth});
-        rows = 0;
-        while (q.next()) {
-            for (int c = 0; c < q.columnCount(); ++c)
-                benchmark::DoNotOptimize(q.value(c));
-            ++rows;
+        if (freshAttach) {
+            db = std::make_unique<Database>();
+            db->attach("Cereri", path);
         }
+        rows = query(*db);
     }
-    if (rows != kPerMonth)
+    if (rows != expectedRows)
         state.SkipWithError("wrong row count");
     reportPeakRss(state);
 }
+
+void BM_WorkMonthList(benchmark::State &state) { runQuery(state, readMonthList, kPerMonth, false); }
 BENCHMARK(BM_WorkMonthList)->Unit(benchmark::kMillisecond);
 
-void BM_DistinctLocalities(benchmark::State &state)
-{
-    Database db;
-    db.attach("Cereri", benchTable());
-    qint64 rows = 0;
-    for (auto _ : state) {
-        Query q(db, "SELECT DISTINCT LOCALIT FROM Cereri WHERE LUNACRT=?", {kWorkMonth});
-        rows = 0;
-        while (q.next())
-            benchmark::DoNotOptimize(q.text(0)), ++rows;
-    }
-    if (rows != 40)
-        state.SkipWithError("wrong row count");
-    reportPeakRss(state);
-}
+void BM_DistinctLocalities(benchmark::State &state) { runQuery(state, readLocalities, 40, false); }
 BENCHMARK(BM_DistinctLocalities)->Unit(benchmark::kMillisecond);
 
-void BM_WorkMonthListFirstQuery(benchmark::State &state)
-{
-    const QString path = benchTable();
-    for (auto _ : state) {
-        Database db;
-        db.attach("Cereri", path);
-        Query q(db, "SELECT * FROM Cereri WHERE LUNACRT=? ORDER BY SUBSEMN", {kWorkMonth});
-        while (q.next()) {
-            for (int c = 0; c < q.columnCount(); ++c)
-                benchmark::DoNotOptimize(q.value(c));
-        }
-    }
-    reportPeakRss(state);
-}
+void BM_WorkMonthListFirstQuery(benchmark::State &state) { runQuery(state, readMonthList, kPerMonth, true); }
 BENCHMARK(BM_WorkMonthListFirstQuery)->Unit(benchmark::kMillisecond);
 
-void BM_DistinctLocalitiesFirstQuery(benchmark::State &state)
-{
-    const QString path = benchTable();
-    for (auto _ : state) {
-        Database db;
-        db.attach("Cereri", path);
-        Query q(db, "SELECT DISTINCT LOCALIT FROM Cereri WHERE LUNACRT=?", {kWorkMonth});
-        while (q.next())
-            benchmark::DoNotOptimize(q.text(0));
-    }
-    reportPeakRss(state);
-}
+void BM_DistinctLocalitiesFirstQuery(benchmark::State &state) { runQuery(state, readLocalities, 40, true); }
 BENCHMARK(BM_DistinctLocalitiesFirstQuery)->Unit(benchmark::kMillisecond);
 
 // The most recent key: a whole-table aggregate, as the start-up re-seeding runs it.
