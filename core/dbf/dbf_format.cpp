@@ -15,9 +15,9 @@ quint32 le32(const unsigned char *p) { return quint32(p[0]) | (quint32(p[1]) << 
 std::optional<Flavor> flavorOf(unsigned char version)
 {
     switch (version) {
-    case 0x03: case 0x83: case 0x8B: case 0xCB: case 0x43: case 0x63: case 0xB3: case 0xE5:
+    case 0x03: case 0x83: case 0x8B: case 0xCB: case 0x43: case 0x63: case 0xE5:
         return Flavor::DBase;
-    case 0x04: case 0x8C: case 0x44: case 0x64:
+    case 0x04: case 0x8C:
         return Flavor::DBase7;
     case 0x30: case 0x31: case 0x32: case 0xF5: case 0xFB:
         return Flavor::FoxPro;

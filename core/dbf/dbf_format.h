@@ -48,6 +48,10 @@ constexpr unsigned char kOurVersion = 0x03;
 constexpr unsigned char kOurLanguageDriver = 0xC8;  // Windows code page 1250
 constexpr char kDeletedFlag = '*';
 constexpr char kEndMark = 0x1A;
+// Header bytes 16..19 (reserved for multi-user use in dBase IV, ignored by readers): a counter
+// of the statements that changed records in place, so that readers know their cached field
+// values still hold.
+constexpr int kChangeCounterOffset = 16;
 
 /// "<path>: <reason>", the form of every error of the engine.
 QString fileError(const QString &path, const QString &reason);

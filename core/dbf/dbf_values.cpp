@@ -292,6 +292,10 @@ void resultField(sqlite3_context *ctx, const Header &header, const Field &field,
     case 'C':
     case 'V': {
         const int n = trimmedWidth(p, w);
+        if (n == 0) {
+            sqlite3_result_text(ctx, "", 0, SQLITE_STATIC);
+            return;
+        }
         bool ascii = true;
         for (int i = 0; i < n && ascii; ++i)
             ascii = p[i] < 0x80;

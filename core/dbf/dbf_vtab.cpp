@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -58,9 +59,8 @@ bool isDateDigits(const unsigned char *p)
     return memcmp(p, "00000000", 8) != 0;
 }
 
-bool matches(const Filter &f, const unsigned char *record)
+bool matchesField(const Filter &f, const unsigned char *p)
 {
-    const unsigned char *p = record + f.field->offset;
     const int w = f.field->width;
     switch (f.kind) {
     case Filter::Text: {
@@ -82,6 +82,8 @@ bool matches(const Filter &f, const unsigned char *record)
     }
     return true;
 }
+
+bool matches(const Filter &f, const unsigned char *record) { return matchesField(f, record + f.field->offset); }
 
 // The value a row's field is indexed under when a cursor serves many equality lookups
 // (the inner table of a join): equal keys for every pair of field contents SQLite finds equal.
@@ -149,12 +151,67 @@ struct Cursor {
     std::unordered_map<std::string, std::vector<qint64>> index;
     const std::vector<qint64> *candidates = nullptr;
     size_t candidatePos = 0;
+    std::vector<qint64> cachedMatches;  // rows whose cached field bytes pass the first filter
+
+    // ORDER BY done here: the matching rows sorted, their records kept in `arena` while it
+    // stays small (beyond that they are read again by record number).
+    struct OrderTerm {
+        const Field *field;
+        bool descending;
+    };
+    std::vector<OrderTerm> order;
+    std::vector<qint64> sortedRows;
+    std::vector<qint64> sortedOffsets;
+    std::vector<unsigned char> arena;
 
     std::string scratch;
     QString error;
 };
 
-const unsigned char *fetch(Cursor *c, qint64 i, bool sequential)
+constexpr size_t kArenaLimit = 32u << 20;
+
+// One ORDER BY key of one row, compared as SQLite compares the column's values (BINARY
+// collation on the UTF-8 text, numbers by value, NULL first).
+struct SortKey {
+    bool null = false;
+    std::string text;
+    detail::Number number;
+};
+
+SortKey sortKeyOf(const Header &h, const Field &f, const unsigned char *record)
+{
+    SortKey k;
+    const unsigned char *p = record + f.offset;
+    switch (f.type) {
+    case 'C':
+        h.codePage->appendUtf8(p, size_t(trimmedWidth(p, f.width)), k.text);
+        break;
+    case 'D':
+        if (f.width == 8 && isDateDigits(p))
+            k.text.assign(reinterpret_cast<const char *>(p), 8);
+        else
+            k.null = true;
+        break;
+    default:
+        k.number = parseNumber(p, f.width, f.decimals);
+        k.null = k.number.kind == detail::Number::Null;
+        break;
+    }
+    return k;
+}
+
+int compareKeys(const SortKey &a, const SortKey &b, char type)
+{
+    if (a.null || b.null)
+        return int(b.null) - int(a.null);
+    if (type == 'C' || type == 'D')
+        return a.text.compare(b.text);
+    return compareNumbers(a.number, b.number);
+}
+
+// The record `i`. A sequential read takes a block of records starting there; `lastNeeded`
+// (a later record the caller will want) widens a single read up to it.
+const unsigned char *fetch(Cursor *c, qint64 i, bool sequential, qint64 lastNeeded = -1)
 {
     TableFile &t = *c->table;
     if (t.inTransaction() && t.hasPending()) {
@@ -166,7 +223,7 @@ const unsigned char *fetch(Cursor *c, qint64 i, bool sequential)
     if (i >= c->blockFirst && i < c->blockFirst + c->blockCount)
         return c->block.data() + (i - c->blockFirst) * t.header().recordLength;
     const qint64 recLen = t.header().recordLength;
-    const qint64 want = sequential ? qMax<qint64>(1, (256 * 1024) / recLen) : 1;
+    const qint64 want = sequential ? qMax<qint64>(1, (256 * 1024) / recLen) : qMax<qint64>(1, lastNeeded - i + 1);
     const qint64 n = qMin(want, c->fileCount - i);
     c->block.resize(size_t(n * recLen));
     const qint64 got = t.file().readAt(t.header().headerLength + i * recLen, c->block.data(), n * recLen);
@@ -191,13 +248,27 @@ bool rowMatches(Cursor *c, const unsigned char *rec)
     return true;
 }
 
+// The last of the next candidates that one read of at most 256 KiB from the current one covers.
+qint64 spanEnd(const Cursor *c, size_t from)
+{
+    const std::vector<qint64> &rows = *c->candidates;
+    const qint64 first = rows[from];
+    const qint64 limit = first + qMax<qint64>(1, (256 * 1024) / c->table->header().recordLength);
+    qint64 last = first;
+    for (size_t k = from + 1; k < rows.size() && rows[k] > last && rows[k] < limit && k < from + 4096; ++k)
+        last = rows[k];
+    return last;
+}
+
 // Moves to the first visible row at or after the current position.
 int settle(Cursor *c)
 {
     if (c->candidates) {
         while (c->candidatePos < c->candidates->size()) {
             const qint64 i = (*c->candidates)[c->candidatePos];
-            const unsigned char *rec = fetch(c, i, false);
+            const bool inArena = c->candidates == &c->sortedRows && c->sortedOffsets[c->candidatePos] >= 0;
+            const unsigned char *rec = inArena ? c->arena.data() + c->sortedOffsets[c->candidatePos]
+                                               : fetch(c, i, false, spanEnd(c, c->candidatePos));
             if (!rec)
                 break;
             if (rowMatches(c, rec)) {
@@ -308,6 +379,27 @@ int xBestIndex(sqlite3_vtab *vtab, sqlite3_index_info *info)
         info->aConstraintUsage[i].omit = 0;
         idx += std::to_string(c.iColumn) + ":" + std::to_string(c.op) + ";";
     }
+    // ORDER BY on fields the module can sort: done in xFilter, without SQLite's sorter.
+    // Only the rows of a filter are sorted here (the month's list). A whole table is left to
+    // SQLite: its sorter spills to disk, and MIN()/MAX() arrive here as an ORDER BY of which
+    // SQLite reads one row. DISTINCT and GROUP BY are left to SQLite too, whose hash of the few
+    // distinct values beats sorting every row.
+    bool orderable = info->nOrderBy > 0 && !rowidEq && (fieldEq || range) && sqlite3_vtab_distinct(info) == 0;
+    for (int i = 0; i < info->nOrderBy && orderable; ++i) {
+        const int column = info->aOrderBy[i].iColumn;
+        if (column < 0) {
+            orderable = false;
+            break;
+        }
+        const Field &f = t.header().fields[t.columns()[size_t(column)]];
+        orderable = f.nullBit < 0 && (f.type == 'C' || f.type == 'N' || f.type == 'F' || (f.type == 'D' && f.width == 8));
+    }
+    if (orderable) {
+        idx += "|";
+        for (int i = 0; i < info->nOrderBy; ++i)
+            idx += std::to_string(info->aOrderBy[i].iColumn) + ":" + (info->aOrderBy[i].desc ? "1" : "0") + ";";
+        info->orderByConsumed = 1;
+    }
     if (rowidEq) {
         info->estimatedCost = 1;
         info->estimatedRows = 1;
@@ -350,8 +442,114 @@ int xOpen(sqlite3_vtab *vtab, sqlite3_vtab_cursor **out)
 
 int xClose(sqlite3_vtab_cursor *cur)
 {
-    delete reinterpret_cast<Cursor *>(cur);
+    auto *c = reinterpret_cast<Cursor *>(cur);
+    c->table->giveBackArena(std::move(c->arena));
+    delete c;
     return SQLITE_OK;
+}
+
+// A filtered scan of the whole table goes through the cached bytes of the filter's field when
+// the file has not changed in place since they were read; only the rows that pass are read.
+// false only on a read error.
+bool useFieldCache(Cursor *c)
+{
+    TableFile &t = *c->table;
+    if (c->filters.empty() || c->row != 0 || c->end != c->count || t.inTransaction())
+        return true;
+    TableFile::Stamp stamp;
+    if (!t.readStamp(&stamp) || stamp.count != c->fileCount)
+        return true;  // changed since the cursor opened: plain scan
+    const Filter &f = c->filters.front();
+    if (c->fileCount * f.field->width > qint64(64) << 20)
+        return true;  // a wide field of a huge table: not worth the memory
+    const int fieldIndex = int(f.field - t.header().fields.constData());
+    TableFile::FieldCache &cache = t.fieldCache(fieldIndex);
+    const bool unchanged = cache.stamp.size == stamp.size && cache.stamp.modifiedNs == stamp.modifiedNs
+        && cache.stamp.count == stamp.count && cache.stamp.changes == stamp.changes;
+    // Appends by this engine leave the change counter alone and only add records; any other
+    // change (or a writer that does not keep the counter, seen by a new time at the same
+    // count) starts the cache again.
+    const bool onlyAppended = cache.stamp.changes == stamp.changes && stamp.count > cache.stamp.count && cache.rows == cache.stamp.count;
+    if (!unchanged && !onlyAppended) {
+        cache.rows = 0;
+        cache.bytes.clear();
+    }
+    const int w = f.field->width;
+    if (cache.rows < c->fileCount) {
+        cache.bytes.reserve(size_t(c->fileCount) * size_t(w));
+        for (qint64 i = cache.rows; i < c->fileCount; ++i) {
+            const unsigned char *rec = fetch(c, i, true);
+            if (!rec) {
+                cache.rows = 0;
+                cache.bytes.clear();
+                return c->error.isEmpty();
+            }
+            cache.bytes.insert(cache.bytes.end(), rec + f.field->offset, rec + f.field->offset + w);
+        }
+        cache.rows = c->fileCount;
+    }
+    cache.stamp = stamp;
+    c->cachedMatches.clear();
+    const unsigned char *p = cache.bytes.data();
+    for (qint64 i = 0; i < cache.rows; ++i, p += w) {
+        if (matchesField(f, p))
+            c->cachedMatches.push_back(i);
+    }
+    c->candidates = &c->cachedMatches;
+    c->candidatePos = 0;
+    return true;
+}
+
+// Collects the matching rows with their sort keys, sorts them and points the cursor at them.
+bool sortRows(Cursor *c)
+{
+    const Header &h = c->table->header();
+    const size_t terms = c->order.size();
+    const qint64 recLen = h.recordLength;
+    std::vector<qint64> rows, offsets;
+    std::vector<SortKey> keys;
+    if (c->arena.capacity() == 0)
+        c->arena = c->table->takeArena();
+    c->arena.clear();
+    const std::vector<qint64> *only = c->candidates;  // rows the field cache picked
+    const qint64 total = only ? qint64(only->size()) : c->end - c->row;
+    for (qint64 k = 0; k < total; ++k) {
+        const qint64 i = only ? (*only)[size_t(k)] : c->row + k;
+        const unsigned char *rec = only ? fetch(c, i, false, spanEnd(c, size_t(k))) : fetch(c, i, true);
+        if (!rec)
+            return c->error.isEmpty();
+        if (!rowMatches(c, rec))
+            continue;
+        rows.push_back(i);
+        if (c->arena.size() + size_t(recLen) <= kArenaLimit) {
+            offsets.push_back(qint64(c->arena.size()));
+            c->arena.insert(c->arena.end(), rec, rec + recLen);
+        } else {
+            offsets.push_back(-1);
+        }
+        for (const auto &term : c->order)
+            keys.push_back(sortKeyOf(h, *term.field, rec));
+    }
+    std::vector<size_t> perm(rows.size());
+    for (size_t k = 0; k < perm.size(); ++k)
+        perm[k] = k;
+    std::stable_sort(perm.begin(), perm.end(), [&](size_t a, size_t b) {
+        for (size_t t = 0; t < terms; ++t) {
+            int cmp = compareKeys(keys[a * terms + t], keys[b * terms + t], c->order[t].field->type);
+            if (cmp != 0)
+                return c->order[t].descending ? cmp > 0 : cmp < 0;
+        }
+        return false;
+    });
+    c->sortedRows.resize(perm.size());
+    c->sortedOffsets.resize(perm.size());
+    for (size_t k = 0; k < perm.size(); ++k) {
+        c->sortedRows[k] = rows[perm[k]];
+        c->sortedOffsets[k] = offsets[perm[k]];
+    }
+    c->candidates = &c->sortedRows;
+    c->candidatePos = 0;
+    return settle(c) == SQLITE_OK;
 }
 
 int xFilter(sqlite3_vtab_cursor *cur, int, const char *idxStr, int argc, sqlite3_value **argv)
@@ -368,11 +566,25 @@ int xFilter(sqlite3_vtab_cursor *cur, int, const char *idxStr, int argc, sqlite3
     if (t.inTransaction())  // appended rows of this statement can show up between filters
         c->end = c->count = c->fileCount + t.pendingAppends();
 
-    const std::string spec = idxStr ? idxStr : "";
-    if (spec == c->lastIdxStr && !spec.empty())
+    const std::string fullSpec = idxStr ? idxStr : "";
+    const size_t bar = fullSpec.find('|');
+    const std::string spec = fullSpec.substr(0, bar);
+    c->order.clear();
+    if (bar != std::string::npos) {
+        size_t p = bar + 1;
+        while (p < fullSpec.size()) {
+            const size_t colon = fullSpec.find(':', p), semi = fullSpec.find(';', p);
+            if (colon == std::string::npos || semi == std::string::npos)
+                break;
+            const int column = std::stoi(fullSpec.substr(p, colon - p));
+            c->order.push_back({&h.fields[t.columns()[size_t(column)]], fullSpec[colon + 1] == '1'});
+            p = semi + 1;
+        }
+    }
+    if (fullSpec == c->lastIdxStr && !spec.empty())
         ++c->sameFilterCalls;
     else {
-        c->lastIdxStr = spec;
+        c->lastIdxStr = fullSpec;
         c->sameFilterCalls = 1;
         c->indexBuilt = false;
         c->index.clear();
@@ -436,7 +648,8 @@ int xFilter(sqlite3_vtab_cursor *cur, int, const char *idxStr, int argc, sqlite3
         c->filters.push_back(f);
     }
 
-    // The second lookup with the same equality on this cursor builds the hash.
+    // The second lookup with the same equality on this cursor (the inner table of a join)
+    // builds a hash of the field's values; a single filtered scan uses the field cache.
     if (c->sameFilterCalls >= 2 && !c->filters.empty() && c->filters[0].op == SQLITE_INDEX_CONSTRAINT_EQ
         && c->end == c->count && c->row == 0) {
         const Filter &f = c->filters[0];
@@ -453,7 +666,11 @@ int xFilter(sqlite3_vtab_cursor *cur, int, const char *idxStr, int argc, sqlite3
         static const std::vector<qint64> none;
         auto it = c->index.find(filterKey(f));
         c->candidates = it == c->index.end() ? &none : &it->second;
+    } else if (!useFieldCache(c)) {
+        return setError(cur->pVtab, c->error);
     }
+    if (!c->order.empty())
+        return sortRows(c) ? SQLITE_OK : setError(cur->pVtab, c->error);
     const int rc = settle(c);
     return rc == SQLITE_OK ? rc : setError(cur->pVtab, c->error);
 }

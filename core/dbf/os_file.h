@@ -1,6 +1,8 @@
 #pragma once
-// The little the table engine needs from the operating system: positioned reads and writes,
-// byte-range locks that belong to one open file (not to the process), and read-only mappings.
+// The little the table engine needs from the operating system: positioned reads and writes and
+// byte-range locks that belong to one open file (not to the process). Records are read with
+// positioned reads of large blocks, not mapped: a mapping of a file that another program
+// truncates kills the process (SIGBUS), a read just comes back short.
 // One implementation per system (os_file_posix.cpp here).
 
 #include <QString>
@@ -27,6 +29,8 @@ public:
 
     virtual bool writable() const = 0;
     virtual qint64 size() = 0;
+    /// Last modification time in nanoseconds (0 when unknown).
+    virtual qint64 modifiedNs() = 0;
     /// Reads up to `length` bytes; returns the count read (short at end of file), -1 on error.
     virtual qint64 readAt(qint64 offset, void *buffer, qint64 length) = 0;
     /// Writes all bytes or returns false.
@@ -38,12 +42,6 @@ public:
     /// elsewhere. Locking again through the same OsFile converts the lock.
     virtual bool lock(qint64 offset, qint64 length, Lock kind, bool wait) = 0;
     virtual void unlock(qint64 offset, qint64 length) = 0;
-
-    /// Maps [offset, offset+length) read-only; nullptr when mapping is not possible.
-    /// `offset` must be a multiple of mapGranularity().
-    virtual const unsigned char *map(qint64 offset, qint64 length) = 0;
-    virtual void unmap(const unsigned char *address, qint64 length) = 0;
-    static qint64 mapGranularity();
 
     /// Whether `path` still names this open file (pack and alter put a new file in its place).
     virtual bool stillAt(const QString &path) = 0;

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +27,13 @@ public:
             return -1;
         }
         return st.st_size;
+    }
+    qint64 modifiedNs() override
+    {
+        struct stat st;
+        if (::fstat(fd_, &st) != 0)
+            return 0;
+        return qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     }
     qint64 readAt(qint64 offset, void *buffer, qint64 length) override
     {
@@ -103,19 +109,6 @@ public:
         while (::fcntl(fd_, F_OFD_SETLK, &fl) != 0 && errno == EINTR) {
         }
     }
-    const unsigned char *map(qint64 offset, qint64 length) override
-    {
-        void *p = ::mmap(nullptr, size_t(length), PROT_READ, MAP_SHARED | MAP_POPULATE, fd_, off_t(offset));
-        if (p == MAP_FAILED) {
-            err_ = errno;
-            return nullptr;
-        }
-        return static_cast<const unsigned char *>(p);
-    }
-    void unmap(const unsigned char *address, qint64 length) override
-    {
-        ::munmap(const_cast<unsigned char *>(address), size_t(length));
-    }
     bool stillAt(const QString &path) override
     {
         struct stat mine, there;
@@ -159,12 +152,6 @@ std::unique_ptr<OsFile> OsFile::open(const QString &path, Mode mode, QString *er
         return nullptr;
     }
     return std::make_unique<PosixFile>(fd, mode != Mode::ReadOnly);
-}
-
-qint64 OsFile::mapGranularity()
-{
-    static const qint64 page = ::sysconf(_SC_PAGESIZE);
-    return page;
 }
 
 }  // namespace vatrix::dbf::detail

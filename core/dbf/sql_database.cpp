@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <QDate>
+#include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
 
@@ -115,7 +116,7 @@ sqlite3_stmt *prepare(sqlite3 *db, const QString &sql)
 
 Database::Database() : d(std::make_unique<Private>())
 {
-    if (sqlite3_open_v2(":memory:", &d->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(":memory:", &d->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
         throw DbError(QStringLiteral("SQLite nu poate fi pornit"));
     if (detail::registerModule(d->db, &d->registry) != SQLITE_OK)
         throw DbError(d->lastError());
@@ -133,10 +134,20 @@ void Database::attach(const QString &name, const QString &path)
         throw DbError(QStringLiteral("nume de tabela invalid: \"%1\"").arg(name));
     if (isAttached(name))
         detach(name);
-    QString error;
-    std::shared_ptr<detail::TableFile> table = detail::TableFile::open(path, &error);
-    if (!table)
-        throw DbError(error);
+    // One open file per table file: two descriptors of one file in one connection would
+    // wait for each other's locks.
+    std::shared_ptr<detail::TableFile> table;
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    for (const Private::Entry &e : std::as_const(d->attached)) {
+        if (!canonical.isEmpty() && QFileInfo(e.path).canonicalFilePath() == canonical)
+            table = d->registry.tables[e.id];
+    }
+    if (!table) {
+        QString error;
+        table = detail::TableFile::open(path, &error);
+        if (!table)
+            throw DbError(error);
+    }
     const int id = d->nextId++;
     d->registry.tables[id] = table;
     try {
@@ -205,6 +216,7 @@ sqlite3 *Database::handle() const { return d->db; }
 Query::Query(Database &db, const QString &sql, const QVariantList &params) : db_(db), sql_(sql)
 {
     stmt_ = prepare(db_.d->db, sql);
+    columns_ = sqlite3_column_count(stmt_);
     const int expected = sqlite3_bind_parameter_count(stmt_);
     if (params.size() > expected) {
         sqlite3_finalize(stmt_);
@@ -226,14 +238,18 @@ Query::~Query() { sqlite3_finalize(stmt_); }
 void Query::bind(int index, const QVariant &value)
 {
     sqlite3_reset(stmt_);
+    done_ = false;
     bindValue(db_.d->db, stmt_, index, value);
 }
 
 bool Query::next()
 {
+    if (done_)
+        return false;
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW)
         return true;
+    done_ = true;
     if (rc == SQLITE_DONE)
         return false;
     const QString message = QString::fromUtf8(sqlite3_errmsg(db_.d->db));
@@ -241,9 +257,13 @@ bool Query::next()
     throw DbError(message);
 }
 
-void Query::reset() { sqlite3_reset(stmt_); }
+void Query::reset()
+{
+    sqlite3_reset(stmt_);
+    done_ = false;
+}
 
-int Query::columnCount() const { return sqlite3_column_count(stmt_); }
+int Query::columnCount() const { return columns_; }
 
 QString Query::columnName(int column) const { return QString::fromUtf8(sqlite3_column_name(stmt_, column)); }
 
@@ -260,12 +280,16 @@ bool Query::isNull(int column) const { return column < 0 || sqlite3_column_type(
 
 QVariant Query::value(int column) const
 {
-    if (column < 0 || column >= columnCount())
+    if (column < 0 || column >= columns_)
         return {};
     switch (sqlite3_column_type(stmt_, column)) {
     case SQLITE_INTEGER: return QVariant(qint64(sqlite3_column_int64(stmt_, column)));
     case SQLITE_FLOAT: return QVariant(sqlite3_column_double(stmt_, column));
-    case SQLITE_TEXT: return QVariant(text(column));
+    case SQLITE_TEXT: {
+        const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, column));
+        const int n = sqlite3_column_bytes(stmt_, column);
+        return QVariant(n == 0 ? QString(QLatin1String("")) : QString::fromUtf8(t, n));
+    }
     case SQLITE_BLOB:
         return QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt_, column)), sqlite3_column_bytes(stmt_, column)));
     default: return {};
@@ -274,7 +298,7 @@ QVariant Query::value(int column) const
 
 QString Query::text(int column) const
 {
-    if (column < 0 || column >= columnCount())
+    if (column < 0 || column >= columns_)
         return {};
     const auto *t = sqlite3_column_text(stmt_, column);
     return t ? QString::fromUtf8(reinterpret_cast<const char *>(t), sqlite3_column_bytes(stmt_, column)) : QString();

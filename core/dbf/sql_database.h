@@ -56,7 +56,8 @@ public:
     Database &operator=(const Database &) = delete;
 
     /// Makes the table file visible as `name` (letters, digits, underscore). Replaces an
-    /// earlier attachment of the same name. Throws DbError when the file cannot be opened.
+    /// earlier attachment of the same name; the same file under two names shares one open
+    /// file (and its locks). Throws DbError when the file cannot be opened.
     void attach(const QString &name, const QString &path);
     void detach(const QString &name);
     bool isAttached(const QString &name) const;
@@ -91,7 +92,8 @@ public:
     /// Binds a value to the 1-based parameter: null QVariant -> NULL, integers -> INTEGER,
     /// double -> REAL, QDate -> TEXT "YYYY-MM-DD", anything else -> TEXT.
     void bind(int index, const QVariant &value);
-    /// Steps to the next row; false when there is none.
+    /// Steps to the next row; false when there is none (and on every call after that, until
+    /// reset() or bind(): a finished statement is never run again by accident).
     bool next();
     /// Back to before the first row, keeping the bindings.
     void reset();
@@ -119,6 +121,8 @@ private:
     Database &db_;
     sqlite3_stmt *stmt_ = nullptr;
     QString sql_;
+    bool done_ = false;
+    int columns_ = 0;
 };
 
 }  // namespace vatrix::dbf

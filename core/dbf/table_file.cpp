@@ -1,9 +1,11 @@
 #include "core/dbf/table_file.h"
 
 #include <QDate>
+#include <QtEndian>
 #include <QSet>
 
 #include <algorithm>
+#include <cstring>
 
 namespace vatrix::dbf::detail {
 
@@ -155,17 +157,21 @@ bool TableFile::readRecord(qint64 index, QByteArray *out, QString *error)
 void TableFile::putRecord(qint64 index, QByteArray bytes)
 {
     Q_ASSERT(inTransaction_ && bytes.size() == header_.recordLength);
+    // A pending image is overwritten in place, never replaced: a cursor may point into it.
     if (index >= baseCount_) {
         QByteArray &slot = appended_[size_t(index - baseCount_)];
         if (!savepoints_.empty())
-            undo_.push_back({index, true, slot});
-        slot = std::move(bytes);
+            undo_.push_back({index, true, QByteArray(slot.constData(), slot.size())});
+        memcpy(slot.data(), bytes.constData(), size_t(bytes.size()));
         return;
     }
     auto it = updated_.find(index);
     if (!savepoints_.empty())
-        undo_.push_back({index, it != updated_.end(), it != updated_.end() ? it->second : QByteArray()});
-    updated_[index] = std::move(bytes);
+        undo_.push_back({index, it != updated_.end(), it != updated_.end() ? QByteArray(it->second.constData(), it->second.size()) : QByteArray()});
+    if (it != updated_.end())
+        memcpy(it->second.data(), bytes.constData(), size_t(bytes.size()));
+    else
+        updated_.emplace(index, std::move(bytes));
 }
 
 qint64 TableFile::appendRecord(QByteArray bytes)
@@ -191,9 +197,13 @@ void TableFile::rollbackTo(int level)
         if (u.index >= baseCount_) {
             const size_t k = size_t(u.index - baseCount_);
             if (k < appended_.size())
-                appended_[k] = std::move(u.previous);
+                memcpy(appended_[k].data(), u.previous.constData(), size_t(u.previous.size()));
         } else if (u.had) {
-            updated_[u.index] = std::move(u.previous);
+            QByteArray &slot = updated_[u.index];
+            if (slot.size() == u.previous.size())
+                memcpy(slot.data(), u.previous.constData(), size_t(u.previous.size()));
+            else
+                slot = u.previous;
         } else {
             updated_.erase(u.index);
         }
@@ -242,11 +252,13 @@ bool TableFile::writePending(QString *error)
         ok = file_->writeAt(headerLen + baseCount_ * recLen, block.constData(), block.size());
     }
     if (ok) {
-        unsigned char head[8];
-        ok = file_->readAt(0, head, 8) == 8;
+        unsigned char head[20];
+        ok = file_->readAt(0, head, 20) == 20;
         if (ok) {
             stampHeader(head, baseCount_ + qint64(appended_.size()), QDate::currentDate());
-            ok = file_->writeAt(0, head, 8);
+            if (!updated_.empty())
+                qToLittleEndian(qFromLittleEndian<quint32>(head + kChangeCounterOffset) + 1, head + kChangeCounterOffset);
+            ok = file_->writeAt(0, head, 20);
         }
     }
     if (!ok) {
@@ -255,6 +267,32 @@ bool TableFile::writePending(QString *error)
         rollback();
     }
     return ok;
+}
+
+bool TableFile::readStamp(Stamp *out)
+{
+    unsigned char head[20];
+    if (file_->readAt(0, head, 20) != 20)
+        return false;
+    out->count = storedRecordCount(head);
+    out->changes = qFromLittleEndian<quint32>(head + kChangeCounterOffset);
+    out->size = file_->size();
+    out->modifiedNs = file_->modifiedNs();
+    return out->size >= 0;
+}
+
+TableFile::FieldCache &TableFile::fieldCache(int field)
+{
+    for (FieldCache &c : caches_) {
+        if (c.field == field)
+            return c;
+    }
+    // Two fields at most: the month key and perhaps one other.
+    if (caches_.size() >= 2)
+        caches_.erase(caches_.begin());
+    caches_.push_back({});
+    caches_.back().field = field;
+    return caches_.back();
 }
 
 void TableFile::finish()

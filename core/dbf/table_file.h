@@ -61,8 +61,46 @@ public:
     /// Appends a record; returns its index.
     qint64 appendRecord(QByteArray bytes);
 
+    /// Memory for the records of a sorted result, kept between statements: fresh pages cost
+    /// a page fault each, which is much of the time of a sorted query.
+    std::vector<unsigned char> takeArena()
+    {
+        std::vector<unsigned char> a = std::move(arena_);
+        arena_ = {};
+        return a;
+    }
+    void giveBackArena(std::vector<unsigned char> &&a)
+    {
+        if (a.capacity() <= (32u << 20) && a.capacity() > arena_.capacity())
+            arena_ = std::move(a);
+    }
+
+    /// What tells whether the file changed: the header's record count and change counter
+    /// (bumped by every statement of this engine that changes records in place), the file's
+    /// size and modification time.
+    struct Stamp {
+        qint64 count = -1;
+        quint32 changes = 0;
+        qint64 size = -1;
+        qint64 modifiedNs = 0;
+    };
+    bool readStamp(Stamp *out);
+
+    /// The raw bytes of one field for the first `rows` records, kept between statements so
+    /// that a filter on that field does not read the whole file again. Valid while no
+    /// record changed in place; records appended since are added to it.
+    struct FieldCache {
+        int field = -1;
+        qint64 rows = 0;
+        Stamp stamp;
+        std::vector<unsigned char> bytes;
+    };
+    FieldCache &fieldCache(int field);
+
 private:
     TableFile() = default;
+    std::vector<FieldCache> caches_;
+    std::vector<unsigned char> arena_;
     struct Undo {
         qint64 index;
         bool had;

@@ -128,3 +128,47 @@ TEST(DbfInterop, InteropCodePagesDecodeAsTheLanguageDriverSays)
 }
 
 }  // namespace
+
+namespace {
+
+// Structural changes on a table from elsewhere keep its values byte for byte (names in their
+// case, repeated names, its code page) and refuse to lose memo links.
+TEST(DbfInterop, InteropAlterAndPackOfForeignTables)
+{
+    const QString dir = QStringLiteral(VATRIX_FIXTURES_DIR "/dbf");
+    if (!QDir(dir).exists())
+        GTEST_SKIP() << "fixtures folder " << dir.toStdString() << " is absent";
+    QTemporaryDir temp;
+    const QString path = temp.filePath("dbase_03.dbf");
+    ASSERT_TRUE(QFile::copy(dir + "/dbase_03.dbf", path));
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QJsonArray before = readWithDbfread(path).value("rows").toArray();
+
+    QString error;
+    ASSERT_TRUE(alterTable(path, {Decimal("TARIF", 10, 4)}, {"Comments"}, &error)) << error.toStdString();
+    const QJsonObject after = readWithDbfread(path);
+    const QJsonArray fields = after.value("fields").toArray();
+    ASSERT_EQ(fields.size(), 31);
+    EXPECT_EQ(fields[0].toArray()[0].toString(), "Point_ID");
+    EXPECT_EQ(fields[29].toArray()[0].toString(), "Point_ID");
+    EXPECT_EQ(fields[30].toArray()[0].toString(), "TARIF");
+    const QJsonArray rows = after.value("rows").toArray();
+    ASSERT_EQ(rows.size(), before.size());
+    for (int r = 0; r < rows.size(); ++r) {
+        QJsonArray want = before[r].toArray();
+        want.removeAt(7);  // Comments
+        want.append(QJsonValue());
+        EXPECT_EQ(rows[r].toArray(), want) << r;
+    }
+    ASSERT_TRUE(packTable(path, &error)) << error.toStdString();
+    EXPECT_EQ(readWithDbfread(path).value("rows").toArray(), rows);
+
+    const QString memo = temp.filePath("dbase_83.dbf");
+    ASSERT_TRUE(QFile::copy(dir + "/dbase_83.dbf", memo));
+    QFile::setPermissions(memo, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    EXPECT_FALSE(alterTable(memo, {Char("X", 1)}, {}, &error));
+    EXPECT_TRUE(error.contains("DESC")) << error.toStdString();
+    EXPECT_TRUE(alterTable(memo, {}, {"DESC"}, &error)) << error.toStdString();
+}
+
+}  // namespace

@@ -122,4 +122,46 @@ TEST(DbfSharing, PackWaitsForNoOneAndFailsWhileAnotherProcessHasTheTable)
         close(fd);
 }
 
+// A reader that starts while another user's statement is under way waits for it and then
+// sees all of it: here a transaction that appends 50 records and changes one in place.
+TEST(DbfSharing, ReadersNeverSeeHalfAStatement)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Log.dbf");
+    ASSERT_TRUE(createTable(path, {Decimal("IDLOG", 10, 0), Char("ACTIUNE", 20)}, nullptr));
+    {
+        Database db;
+        db.attach("Log", path);
+        db.exec("INSERT INTO Log VALUES (0, 'inceput')");
+    }
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = spawn([&] {
+        Database db;
+        db.attach("Log", path);
+        db.exec("BEGIN");
+        for (int i = 1; i <= 50; ++i)
+            db.exec("INSERT INTO Log VALUES (?, 'nou')", {i});
+        db.exec("UPDATE Log SET ACTIUNE='schimbat' WHERE IDLOG=0");
+        char c = 1;
+        if (write(ready[1], &c, 1) != 1)
+            return 2;
+        usleep(300 * 1000);  // the reader must wait this long
+        db.exec("COMMIT");
+        return 0;
+    });
+    char c;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    Database db;
+    db.attach("Log", path);
+    Query q(db, "SELECT COUNT(*), MAX(IDLOG), (SELECT ACTIUNE FROM Log WHERE IDLOG=0) FROM Log");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.integer(0), 51);
+    EXPECT_EQ(q.integer(1), 50);
+    EXPECT_EQ(q.text(2), "schimbat");
+    EXPECT_EQ(waitFor(child), 0);
+    close(ready[0]);
+    close(ready[1]);
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QThread>
 
 using namespace vatrix;
 using namespace vatrix::dbf;
@@ -190,12 +191,54 @@ TEST_F(DbfSql, TemporaryMemberTablesUnderAnotherName)
     EXPECT_EQ(db.exec("INSERT INTO Membri SELECT * FROM Oameni WHERE NRCRT=?", {1}), 2);
     EXPECT_EQ(db.pathOf("membri"), path);
     EXPECT_EQ(column("SELECT TITULAR FROM Membri ORDER BY NROM"), QStringList({"Popa Ion", "Popa Maria"}));
+    // The same file under a second name: one open file, no lock waits between the two.
+    db.attach("Membri2", path);
+    EXPECT_EQ(db.exec("INSERT INTO Membri2 SELECT * FROM Membri"), 2);
+    EXPECT_EQ(column("SELECT COUNT(*) FROM Membri"), QStringList({"4"}));
+    db.detach("Membri2");
+    // A finished statement is not run again by a further next().
+    Query once(db, "INSERT INTO Membri (NROM) VALUES (99)");
+    EXPECT_FALSE(once.next());
+    EXPECT_FALSE(once.next());
+    EXPECT_EQ(column("SELECT COUNT(*) FROM Membri WHERE NROM = 99"), QStringList({"1"}));
     db.detach("Membri");
     EXPECT_FALSE(db.isAttached("Membri"));
     EXPECT_THROW(db.exec("SELECT * FROM Membri"), DbError);
     // The file is free again once detached.
     QString error;
     EXPECT_TRUE(packTable(path, &error)) << error.toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// A filtered query keeps the filter field's bytes between statements; every kind of change
+// by another user must still show in the next query.
+TEST_F(DbfSql, FilterFieldCacheSeesChangesOfOtherUsers)
+{
+    const QString month = "SELECT NRCRT FROM Cereri WHERE LUNACRT=? ORDER BY NRCRT";
+    EXPECT_EQ(column(month, {24290}), QStringList({"1", "2", "4"}));
+    Database other;  // another PC: its own open file and locks
+    other.attach("Cereri", cereri());
+
+    other.exec("UPDATE Cereri SET LUNACRT=? WHERE NRCRT=?", {24290, 3});  // in place
+    EXPECT_EQ(column(month, {24290}), QStringList({"1", "2", "3", "4"}));
+    other.exec("INSERT INTO Cereri (NRCRT, LUNACRT) VALUES (?, ?)", {5, 24290});  // appended
+    EXPECT_EQ(column(month, {24290}), QStringList({"1", "2", "3", "4", "5"}));
+    other.exec("DELETE FROM Cereri WHERE NRCRT=?", {2});
+    EXPECT_EQ(column(month, {24290}), QStringList({"1", "3", "4", "5"}));
+    EXPECT_EQ(column("SELECT DISTINCT LOCALIT FROM Cereri WHERE LUNACRT=? ORDER BY 1", {24291}), QStringList());
+
+    // Another program that writes the file directly (and knows nothing of the change counter).
+    QThread::msleep(20);  // a new modification time
+    QByteArray bytes = readFile(cereri());
+    const int header = 32 + 52 * 32 + 1, recordLength = int(bytes.size() - header - 1) / 5;
+    ASSERT_EQ(bytes.mid(header + 3 * recordLength + 1 + 22, 10), QByteArray("     24290"));  // record 4
+    bytes.replace(header + 3 * recordLength + 1 + 22, 10, "     24291");
+    writeFile(cereri(), bytes);
+    EXPECT_EQ(column(month, {24290}), QStringList({"1", "3", "5"}));
+    EXPECT_EQ(column(month, {24291}), QStringList({"4"}));
 }
 
 }  // namespace

@@ -8,22 +8,6 @@
 
 namespace vatrix::dbf::test {
 
-QList<FieldSpec> cereriFields()
-{
-    return {Decimal("NRCRT", 12, 0), Decimal("LUNADEC", 10, 0), Decimal("LUNACRT", 10, 0), Char("SUBSEMN", 32),
-            Char("CNP", 13), Char("LOCALIT", 60), Char("ADRESA", 60), Decimal("NR_MEMBRI", 5, 0),
-            Decimal("TVENIT", 10, 2), Decimal("VENITM", 10, 2), Char("ASOC", 60), Char("NRCONT", 20),
-            Char("L416", 1), Char("ASF", 1), Char("CUAJUT", 1), Decimal("SUMAL", 10, 2), Char("TITG", 32),
-            Char("CNPG", 13), Char("FURNG", 60), Char("CODCLG", 20), Char("PODG", 20), Decimal("SUMAG", 10, 2),
-            Char("TITE", 32), Char("CNPE", 13), Char("FURNE", 60), Char("CODCLE", 20), Char("PODE", 20),
-            Decimal("SUMAE", 10, 2), Char("TITT", 32), Char("CNPT", 13), Char("FURNT", 60), Char("CODCLT", 20),
-            Decimal("SUMAT", 10, 2), Decimal("CUANTUM", 10, 2), Decimal("NR_LUNI", 5, 0), Decimal("TOTAL", 10, 2),
-            Char("NR_DISP", 16), Decimal("NR_CERE", 10, 0), Date("DATACERE"), Date("DATADISP"), Char("STATUT", 7),
-            Char("CUMODIF", 1), Char("MOTIVR", 80), Char("STCIV", 2), Char("SITSCOL", 2), Decimal("NRCAM", 6, 0),
-            Decimal("TARIF", 10, 4), Decimal("VALMAX", 10, 4), Char("ASIG", 1), Decimal("COPII14", 6, 0),
-            Decimal("COPII18", 6, 0), Char("SITPROF", 24)};
-}
-
 QList<FieldSpec> oameniFields()
 {
     return {Decimal("NROM", 10, 0), Decimal("NRCRT", 12, 0), Char("TITULAR", 32), Char("CNP", 13),
@@ -33,7 +17,7 @@ QList<FieldSpec> oameniFields()
 QJsonObject readWithDbfread(const QString &path, const QString &encoding)
 {
     static const char *script = R"PY(
-import datetime, json, sys
+import datetime, decimal, json, sys
 import dbfread
 enc = sys.argv[2] or None
 class NoMemo(dbfread.FieldParser):
@@ -45,6 +29,7 @@ def conv(v):
     if isinstance(v, datetime.datetime): return v.strftime('%Y-%m-%d %H:%M:%S')
     if isinstance(v, datetime.date): return v.isoformat()
     if isinstance(v, bool): return int(v)
+    if isinstance(v, decimal.Decimal): return float(v)
     return v
 rows = [[conv(r[i]) for i in keep] for r in t]
 print(json.dumps({'fields': [[t.fields[i].name, t.fields[i].type, t.fields[i].length, t.fields[i].decimal_count] for i in keep], 'rows': rows}))

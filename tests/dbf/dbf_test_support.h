@@ -2,6 +2,7 @@
 // Helpers of the table engine tests: scratch folders, the independent reader (dbfread).
 
 #include "core/dbf/dbf_table.h"
+#include "tests/dbf/cereri_schema.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -12,8 +13,6 @@
 
 namespace vatrix::dbf::test {
 
-/// The fields of the program's application table, in its order.
-QList<FieldSpec> cereriFields();
 QList<FieldSpec> oameniFields();
 
 /// Reads a table with python3-dbfread: {"fields": [[name, type, length, decimals]...],
