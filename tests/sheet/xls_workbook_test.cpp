@@ -250,3 +250,86 @@ TEST_F(XlsWorkbookTest, UnreadableFilesFailWithTheFileNameAndReason)
 }
 
 }  // namespace
+
+namespace {
+
+// Rewrites the FORMULA records of row `row` (0-based), columns `first`..`last`, of a one-sheet
+// workbook into one shared formula SUM(<column>[row-2]:<column>[row-1]), as Excel stores
+// a formula filled across columns.
+QByteArray withSharedFormula(const QByteArray &file, int row, int first, int last)
+{
+    CompoundFile c;
+    EXPECT_TRUE(c.read(file));
+    QByteArray &stream = c.entries()[c.find(QStringLiteral("Workbook"))].data;
+    QByteArray out;
+    for (qsizetype pos = 0; pos + 4 <= stream.size();) {
+        const quint16 op = quint8(stream[pos]) | quint8(stream[pos + 1]) << 8;
+        const quint16 len = quint8(stream[pos + 2]) | quint8(stream[pos + 3]) << 8;
+        QByteArray data = stream.mid(pos + 4, len);
+        pos += 4 + len;
+        auto put = [&](quint16 opcode, const QByteArray &d) {
+            out.append(char(opcode & 0xFF)).append(char(opcode >> 8));
+            out.append(char(d.size() & 0xFF)).append(char(d.size() >> 8));
+            out.append(d);
+        };
+        const int r = quint8(data[0]) | quint8(data[1]) << 8, col = quint8(data[2]);
+        if (op != 0x0006 || r != row || col < first || col > last) {
+            put(op, data);
+            continue;
+        }
+        QByteArray exp = QByteArray::fromHex("01") + data.mid(0, 2) + QByteArray(1, char(first)) + QByteArray(1, '\0');
+        QByteArray formula = data.left(20);
+        formula[14] = char(formula[14] | 0x08);  // fShrFmla
+        formula.append(char(exp.size())).append('\0').append(exp);
+        put(0x0006, formula);
+        if (col == first) {
+            QByteArray shared = data.mid(0, 2) + data.mid(0, 2) + QByteArray(1, char(first)) + QByteArray(1, char(last));
+            shared.append('\0').append(char(last - first + 1));
+            const QByteArray tokens = QByteArray::fromHex("2dfeffffff00c000c0" "42010400");
+            shared.append(char(tokens.size())).append('\0').append(tokens);
+            put(0x04BC, shared);
+        }
+    }
+    stream = out;
+    QByteArray result;
+    EXPECT_TRUE(c.write(&result));
+    return result;
+}
+
+}  // namespace
+
+TEST_F(XlsWorkbookTest, SharedFormulasAreExpandedWhenRowsMove)
+{
+    auto book = Workbook::createXls();
+    book->addSheet(QStringLiteral("Suplimente"));
+    for (int c = 7; c <= 9; ++c) {
+        book->setCell(10, c, CellValue::number(c));
+        book->setCell(11, c, CellValue::number(10 * c));
+        book->setFormula(12, c, QStringLiteral("SUM(A1:A2)"));
+    }
+    QByteArray plain;
+    QString error;
+    ASSERT_TRUE(book->serialize(&plain, &error));
+    const QByteArray shared = withSharedFormula(plain, 11, 6, 8);
+
+    auto opened = Workbook::openData(shared, QStringLiteral("shared.xls"), &error);
+    ASSERT_TRUE(opened) << error.toStdString();
+    ASSERT_TRUE(opened->insertRowCopies(11, 2, &error)) << error.toStdString();
+    EXPECT_EQ(opened->cell(14, 8).formulaText(), QStringLiteral("SUM(H10:H13)"));
+    ASSERT_TRUE(opened->save(path(QStringLiteral("shared.xls")), &error)) << error.toStdString();
+    const QJsonObject s = inspect(QStringLiteral("inspect_xls.py"), path(QStringLiteral("shared.xls")))
+                              .value(QStringLiteral("sheets")).toArray()[0].toObject();
+    EXPECT_EQ(formulaOf(s, 14, 7), QStringLiteral("SUM(G10:G13)"));
+    EXPECT_EQ(formulaOf(s, 14, 8), QStringLiteral("SUM(H10:H13)"));
+    EXPECT_EQ(formulaOf(s, 14, 9), QStringLiteral("SUM(I10:I13)"));
+    EXPECT_EQ(s.value(QStringLiteral("records")).toObject().value(QStringLiteral("04bc")).toInt(), 0);
+
+    // untouched, the shared formula is written back as it was
+    auto kept = Workbook::openData(shared, QStringLiteral("shared.xls"), &error);
+    ASSERT_TRUE(kept);
+    kept->setCell(1, 1, CellValue::text(QStringLiteral("x")));
+    ASSERT_TRUE(kept->save(path(QStringLiteral("kept.xls")), &error));
+    const QJsonObject k = inspect(QStringLiteral("inspect_xls.py"), path(QStringLiteral("kept.xls")))
+                              .value(QStringLiteral("sheets")).toArray()[0].toObject();
+    EXPECT_EQ(k.value(QStringLiteral("records")).toObject().value(QStringLiteral("04bc")).toInt(), 1);
+}
