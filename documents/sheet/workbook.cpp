@@ -2,6 +2,7 @@
 
 #include "documents/sheet/compound_file.h"
 #include "documents/sheet/xls_workbook.h"
+#include "documents/sheet/xlsx_workbook.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -27,6 +28,10 @@ std::unique_ptr<Workbook> Workbook::openData(const QByteArray &data, const QStri
         auto xls = std::make_unique<XlsWorkbook>();
         if (xls->load(data, &reason))
             book = std::move(xls);
+    } else if (data.startsWith("PK")) {
+        auto xlsx = std::make_unique<XlsxWorkbook>();
+        if (xlsx->load(data, &reason))
+            book = std::move(xlsx);
     } else if (data.size() >= 4 && (data.startsWith(QByteArray::fromHex("0908")) || data.startsWith(QByteArray::fromHex("0902"))
                                     || data.startsWith(QByteArray::fromHex("0904")) || data.startsWith(QByteArray::fromHex("0900")))) {
         reason = QStringLiteral("it is a workbook older than Excel 97 (BIFF2-5); save it as Excel 97-2003 first");
@@ -58,6 +63,13 @@ std::unique_ptr<Workbook> Workbook::open(const QString &path, QString *error)
 std::unique_ptr<Workbook> Workbook::createXls()
 {
     auto book = std::make_unique<XlsWorkbook>();
+    book->initNew();
+    return book;
+}
+
+std::unique_ptr<Workbook> Workbook::createXlsx()
+{
+    auto book = std::make_unique<XlsxWorkbook>();
     book->initNew();
     return book;
 }

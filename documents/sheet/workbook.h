@@ -52,6 +52,8 @@ public:
     static std::unique_ptr<Workbook> openData(const QByteArray &data, const QString &name, QString *error = nullptr);
     /// A new, empty .xls workbook (no sheets until addSheet()).
     static std::unique_ptr<Workbook> createXls();
+    /// A new, empty .xlsx workbook (no sheets until addSheet()).
+    static std::unique_ptr<Workbook> createXlsx();
 
     virtual Format format() const = 0;
     virtual int sheetCount() const = 0;

@@ -393,7 +393,7 @@ bool XlsWorkbook::parseSheet(Sheet &sheet, const QList<Record> &records, const S
                 return false;
             }
             for (int k = 0; k < n; ++k) {
-                Range0 m{getU16(d, 2 + 8 * k), getU16(d, 4 + 8 * k), getU16(d, 6 + 8 * k), getU16(d, 8 + 8 * k)};
+                MergedBlock m{getU16(d, 2 + 8 * k), getU16(d, 4 + 8 * k), getU16(d, 6 + 8 * k), getU16(d, 8 + 8 * k)};
                 if (m.r1 <= m.r2 && m.c1 <= m.c2)
                     sheet.merged.append(m);
             }
@@ -567,7 +567,7 @@ QList<CellRange> XlsWorkbook::mergedRanges() const
 {
     QList<CellRange> out;
     if (const Sheet *s = active())
-        for (const Range0 &m : s->merged)
+        for (const MergedBlock &m : s->merged)
             out.append(CellRange{m.r1 + 1, m.c1 + 1, m.r2 + 1, m.c2 + 1});
     return out;
 }
@@ -584,7 +584,7 @@ bool XlsWorkbook::mergeCells(const CellRange &range)
         marker = marker || r.marker == MergedCells;
     if (!marker)
         s->records.insert(s->records.size() - 1, Record{0, QByteArray(), MergedCells});
-    s->merged.append(Range0{range.firstRow - 1, range.lastRow - 1, range.firstColumn - 1, range.lastColumn - 1});
+    s->merged.append(MergedBlock{range.firstRow - 1, range.lastRow - 1, range.firstColumn - 1, range.lastColumn - 1});
     return true;
 }
 
@@ -644,7 +644,7 @@ bool XlsWorkbook::setColumnWidth(int column, double characters)
 bool XlsWorkbook::expandSharedFormulas(Sheet &sheet, QString *error) const
 {
     struct Shared {
-        Range0 range;
+        MergedBlock range;
         QByteArray tokens, extra;
     };
     QMap<quint32, Shared> shared;  // by the top-left cell of the range
@@ -660,7 +660,7 @@ bool XlsWorkbook::expandSharedFormulas(Sheet &sheet, QString *error) const
                 *error = QStringLiteral("a shared formula record is damaged");
                 return false;
             }
-            Shared s{Range0{getU16(d, 0), getU16(d, 2), quint8(d[4]), quint8(d[5])}, d.mid(10, getU16(d, 8)),
+            Shared s{MergedBlock{getU16(d, 0), getU16(d, 2), quint8(d[4]), quint8(d[5])}, d.mid(10, getU16(d, 8)),
                      d.mid(10 + getU16(d, 8))};
             shared.insert(key(s.range.r1, s.range.c1), s);
         }
@@ -836,29 +836,11 @@ bool XlsWorkbook::insertRowCopies(int row, int count, QString *error)
     }
 
     // Row formats.
-    QMap<int, QByteArray> rows;
-    for (auto it = sheet.rows.constBegin(); it != sheet.rows.constEnd(); ++it)
-        rows.insert(it.key() >= r ? it.key() + count : it.key(), *it);
-    if (sheet.rows.contains(r))
-        for (int k = 0; k < count; ++k)
-            rows.insert(r + k, sheet.rows.value(r));
-    sheet.rows = rows;
+    sheet.rows = rowsAfterInsertion(sheet.rows, r, count);
 
     // Merged ranges: below move, spanning grow, those within the copied row are copied.
-    QList<Range0> merged;
-    for (Range0 m : std::as_const(sheet.merged)) {
-        if (m.r1 == r && m.r2 == r)
-            for (int k = 0; k < count; ++k)
-                merged.append(Range0{r + k, r + k, m.c1, m.c2});
-        if (m.r1 >= r)
-            m.r1 += count;
-        if (m.r2 >= r)
-            m.r2 += count;
-        if (m.r2 >= MaxRows)
-            return fail(QStringLiteral("a merged range would move past the last row"));
-        merged.append(m);
-    }
-    sheet.merged = merged;
+    if (!mergedAfterInsertion(&sheet.merged, r, count, MaxRows))
+        return fail(QStringLiteral("a merged range would move past the last row"));
 
     // Page breaks and cell notes of the sheet follow their rows.
     for (Record &rec : sheet.records) {
@@ -943,7 +925,7 @@ QByteArray XlsWorkbook::writeSheet(const Sheet &sheet, SharedStringTable &sst) c
                 const qsizetype n = qMin<qsizetype>(1026, sheet.merged.size() - at);
                 QByteArray d = u16s({uint(n)});
                 for (qsizetype k = at; k < at + n; ++k) {
-                    const Range0 &m = sheet.merged[k];
+                    const MergedBlock &m = sheet.merged[k];
                     d += u16s({uint(m.r1), uint(m.r2), uint(m.c1), uint(m.c2)});
                 }
                 putRaw(out, biff::MergedCells, d);

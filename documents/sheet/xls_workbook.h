@@ -6,6 +6,7 @@
 
 #include "documents/sheet/biff_stream.h"
 #include "documents/sheet/compound_file.h"
+#include "documents/sheet/row_insertion.h"
 #include "documents/sheet/workbook.h"
 
 #include <QMap>
@@ -55,9 +56,6 @@ private:
         QByteArray tokens, extra;
         QList<Record> trailing;  // STRING, SHRFMLA, ARRAY, TABLE (and CONTINUE) after the FORMULA
     };
-    struct Range0 {
-        int r1, r2, c1, c2;  // 0-based
-    };
     struct Sheet {
         QString name;
         QByteArray boundSheet;  // BOUNDSHEET data; its offset is rewritten at save
@@ -65,7 +63,7 @@ private:
         QList<Record> records;  // with markers for the cell table and the merged ranges
         QMap<quint32, Cell> cells;  // key: row << 16 | column
         QMap<int, QByteArray> rows;  // ROW record data by row
-        QList<Range0> merged;
+        QList<MergedBlock> merged;
     };
     enum Marker : quint8 { CellTable = 1, MergedCells = 2 };
 

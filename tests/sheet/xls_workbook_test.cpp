@@ -10,48 +10,12 @@
 #include <QJsonArray>
 
 using namespace vatrix::sheet;
+using vatrix::sheet::test::buildTemplate;
 using vatrix::sheet::test::cellOf;
 using vatrix::sheet::test::formulaOf;
 using vatrix::sheet::test::inspect;
 
 namespace {
-
-// A template sheet shaped like the payment statement: header rows, template row 11 with a row
-// total, a merge inside the row and one spanning it, totals below.
-std::unique_ptr<Workbook> buildTemplate()
-{
-    auto book = Workbook::createXls();
-    EXPECT_EQ(book->addSheet(QStringLiteral("Cumulat")), 0);
-    EXPECT_EQ(book->addSheet(QStringLiteral("Suplimente")), 1);
-    book->setActiveSheet(0);
-    CellFormat boxed;
-    boxed.thinBorder = true;
-    const int box = book->addFormat(boxed);
-    CellFormat boldFormat;
-    boldFormat.bold = true;
-    const int bold = book->addFormat(boldFormat);
-    book->setCell(1, 1, CellValue::text(QStringLiteral("R O M A N I A")));
-    book->setCellFormat(1, 1, bold);
-    book->setCell(10, 7, CellValue::number(0));
-    book->setCell(11, 1, CellValue::text(QStringLiteral("%NRCRT")));
-    book->setCell(11, 2, CellValue::text(QStringLiteral("#Titular")));
-    book->setCellFormat(11, 2, box);
-    book->setCell(11, 7, CellValue::text(QStringLiteral("#CUANTUM")));
-    for (int c = 9; c <= 12; ++c)
-        book->setCell(11, c, CellValue::number(c));
-    EXPECT_TRUE(book->setFormula(11, 13, QStringLiteral("SUM(I11:L11)")));
-    EXPECT_TRUE(book->setFormula(11, 14, QStringLiteral("G10+1")));
-    EXPECT_TRUE(book->setFormula(11, 16, QStringLiteral("$G$12*2")));
-    book->setCell(11, 15, CellValue::text(QStringLiteral("#DBF")));
-    book->setCell(12, 6, CellValue::text(QStringLiteral("TOTAL GENERAL")));
-    EXPECT_TRUE(book->setFormula(12, 7, QStringLiteral("SUM(G10:G11)")));
-    EXPECT_TRUE(book->setFormula(12, 9, QStringLiteral("=SUM(I10:I11)+M11")));
-    EXPECT_TRUE(book->mergeCells({11, 2, 11, 3}));
-    EXPECT_TRUE(book->mergeCells({8, 1, 11, 1}));
-    EXPECT_TRUE(book->mergeCells({15, 1, 15, 4}));
-    book->setColumnWidth(2, 30);
-    return book;
-}
 
 class XlsWorkbookTest : public ::testing::Test {
 protected:
@@ -61,7 +25,7 @@ protected:
 
 TEST_F(XlsWorkbookTest, NewWorkbookReadsBackInXlrd)
 {
-    auto book = buildTemplate();
+    auto book = buildTemplate(Workbook::createXls());
     QString error;
     ASSERT_TRUE(book->save(path(QStringLiteral("new.xls")), &error)) << error.toStdString();
     const QJsonObject info = inspect(QStringLiteral("inspect_xls.py"), path(QStringLiteral("new.xls")));
@@ -90,7 +54,7 @@ TEST_F(XlsWorkbookTest, NewWorkbookReadsBackInXlrd)
 
 TEST_F(XlsWorkbookTest, InsertRowCopiesMovesAndGrowsLikeASpreadsheet)
 {
-    auto built = buildTemplate();
+    auto built = buildTemplate(Workbook::createXls());
     QString error;
     ASSERT_TRUE(built->save(path(QStringLiteral("t.xls")), &error)) << error.toStdString();
     auto book = Workbook::open(path(QStringLiteral("t.xls")), &error);
@@ -141,7 +105,7 @@ TEST_F(XlsWorkbookTest, InsertRowCopiesMovesAndGrowsLikeASpreadsheet)
 
 TEST_F(XlsWorkbookTest, InsertRowCopiesEdgeCases)
 {
-    auto book = buildTemplate();
+    auto book = buildTemplate(Workbook::createXls());
     QString error;
     // nothing to copy at the end of the sheet: rows are still inserted, cells below stay put
     EXPECT_TRUE(book->insertRowCopies(20, 3, &error)) << error.toStdString();
@@ -188,7 +152,7 @@ TEST_F(XlsWorkbookTest, SharedStringsSpanContinueRecords)
 
 TEST_F(XlsWorkbookTest, UnreadableFilesFailWithTheFileNameAndReason)
 {
-    auto book = buildTemplate();
+    auto book = buildTemplate(Workbook::createXls());
     QByteArray good;
     QString error;
     ASSERT_TRUE(book->serialize(&good, &error));
