@@ -2,6 +2,7 @@
 // must make open() fail cleanly or succeed; what opens must also save and read again.
 
 #include "documents/sheet/workbook.h"
+#include "documents/sheet/zip_archive.h"
 #include "sheet_test_support.h"
 
 #include <QFile>
@@ -12,9 +13,8 @@ using namespace vatrix::sheet;
 
 namespace {
 
-QByteArray ownWorkbook()
+QByteArray ownWorkbook(std::unique_ptr<Workbook> book)
 {
-    auto book = Workbook::createXls();
     book->addSheet(QStringLiteral("Date"));
     book->addSheet(QStringLiteral("Total"));
     for (int r = 1; r <= 40; ++r) {
@@ -29,13 +29,14 @@ QByteArray ownWorkbook()
     return out;
 }
 
-void exercise(const QByteArray &data)
+// Returns whether the damaged file opened.
+bool exercise(const QByteArray &data)
 {
     QString error;
     auto book = Workbook::openData(data, QStringLiteral("fuzz.xls"), &error);
     if (!book) {
         EXPECT_TRUE(error.contains(QStringLiteral("fuzz.xls")));
-        return;
+        return false;
     }
     for (int s = 0; s < book->sheetCount(); ++s) {
         book->setActiveSheet(s);
@@ -47,13 +48,14 @@ void exercise(const QByteArray &data)
     QByteArray out;
     if (book->serialize(&out, &error))
         Workbook::openData(out, QStringLiteral("fuzz.xls"), &error);
+    return true;
 }
 
 }  // namespace
 
 TEST(RobustnessTest, DamagedWorkbooksNeverCrash)
 {
-    QList<QByteArray> seeds = {ownWorkbook()};
+    QList<QByteArray> seeds = {ownWorkbook(Workbook::createXls()), ownWorkbook(Workbook::createXlsx())};
     if (vatrix::sheet::test::fixturesPresent()) {
         for (const char *name : {"Formate.xls", "profiles.xls", "ragged.xls", "sample.xlsx"}) {
             QFile f(vatrix::sheet::test::fixturePath(QString::fromLatin1(name)));
@@ -63,15 +65,30 @@ TEST(RobustnessTest, DamagedWorkbooksNeverCrash)
     }
     std::mt19937 random(20261215);
     for (const QByteArray &seed : seeds) {
+        int opened = 0;
         for (int round = 0; round < 150; ++round) {
             QByteArray data = seed;
             const int flips = 1 + int(random() % 8);
-            for (int k = 0; k < flips; ++k)
-                data[random() % data.size()] = char(random() & 0xFF);
+            ZipArchive zip;
+            if (round % 2 == 0 && zip.read(seed)) {
+                // damage the XML inside the package, past the checksums that guard the zip
+                const QStringList names = zip.names();
+                const QString name = names[random() % names.size()];
+                QByteArray xml = zip.data(name);
+                for (int k = 0; k < flips && !xml.isEmpty(); ++k)
+                    xml[random() % xml.size()] = "<>/=\"' a1:9&\x01"[random() % 13];
+                zip.setData(name, xml);
+                zip.write(&data);
+            } else {
+                for (int k = 0; k < flips; ++k)
+                    data[random() % data.size()] = char(random() & 0xFF);
+            }
             if (round % 5 == 0)
                 data.truncate(random() % data.size());
-            exercise(data);
+            opened += exercise(data);
         }
+        // flips that miss the structures leave a file that opens: the deep paths ran too
+        EXPECT_GT(opened, 5);
         // every truncation point of the header and of the first sectors
         for (int cut = 0; cut < qMin<qsizetype>(seed.size(), 3000); cut += 97)
             exercise(seed.left(cut));
