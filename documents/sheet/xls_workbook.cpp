@@ -317,6 +317,7 @@ bool XlsWorkbook::parseSheet(Sheet &sheet, const QList<Record> &records, const S
                     if (width == 6)
                         m.value = CellValue::number(rkValue(getU32(d, 6 + k * width)));
                     sheet.cells[key(row, col + k)] = m;
+                    sheet.lastColumn = qMax(sheet.lastColumn, col + k);
                 }
                 continue;
             }
@@ -377,6 +378,7 @@ bool XlsWorkbook::parseSheet(Sheet &sheet, const QList<Record> &records, const S
             default: break;
             }
             Cell &stored = sheet.cells[key(row, col)];
+            sheet.lastColumn = qMax(sheet.lastColumn, col);
             stored = c;
             if (c.isFormula)
                 lastFormula = &stored;
@@ -444,11 +446,7 @@ int XlsWorkbook::lastRow() const
 int XlsWorkbook::lastColumn() const
 {
     const Sheet *s = active();
-    int last = 0;
-    if (s)
-        for (auto it = s->cells.keyBegin(); it != s->cells.keyEnd(); ++it)
-            last = qMax(last, int(*it & 0xFFFF) + 1);
-    return last;
+    return s ? s->lastColumn + 1 : 0;
 }
 
 CellValue XlsWorkbook::cell(int row, int column) const
@@ -506,6 +504,7 @@ bool XlsWorkbook::setCell(int row, int column, const CellValue &value)
         Cell c;
         c.xf = newCellXf(*s, row - 1);
         it = s->cells.insert(k, c);
+        s->lastColumn = qMax(s->lastColumn, column - 1);
     }
     Cell &c = *it;
     c.isFormula = false;
@@ -533,6 +532,7 @@ bool XlsWorkbook::setFormula(int row, int column, const QString &formula, QStrin
             Cell c;
             c.xf = newCellXf(*s, row - 1);
             it = s->cells.insert(k, c);
+            s->lastColumn = qMax(s->lastColumn, column - 1);
         }
         it->isFormula = true;
         it->tokens = tokens;
@@ -559,6 +559,7 @@ bool XlsWorkbook::setCellFormat(int row, int column, int format)
     auto it = s->cells.find(k);
     if (it == s->cells.end())
         it = s->cells.insert(k, Cell());
+    s->lastColumn = qMax(s->lastColumn, column - 1);
     it->xf = quint16(format);
     return true;
 }

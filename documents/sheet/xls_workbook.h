@@ -64,6 +64,7 @@ private:
         QMap<quint32, Cell> cells;  // key: row << 16 | column
         QMap<int, QByteArray> rows;  // ROW record data by row
         QList<MergedBlock> merged;
+        int lastColumn = -1;  // 0-based; cells are never removed, so it only grows
     };
     enum Marker : quint8 { CellTable = 1, MergedCells = 2 };
 

@@ -322,6 +322,7 @@ bool XlsxWorkbook::parseSheet(Sheet &sheet, QString *error) const
                     }
                     decodeValue(c);
                     sheet.cells.insert(key(row, column), c);
+                    sheet.lastColumn = qMax(sheet.lastColumn, column);
                 }
             }
             sheet.sheetData = {start, qsizetype(r.characterOffset())};
@@ -379,11 +380,7 @@ int XlsxWorkbook::lastRow() const
 int XlsxWorkbook::lastColumn() const
 {
     const Sheet *s = active();
-    int last = 0;
-    if (s)
-        for (auto it = s->cells.keyBegin(); it != s->cells.keyEnd(); ++it)
-            last = qMax(last, int(*it & 0xFFFFF) + 1);
-    return last;
+    return s ? s->lastColumn + 1 : 0;
 }
 
 CellValue XlsxWorkbook::cell(int row, int column) const
@@ -414,6 +411,7 @@ XlsxWorkbook::Cell &XlsxWorkbook::cellAt(Sheet &sheet, int row, int column)
         if (rowAttributes.value(QStringLiteral("customFormat")) == QStringLiteral("1"))
             c.attributes.append(QStringLiteral("s"), rowAttributes.value(QStringLiteral("s")).toString());
         it = sheet.cells.insert(key(row, column), c);
+        sheet.lastColumn = qMax(sheet.lastColumn, column);
     }
     return *it;
 }

@@ -66,6 +66,7 @@ private:
         QMap<int, QXmlStreamAttributes> rows;
         QList<MergedBlock> merged;
         QMap<int, double> widths;
+        int lastColumn = -1;  // 0-based; cells are never removed, so it only grows
     };
 
     static quint64 key(int row, int column) { return quint64(row) << 20 | quint64(column); }

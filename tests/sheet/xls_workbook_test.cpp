@@ -189,7 +189,7 @@ TEST_F(XlsWorkbookTest, UnreadableFilesFailWithTheFileNameAndReason)
         {"biff4.xls", QByteArray::fromHex("09040600000010000000") + QByteArray(20, '\0'), "older than Excel 97"},
         {"encrypted.xls", withStream(QStringLiteral("Workbook"), encrypted), "encrypted"},
         {"nostream.xls", withStream(QStringLiteral("Other"), stream), "no workbook stream"},
-        {"damaged.zip.xlsx", QByteArray("PK\x03\x04garbage", 13), ""},
+        {"damaged.zip.xlsx", QByteArray("PK\x03\x04" "garbage"), ""},
     };
     for (const auto &c : cases) {
         const QString file = path(QString::fromLatin1(c.name));
@@ -236,8 +236,8 @@ QByteArray withSharedFormula(const QByteArray &file, int row, int first, int las
             out.append(char(d.size() & 0xFF)).append(char(d.size() >> 8));
             out.append(d);
         };
-        const int r = quint8(data[0]) | quint8(data[1]) << 8, col = quint8(data[2]);
-        if (op != 0x0006 || r != row || col < first || col > last) {
+        if (op != 0x0006 || (quint8(data[0]) | quint8(data[1]) << 8) != row || quint8(data[2]) < first
+            || quint8(data[2]) > last) {
             put(op, data);
             continue;
         }
@@ -246,7 +246,7 @@ QByteArray withSharedFormula(const QByteArray &file, int row, int first, int las
         formula[14] = char(formula[14] | 0x08);  // fShrFmla
         formula.append(char(exp.size())).append('\0').append(exp);
         put(0x0006, formula);
-        if (col == first) {
+        if (quint8(data[2]) == first) {
             QByteArray shared = data.mid(0, 2) + data.mid(0, 2) + QByteArray(1, char(first)) + QByteArray(1, char(last));
             shared.append('\0').append(char(last - first + 1));
             const QByteArray tokens = QByteArray::fromHex("2dfeffffff00c000c0" "42010400");
