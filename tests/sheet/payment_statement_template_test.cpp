@@ -4,10 +4,35 @@
 #include "documents/sheet/payment_statement_template.h"
 #include "sheet_test_support.h"
 
+#include <QFile>
 #include <QJsonArray>
+#include <QStandardPaths>
 
 using namespace vatrix::sheet;
 using vatrix::sheet::test::inspect;
+
+namespace {
+
+// When LibreOffice is installed, it opens the file and recalculates the grown total: 100+200+300.
+void checkInLibreOffice(const QString &file, const QString &dir)
+{
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        return;  // optional: the independent Python readers already checked the file
+    QProcess p;
+    p.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + dir + QStringLiteral("/lo-profile"),
+                      QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("csv"),
+                      QStringLiteral("--outdir"), dir + QStringLiteral("/csv"), file});
+    ASSERT_TRUE(p.waitForFinished(180000));
+    QFile csv(dir + QStringLiteral("/csv/") + QFileInfo(file).completeBaseName() + QStringLiteral(".csv"));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly)) << csv.fileName().toStdString();
+    const QList<QByteArray> lines = csv.readAll().split('\n');
+    ASSERT_GT(lines.size(), 14);
+    EXPECT_EQ(lines[13].split(',').value(8), QByteArray("600")) << lines[13].toStdString();
+    EXPECT_EQ(lines[13].split(',').value(5), QByteArray("TOTAL GENERAL"));
+}
+
+}  // namespace
 
 TEST(PaymentStatementTemplateTest, ThreeRecordsGrowTheTotals)
 {
@@ -42,5 +67,6 @@ TEST(PaymentStatementTemplateTest, ThreeRecordsGrowTheTotals)
         const QString total = xlsx ? value(14, 9).toString()
                                    : s.value(QStringLiteral("formulas")).toObject().value(QStringLiteral("14,9")).toString();
         EXPECT_EQ(total, xlsx ? QStringLiteral("=SUM(I10:I13)") : QStringLiteral("SUM(I10:I13)"));
+        checkInLibreOffice(file, dir.path());
     }
 }
