@@ -1,0 +1,35 @@
+#pragma once
+// The shared string table (SST) of a BIFF8 workbook: read from SST + CONTINUE records, and
+// rebuilt at save from the strings the cells use, with its EXTSST index.
+
+#include "documents/sheet/biff_stream.h"
+
+#include <QHash>
+
+namespace vatrix::sheet {
+
+class SharedStringTable {
+public:
+    struct Entry {
+        QString text;
+        QByteArray runs;  // rich-text formatting runs, 4 bytes each, as in the file
+        bool operator==(const Entry &o) const { return text == o.text && runs == o.runs; }
+    };
+
+    /// Parses the SST record at `index` of `records` and its CONTINUE records.
+    bool read(const QList<Record> &records, qsizetype index, QString *error);
+    int size() const { return int(m_entries.size()); }
+    const Entry &at(int i) const { return m_entries[i]; }
+
+    /// Adds one use of a string; returns its index (equal strings share one entry).
+    quint32 add(const QString &text, const QByteArray &runs = QByteArray());
+    /// The SST and CONTINUE records followed by EXTSST, for a table that starts at `streamOffset`.
+    QByteArray write(qsizetype streamOffset) const;
+
+private:
+    QList<Entry> m_entries;
+    QHash<QString, QList<quint32>> m_byText;
+    quint32 m_uses = 0;
+};
+
+}  // namespace vatrix::sheet

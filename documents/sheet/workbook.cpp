@@ -1,0 +1,96 @@
+#include "documents/sheet/workbook.h"
+
+#include "documents/sheet/compound_file.h"
+#include "documents/sheet/xls_workbook.h"
+#include "documents/sheet/xlsx_workbook.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace vatrix::sheet {
+
+Workbook::~Workbook() = default;
+
+bool Workbook::setActiveSheet(int index)
+{
+    if (index < 0 || index >= sheetCount())
+        return false;
+    m_activeSheet = index;
+    return true;
+}
+
+std::unique_ptr<Workbook> Workbook::openData(const QByteArray &data, const QString &name, QString *error)
+{
+    QString reason;
+    std::unique_ptr<Workbook> book;
+    if (CompoundFile::hasSignature(data)) {
+        auto xls = std::make_unique<XlsWorkbook>();
+        if (xls->load(data, &reason))
+            book = std::move(xls);
+    } else if (data.startsWith("PK")) {
+        auto xlsx = std::make_unique<XlsxWorkbook>();
+        if (xlsx->load(data, &reason))
+            book = std::move(xlsx);
+    } else if (data.size() >= 4 && (data.startsWith(QByteArray::fromHex("0908")) || data.startsWith(QByteArray::fromHex("0902"))
+                                    || data.startsWith(QByteArray::fromHex("0904")) || data.startsWith(QByteArray::fromHex("0900")))) {
+        reason = QStringLiteral("it is a workbook older than Excel 97 (BIFF2-5); save it as Excel 97-2003 first");
+    } else {
+        reason = QStringLiteral("it is neither an Excel 97-2003 workbook (.xls) nor an Office Open XML workbook (.xlsx)");
+    }
+    if (!book && error)
+        *error = QStringLiteral("Cannot open the workbook \"%1\": %2.").arg(name, reason);
+    return book;
+}
+
+std::unique_ptr<Workbook> Workbook::open(const QString &path, QString *error)
+{
+    QFile file(path);
+    const QString name = QFileInfo(path).fileName();
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("Cannot open the workbook \"%1\": %2.").arg(name, file.errorString());
+        return nullptr;
+    }
+    if (file.size() > MaxFileSize) {
+        if (error)
+            *error = QStringLiteral("Cannot open the workbook \"%1\": the file is too large.").arg(name);
+        return nullptr;
+    }
+    return openData(file.readAll(), name, error);
+}
+
+std::unique_ptr<Workbook> Workbook::createXls()
+{
+    auto book = std::make_unique<XlsWorkbook>();
+    book->initNew();
+    return book;
+}
+
+std::unique_ptr<Workbook> Workbook::createXlsx()
+{
+    auto book = std::make_unique<XlsxWorkbook>();
+    book->initNew();
+    return book;
+}
+
+bool Workbook::save(const QString &path, QString *error)
+{
+    const QString name = QFileInfo(path).fileName();
+    QByteArray bytes;
+    QString reason;
+    if (!serialize(&bytes, &reason)) {
+        if (error)
+            *error = QStringLiteral("Cannot save the workbook \"%1\": %2.").arg(name, reason);
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+        if (error)
+            *error = QStringLiteral("Cannot save the workbook \"%1\": %2.").arg(name, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace vatrix::sheet

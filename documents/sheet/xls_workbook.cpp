@@ -1,0 +1,1185 @@
+#include "documents/sheet/xls_workbook.h"
+
+#include "documents/sheet/byte_reader.h"
+#include "documents/sheet/formula_tokens.h"
+#include "documents/sheet/shared_string_table.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+#include <cmath>
+
+namespace vatrix::sheet {
+
+namespace {
+
+bool isCellRecord(quint16 op)
+{
+    switch (op) {
+    case biff::Blank: case biff::Number_: case biff::Rk: case biff::MulRk: case biff::MulBlank:
+    case biff::LabelSst: case biff::Label: case biff::RString: case biff::BoolErr: case biff::Formula:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isFormulaTrailer(quint16 op)
+{
+    return op == biff::String || op == biff::ShrFmla || op == biff::Array || op == biff::Table
+        || op == biff::Continue;
+}
+
+double rkValue(quint32 rk)
+{
+    double v;
+    if (rk & 2) {
+        v = double(qint32(rk) >> 2);
+    } else {
+        const quint64 bits = quint64(rk & 0xFFFFFFFCu) << 32;
+        std::memcpy(&v, &bits, sizeof v);
+    }
+    return (rk & 1) ? v / 100 : v;
+}
+
+void putRaw(QByteArray &out, quint16 opcode, const QByteArray &data)
+{
+    putU16(out, opcode);
+    putU16(out, quint16(data.size()));
+    out.append(data);
+}
+
+Record rec(quint16 opcode, const QByteArray &data = QByteArray())
+{
+    return Record{opcode, data, 0};
+}
+
+QByteArray u16s(std::initializer_list<uint> values)
+{
+    QByteArray b;
+    for (uint v : values)
+        putU16(b, v);
+    return b;
+}
+
+QByteArray bofData(uint type)
+{
+    QByteArray b = u16s({0x0600, type, 0x0DBB, 0x07CC});
+    putU32(b, 0x00000000);
+    putU32(b, 0x00000006);
+    return b;
+}
+
+QByteArray fontData(bool bold)
+{
+    QByteArray b = u16s({200, 0, 0x7FFF, bold ? 700u : 400u, 0});
+    putU8(b, 0);
+    putU8(b, 0);
+    putU8(b, 0xEE);  // Central European character set
+    putU8(b, 0);
+    putU8(b, 5);
+    putUnicodeChars(b, QStringLiteral("Arial"));
+    return b;
+}
+
+QByteArray xfData(int font, int numberFormat, bool style, uint align, bool wrap, bool border)
+{
+    QByteArray b = u16s({uint(font), uint(numberFormat), style ? 0xFFF5u : 0x0001u});
+    putU8(b, align | (wrap ? 0x08 : 0) | 0x20);  // vertical alignment: bottom
+    putU8(b, 0);
+    putU8(b, 0);
+    putU8(b, style ? 0 : 0xFC & ~(border ? 0 : 0x20) & ~(align || wrap ? 0 : 0x10));
+    const quint32 lines = border ? 0x1111u | (8u << 16) | (8u << 23) : 0;
+    putU32(b, lines);
+    putU32(b, border ? (8u | (8u << 7)) : 0);
+    putU16(b, 0x20C0);
+    return b;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+bool XlsWorkbook::load(const QByteArray &file, QString *error)
+{
+    if (!m_container.read(file)) {
+        *error = m_container.errorString();
+        return false;
+    }
+    m_streamEntry = m_container.find(QStringLiteral("Workbook"));
+    if (m_streamEntry < 0 || m_container.entries()[m_streamEntry].type != 2) {
+        *error = m_container.find(QStringLiteral("Book")) >= 0
+            ? QStringLiteral("it is an Excel 5.0/95 (BIFF5) workbook; save it as Excel 97-2003 first")
+            : QStringLiteral("the compound file holds no workbook stream");
+        return false;
+    }
+    const QByteArray &stream = m_container.entries()[m_streamEntry].data;
+    if (stream.size() >= 8 && getU16(stream, 0) != biff::Bof) {
+        const quint16 op = getU16(stream, 0);
+        *error = (op == 0x0009 || op == 0x0209 || op == 0x0409)
+            ? QStringLiteral("it is a workbook older than Excel 97 (BIFF2-4)")
+            : QStringLiteral("the workbook stream does not begin with BOF");
+        return false;
+    }
+    if (!readSubstream(stream, 0, &m_globals, error))
+        return false;
+    const QByteArray &bof = m_globals[0].data;
+    if (bof.size() < 4 || getU16(bof, 0) != 0x0600) {
+        *error = QStringLiteral("it is a workbook older than Excel 97 (BIFF5 or earlier); save it as Excel 97-2003 first");
+        return false;
+    }
+    if (getU16(bof, 2) != 0x0005) {
+        *error = QStringLiteral("the workbook stream does not begin with the workbook globals");
+        return false;
+    }
+
+    SharedStringTable sst;
+    QList<Record> globals;
+    for (qsizetype i = 0; i < m_globals.size(); ++i) {
+        const Record &r = m_globals[i];
+        if (r.opcode == biff::FilePass) {
+            *error = QStringLiteral("the workbook is protected by a password (encrypted)");
+            return false;
+        }
+        if (r.opcode == biff::Sst) {
+            if (!sst.read(m_globals, i, error))
+                return false;
+            globals.append(r);
+            ContinuedReader skip(m_globals, i);
+            i = skip.end() - 1;
+            continue;
+        }
+        if (r.opcode == biff::ExtSst) {
+            while (i + 1 < m_globals.size() && m_globals[i + 1].opcode == biff::Continue)
+                ++i;
+            continue;
+        }
+        if (r.opcode == biff::BoundSheet) {
+            Sheet sheet;
+            qsizetype pos = 6;
+            if (r.data.size() < 8 || !readUnicodeString(r.data, &pos, true, &sheet.name)) {
+                *error = QStringLiteral("a sheet entry (BOUNDSHEET) is damaged");
+                return false;
+            }
+            sheet.boundSheet = r.data;
+            m_sheets.append(sheet);
+        }
+        globals.append(r);
+    }
+    m_globals = globals;
+    parseLinks();
+
+    for (Sheet &sheet : m_sheets) {
+        QList<Record> records;
+        if (!readSubstream(stream, getU32(sheet.boundSheet, 0), &records, error)) {
+            *error = QStringLiteral("sheet \"%1\": %2").arg(sheet.name, *error);
+            return false;
+        }
+        if (!parseSheet(sheet, records, sst, error)) {
+            *error = QStringLiteral("sheet \"%1\": %2").arg(sheet.name, *error);
+            return false;
+        }
+    }
+    return true;
+}
+
+void XlsWorkbook::parseLinks()
+{
+    m_xti.clear();
+    m_internalSupBook = -1;
+    int supBooks = 0;
+    for (const Record &r : m_globals) {
+        if (r.opcode == biff::SupBook) {
+            if (r.data.size() == 4 && getU16(r.data, 2) == 0x0401)
+                m_internalSupBook = supBooks;
+            ++supBooks;
+        } else if (r.opcode == biff::ExternSheet && r.data.size() >= 2) {
+            const int count = getU16(r.data, 0);
+            for (int i = 0; i < count && 2 + (i + 1) * 6 <= r.data.size(); ++i)
+                m_xti.append(Xti{getU16(r.data, 2 + 6 * i), qint16(getU16(r.data, 4 + 6 * i)),
+                                 qint16(getU16(r.data, 6 + 6 * i))});
+        }
+    }
+}
+
+int XlsWorkbook::sheetOfXti(quint16 ixti) const
+{
+    if (ixti >= m_xti.size())
+        return -2;
+    const Xti &x = m_xti[ixti];
+    if (x.supBook != m_internalSupBook)
+        return -1;
+    if (x.first == x.last && x.first >= 0 && x.first < m_sheets.size())
+        return x.first;
+    return -2;
+}
+
+QString XlsWorkbook::xtiName(quint16 ixti) const
+{
+    const int s = sheetOfXti(ixti);
+    return s >= 0 ? m_sheets[s].name : QString();
+}
+
+bool XlsWorkbook::parseSheet(Sheet &sheet, const QList<Record> &records, const SharedStringTable &sst, QString *error)
+{
+    const QByteArray &bof = records[0].data;
+    sheet.worksheet = bof.size() >= 4 && getU16(bof, 2) == 0x0010 && getU16(bof, 0) == 0x0600;
+    if (!sheet.worksheet) {
+        sheet.records = records;  // chart sheets, macro sheets: kept whole
+        return true;
+    }
+    const QString damaged = QStringLiteral("a cell record is damaged");
+    int depth = 0;
+    bool cellMarker = false, mergedMarker = false;
+    Cell *lastFormula = nullptr;
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        const Record &r = records[i];
+        if (r.opcode == biff::Bof)
+            ++depth;
+        if (depth > 1) {  // an embedded chart's substream
+            if (r.opcode == biff::Eof)
+                --depth;
+            sheet.records.append(r);
+            continue;
+        }
+        if (r.opcode == biff::Eof)
+            --depth;
+        const QByteArray &d = r.data;
+        if (lastFormula && isFormulaTrailer(r.opcode)) {
+            lastFormula->trailing.append(r);
+            if (r.opcode == biff::String) {
+                ContinuedReader in(records, i);  // follows the CONTINUE records of a long text
+                const QString text = in.richString();
+                if (in.ok() && quint8(lastFormula->result[0]) == 0)
+                    lastFormula->value = CellValue::text(text);
+            }
+            continue;
+        }
+        lastFormula = nullptr;
+        if (r.opcode == biff::Index || r.opcode == biff::DbCell)
+            continue;
+        if (r.opcode == biff::Row || isCellRecord(r.opcode)) {
+            if (!cellMarker) {
+                sheet.records.append(Record{0, QByteArray(), CellTable});
+                cellMarker = true;
+            }
+            if (d.size() < 6) {
+                *error = damaged;
+                return false;
+            }
+            const int row = getU16(d, 0);
+            const int col = getU16(d, 2);
+            if (r.opcode == biff::Row) {
+                if (d.size() < 16) {
+                    *error = damaged;
+                    return false;
+                }
+                sheet.rows[row] = d;
+                continue;
+            }
+            if (col >= MaxColumns && r.opcode != biff::MulRk && r.opcode != biff::MulBlank) {
+                *error = damaged;
+                return false;
+            }
+            Cell c;
+            c.xf = getU16(d, 4);
+            switch (r.opcode) {
+            case biff::Blank: break;
+            case biff::Number_:
+                if (d.size() < 14) {
+                    *error = damaged;
+                    return false;
+                } else {
+                    ByteReader in(d);
+                    in.seek(6);
+                    c.value = CellValue::number(in.f64());
+                }
+                break;
+            case biff::Rk:
+                if (d.size() < 10) {
+                    *error = damaged;
+                    return false;
+                }
+                c.value = CellValue::number(rkValue(getU32(d, 6)));
+                break;
+            case biff::MulRk:
+            case biff::MulBlank: {
+                const int width = r.opcode == biff::MulRk ? 6 : 2;
+                const int n = int((d.size() - 6) / width);
+                if (d.size() < 6 + width || (d.size() - 6) % width != 0 || col + n > MaxColumns) {
+                    *error = damaged;
+                    return false;
+                }
+                for (int k = 0; k < n; ++k) {
+                    Cell m;
+                    m.xf = getU16(d, 4 + k * width);
+                    if (width == 6)
+                        m.value = CellValue::number(rkValue(getU32(d, 6 + k * width)));
+                    sheet.cells[key(row, col + k)] = m;
+                    sheet.lastColumn = qMax(sheet.lastColumn, col + k);
+                }
+                continue;
+            }
+            case biff::LabelSst: {
+                if (d.size() < 10 || getU32(d, 6) >= quint32(sst.size())) {
+                    *error = QStringLiteral("a text cell points outside the shared string table");
+                    return false;
+                }
+                const auto &e = sst.at(int(getU32(d, 6)));
+                c.value = CellValue::text(e.text);
+                c.runs = e.runs;
+                break;
+            }
+            case biff::Label:
+            case biff::RString: {
+                QString text;
+                qsizetype pos = 6;
+                if (!readUnicodeString(d, &pos, false, &text)) {
+                    *error = damaged;
+                    return false;
+                }
+                c.value = CellValue::text(text);
+                break;
+            }
+            case biff::BoolErr:
+                if (d.size() < 8) {
+                    *error = damaged;
+                    return false;
+                }
+                c.value = d[7] ? CellValue::error(quint8(d[6])) : CellValue::boolean(d[6] != 0);
+                break;
+            case biff::Formula: {
+                if (d.size() < 22 || 22 + getU16(d, 20) > d.size()) {
+                    *error = QStringLiteral("a formula record is damaged");
+                    return false;
+                }
+                c.isFormula = true;
+                c.result = d.mid(6, 8);
+                c.flags = getU16(d, 14);
+                c.chn = getU32(d, 16);
+                const int cce = getU16(d, 20);
+                c.tokens = d.mid(22, cce);
+                c.extra = d.mid(22 + cce);
+                if (getU16(c.result, 6) == 0xFFFF) {
+                    const quint8 type = quint8(c.result[0]);
+                    if (type == 1)
+                        c.value = CellValue::boolean(c.result[2] != 0);
+                    else if (type == 2)
+                        c.value = CellValue::error(quint8(c.result[2]));
+                    else
+                        c.value = CellValue::text(QString());
+                } else {
+                    ByteReader in(c.result);
+                    c.value = CellValue::number(in.f64());
+                }
+                break;
+            }
+            default: break;
+            }
+            Cell &stored = sheet.cells[key(row, col)];
+            sheet.lastColumn = qMax(sheet.lastColumn, col);
+            stored = c;
+            if (c.isFormula)
+                lastFormula = &stored;
+            continue;
+        }
+        if (r.opcode == biff::MergedCells) {
+            if (!mergedMarker) {
+                sheet.records.append(Record{0, QByteArray(), MergedCells});
+                mergedMarker = true;
+            }
+            const int n = d.size() >= 2 ? getU16(d, 0) : 0;
+            if (d.size() < 2 + 8 * qsizetype(n)) {
+                *error = QStringLiteral("a merged cells record is damaged");
+                return false;
+            }
+            for (int k = 0; k < n; ++k) {
+                MergedBlock m{getU16(d, 2 + 8 * k), getU16(d, 4 + 8 * k), getU16(d, 6 + 8 * k), getU16(d, 8 + 8 * k)};
+                if (m.r1 <= m.r2 && m.c1 <= m.c2)
+                    sheet.merged.append(m);
+            }
+            continue;
+        }
+        sheet.records.append(r);
+    }
+    if (!cellMarker) {
+        // the cell table goes after DIMENSIONS, or before WINDOW2
+        qsizetype at = -1;
+        for (qsizetype i = 0; i < sheet.records.size() && at < 0; ++i)
+            if (sheet.records[i].opcode == biff::Dimensions)
+                at = i + 1;
+        for (qsizetype i = 0; i < sheet.records.size() && at < 0; ++i)
+            if (sheet.records[i].opcode == biff::Window2)
+                at = i;
+        sheet.records.insert(at < 0 ? sheet.records.size() - 1 : at, Record{0, QByteArray(), CellTable});
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Access
+
+const XlsWorkbook::Sheet *XlsWorkbook::active() const
+{
+    return m_activeSheet >= 0 && m_activeSheet < m_sheets.size() ? &m_sheets[m_activeSheet] : nullptr;
+}
+
+XlsWorkbook::Sheet *XlsWorkbook::active()
+{
+    return m_activeSheet >= 0 && m_activeSheet < m_sheets.size() ? &m_sheets[m_activeSheet] : nullptr;
+}
+
+QString XlsWorkbook::sheetName(int index) const
+{
+    return index >= 0 && index < m_sheets.size() ? m_sheets[index].name : QString();
+}
+
+int XlsWorkbook::lastRow() const
+{
+    const Sheet *s = active();
+    if (!s || s->cells.isEmpty())
+        return 0;
+    return int(s->cells.lastKey() >> 16) + 1;
+}
+
+int XlsWorkbook::lastColumn() const
+{
+    const Sheet *s = active();
+    return s ? s->lastColumn + 1 : 0;
+}
+
+CellValue XlsWorkbook::cell(int row, int column) const
+{
+    const Sheet *s = active();
+    if (!s || !validCell(row, column, MaxRows, MaxColumns))
+        return CellValue();
+    const auto it = s->cells.constFind(key(row - 1, column - 1));
+    if (it == s->cells.constEnd())
+        return CellValue();
+    if (!it->isFormula)
+        return it->value;
+    const QString text = formulaText(it->tokens, it->extra, [this](quint16 ixti) { return xtiName(ixti); });
+    return CellValue::formula(text, it->value);
+}
+
+int XlsWorkbook::cellFormat(int row, int column) const
+{
+    const Sheet *s = active();
+    if (!s || !validCell(row, column, MaxRows, MaxColumns))
+        return -1;
+    const auto it = s->cells.constFind(key(row - 1, column - 1));
+    return it == s->cells.constEnd() ? -1 : it->xf;
+}
+
+int XlsWorkbook::formatCount() const
+{
+    int n = 0;
+    for (const Record &r : m_globals)
+        n += r.opcode == biff::Xf;
+    return n;
+}
+
+quint16 XlsWorkbook::newCellXf(const Sheet &sheet, int row) const
+{
+    // a formatted row gives its format to new cells, as a spreadsheet does
+    const auto it = sheet.rows.constFind(row);
+    if (it != sheet.rows.constEnd() && (getU32(*it, 12) & 0x80))
+        return quint16((getU32(*it, 12) >> 16) & 0xFFF);
+    return formatCount() > 15 ? 15 : 0;
+}
+
+bool XlsWorkbook::setCell(int row, int column, const CellValue &value)
+{
+    Sheet *s = active();
+    if (!s || !s->worksheet || !validCell(row, column, MaxRows, MaxColumns))
+        return false;
+    if (value.type() == CellValue::Type::Formula)
+        return setFormula(row, column, value.formulaText(), nullptr);
+    const quint32 k = key(row - 1, column - 1);
+    auto it = s->cells.find(k);
+    if (it == s->cells.end()) {
+        if (value.isEmpty())
+            return true;
+        Cell c;
+        c.xf = newCellXf(*s, row - 1);
+        it = s->cells.insert(k, c);
+        s->lastColumn = qMax(s->lastColumn, column - 1);
+    }
+    Cell &c = *it;
+    c.isFormula = false;
+    c.trailing.clear();
+    c.tokens.clear();
+    c.extra.clear();
+    c.runs.clear();
+    c.value = value;
+    if (value.type() == CellValue::Type::Text && value.textValue().size() > 32767)
+        c.value = CellValue::text(value.textValue().left(32767));  // the most a cell holds
+    return true;
+}
+
+bool XlsWorkbook::setFormula(int row, int column, const QString &formula, QString *error)
+{
+    Sheet *s = active();
+    QString message;
+    QByteArray tokens;
+    if (!s || !s->worksheet || !validCell(row, column, MaxRows, MaxColumns))
+        message = QStringLiteral("no such cell");
+    else if (compileFormula(formula, &tokens, &message)) {
+        const quint32 k = key(row - 1, column - 1);
+        auto it = s->cells.find(k);
+        if (it == s->cells.end()) {
+            Cell c;
+            c.xf = newCellXf(*s, row - 1);
+            it = s->cells.insert(k, c);
+            s->lastColumn = qMax(s->lastColumn, column - 1);
+        }
+        it->isFormula = true;
+        it->tokens = tokens;
+        it->extra.clear();
+        it->trailing.clear();
+        it->runs.clear();
+        it->flags = 0x0001;  // always calculate: there is no cached value yet
+        it->chn = 0;
+        it->result = QByteArray::fromHex("030000000000FFFF");  // empty text until calculated
+        it->value = CellValue::text(QString());
+        return true;
+    }
+    if (error)
+        *error = message;
+    return false;
+}
+
+bool XlsWorkbook::setCellFormat(int row, int column, int format)
+{
+    Sheet *s = active();
+    if (!s || !s->worksheet || !validCell(row, column, MaxRows, MaxColumns) || format < 0 || format >= formatCount())
+        return false;
+    const quint32 k = key(row - 1, column - 1);
+    auto it = s->cells.find(k);
+    if (it == s->cells.end())
+        it = s->cells.insert(k, Cell());
+    s->lastColumn = qMax(s->lastColumn, column - 1);
+    it->xf = quint16(format);
+    return true;
+}
+
+QList<CellRange> XlsWorkbook::mergedRanges() const
+{
+    QList<CellRange> out;
+    if (const Sheet *s = active())
+        for (const MergedBlock &m : s->merged)
+            out.append(CellRange{m.r1 + 1, m.c1 + 1, m.r2 + 1, m.c2 + 1});
+    return out;
+}
+
+bool XlsWorkbook::mergeCells(const CellRange &range)
+{
+    Sheet *s = active();
+    if (!s || !s->worksheet || !validCell(range.firstRow, range.firstColumn, MaxRows, MaxColumns)
+        || !validCell(range.lastRow, range.lastColumn, MaxRows, MaxColumns) || range.firstRow > range.lastRow
+        || range.firstColumn > range.lastColumn)
+        return false;
+    bool marker = false;
+    for (const Record &r : s->records)
+        marker = marker || r.marker == MergedCells;
+    if (!marker)
+        s->records.insert(s->records.size() - 1, Record{0, QByteArray(), MergedCells});
+    s->merged.append(MergedBlock{range.firstRow - 1, range.lastRow - 1, range.firstColumn - 1, range.lastColumn - 1});
+    return true;
+}
+
+bool XlsWorkbook::setColumnWidth(int column, double characters)
+{
+    Sheet *s = active();
+    if (!s || !s->worksheet || column < 1 || column > MaxColumns || !(characters >= 0) || characters > 255)
+        return false;
+    const int c = column - 1;
+    const quint16 width = quint16(std::lround(characters * 256));
+    qsizetype dims = -1;
+    for (qsizetype i = 0; i < s->records.size(); ++i) {
+        Record &r = s->records[i];
+        if (r.opcode == biff::Dimensions && dims < 0)
+            dims = i;
+        if (r.opcode != biff::ColInfo || r.data.size() < 12)
+            continue;
+        const int first = getU16(r.data, 0), last = getU16(r.data, 2);
+        if (c < first || c > last)
+            continue;
+        // split the record so that the column gets one of its own
+        QList<Record> parts;
+        if (first < c) {
+            Record before = r;
+            setU16(before.data, 2, c - 1);
+            parts.append(before);
+        }
+        Record mine = r;
+        setU16(mine.data, 0, c);
+        setU16(mine.data, 2, c);
+        setU16(mine.data, 4, width);
+        setU16(mine.data, 8, getU16(mine.data, 8) | 0x0002);  // fUserSet
+        parts.append(mine);
+        if (c < last) {
+            Record after = r;
+            setU16(after.data, 0, c + 1);
+            parts.append(after);
+        }
+        s->records.removeAt(i);
+        for (qsizetype k = 0; k < parts.size(); ++k)
+            s->records.insert(i + k, parts[k]);
+        return true;
+    }
+    QByteArray d = u16s({uint(c), uint(c), width, uint(newCellXf(*s, -1)), 0x0002, 0});
+    // COLINFO records come in column order before DIMENSIONS
+    qsizetype at = dims < 0 ? 1 : dims;
+    for (qsizetype i = 0; i < s->records.size(); ++i)
+        if (s->records[i].opcode == biff::ColInfo && s->records[i].data.size() >= 2 && getU16(s->records[i].data, 0) < c)
+            at = i + 1;
+    s->records.insert(at, rec(biff::ColInfo, d));
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Row insertion
+
+bool XlsWorkbook::expandSharedFormulas(Sheet &sheet, QString *error) const
+{
+    struct Shared {
+        MergedBlock range;
+        QByteArray tokens, extra;
+    };
+    QMap<quint32, Shared> shared;  // by the top-left cell of the range
+    QSet<quint32> arrays;
+    for (auto it = sheet.cells.begin(); it != sheet.cells.end(); ++it) {
+        for (const Record &t : it->trailing) {
+            if (t.opcode == biff::Array && t.data.size() >= 6)
+                arrays.insert(key(getU16(t.data, 0), quint8(t.data[4])));
+            if (t.opcode != biff::ShrFmla)
+                continue;
+            const QByteArray &d = t.data;
+            if (d.size() < 10 || 10 + getU16(d, 8) > d.size()) {
+                *error = QStringLiteral("a shared formula record is damaged");
+                return false;
+            }
+            Shared s{MergedBlock{getU16(d, 0), getU16(d, 2), quint8(d[4]), quint8(d[5])}, d.mid(10, getU16(d, 8)),
+                     d.mid(10 + getU16(d, 8))};
+            shared.insert(key(s.range.r1, s.range.c1), s);
+        }
+    }
+    if (shared.isEmpty())
+        return true;
+    for (auto it = sheet.cells.begin(); it != sheet.cells.end(); ++it) {
+        int baseRow, baseCol;
+        if (!it->isFormula || !isExpReference(it->tokens, &baseRow, &baseCol) || it->tokens[0] != 0x01)
+            continue;
+        const quint32 base = key(baseRow, baseCol);
+        if (arrays.contains(base))
+            continue;
+        const auto s = shared.constFind(base);
+        const int row = int(it.key() >> 16), col = int(it.key() & 0xFFFF);
+        if (s == shared.constEnd() || row < s->range.r1 || row > s->range.r2 || col < s->range.c1 || col > s->range.c2) {
+            *error = QStringLiteral("a formula points to a shared formula that is missing");
+            return false;
+        }
+        QByteArray tokens = s->tokens;
+        if (!resolveSharedTokens(tokens, s->extra, row, col)) {
+            *error = QStringLiteral("a shared formula holds tokens the engine cannot expand");
+            return false;
+        }
+        it->tokens = tokens;
+        it->extra = s->extra;
+        it->flags &= ~0x0008;  // no longer part of a shared formula
+    }
+    for (auto it = sheet.cells.begin(); it != sheet.cells.end(); ++it)
+        it->trailing.removeIf([](const Record &t) { return t.opcode == biff::ShrFmla; });
+    return true;
+}
+
+bool XlsWorkbook::insertRowCopies(int row, int count, QString *error)
+{
+    QString message;
+    auto fail = [&](const QString &m) {
+        if (error)
+            *error = QStringLiteral("cannot insert copies of row %1: %2").arg(row).arg(m);
+        return false;
+    };
+    if (count == 0)
+        return true;
+    if (!active() || !active()->worksheet)
+        return fail(QStringLiteral("the active sheet is not a worksheet"));
+    if (count < 0 || row < 1 || row > MaxRows)
+        return fail(QStringLiteral("no such row"));
+    const int r = row - 1;
+    const int target = m_activeSheet;
+
+    // Work on copies, so that a failure leaves the workbook as it was.
+    QList<Sheet> sheets = m_sheets;
+    QList<Record> globals = m_globals;
+    Sheet &sheet = sheets[target];
+    if (!sheet.cells.isEmpty() && int(sheet.cells.lastKey() >> 16) >= r
+        && int(sheet.cells.lastKey() >> 16) + count >= MaxRows)
+        return fail(QStringLiteral("the sheet would grow past its last row"));
+    if (!sheet.rows.isEmpty() && sheet.rows.lastKey() >= r && sheet.rows.lastKey() + count >= MaxRows)
+        return fail(QStringLiteral("the sheet would grow past its last row"));
+
+    auto resolver = [this](quint16 ixti) { return sheetOfXti(ixti); };
+    for (int i = 0; i < sheets.size(); ++i) {
+        if (!sheets[i].worksheet)
+            continue;
+        bool shared3d = false;
+        for (const Cell &c : std::as_const(sheets[i].cells))
+            for (const Record &t : c.trailing)
+                if (t.opcode == biff::ShrFmla)
+                    shared3d = shared3d || i == target || t.data.contains(char(0x3A)) || t.data.contains(char(0x3B))
+                        || t.data.contains(char(0x5A)) || t.data.contains(char(0x5B)) || t.data.contains(char(0x7A))
+                        || t.data.contains(char(0x7B));
+        if (shared3d && !expandSharedFormulas(sheets[i], &message))
+            return fail(message);
+    }
+
+    auto moveFormula = [&](Cell &c, const ReferenceMove &mv) {
+        QByteArray tokens = c.tokens, extra = c.extra;
+        const MoveResult res = moveReferences(tokens, extra, mv, &message);
+        if (res == MoveResult::Failed)
+            return false;
+        if (res == MoveResult::Changed) {
+            c.tokens = tokens;
+            c.extra = extra;
+            c.flags |= 0x0001;  // recalculate on load: cached values are stale
+        }
+        for (Record &t : c.trailing) {
+            if (t.opcode == biff::Table && mv.hostSheet == target && getU16(t.data, 0) >= r) {
+                message = QStringLiteral("a data table lies below the inserted rows");
+                return false;
+            }
+            if (t.opcode != biff::Array || t.data.size() < 14 || 14 + getU16(t.data, 12) > t.data.size())
+                continue;
+            if (mv.copy) {
+                message = QStringLiteral("a row that holds an array formula cannot be copied");
+                return false;
+            }
+            QByteArray at = t.data.mid(14, getU16(t.data, 12)), ax = t.data.mid(14 + getU16(t.data, 12));
+            if (moveReferences(at, ax, mv, &message) == MoveResult::Failed)
+                return false;
+            QByteArray d = t.data.left(14);
+            if (mv.hostSheet == target) {
+                const int r1 = getU16(d, 0), r2 = getU16(d, 2);
+                if (r1 < r && r2 >= r) {
+                    message = QStringLiteral("an array formula spans the inserted rows");
+                    return false;
+                }
+                if (r1 >= r) {
+                    setU16(d, 0, r1 + count);
+                    setU16(d, 2, r2 + count);
+                }
+            }
+            t.data = d + at + ax;
+        }
+        return true;
+    };
+
+    // The cells of the sheet: move those at or below the row, then place the copies.
+    const QMap<quint32, Cell> before = sheet.cells;
+    QMap<quint32, Cell> moved;
+    for (auto it = before.constBegin(); it != before.constEnd(); ++it) {
+        const int cr = int(it.key() >> 16), cc = int(it.key() & 0xFFFF);
+        Cell c = *it;
+        if (c.isFormula) {
+            ReferenceMove mv{target, target, r, count, false, 0, cr, cc, resolver};
+            if (!moveFormula(c, mv))
+                return fail(message);
+        }
+        moved.insert(key(cr >= r ? cr + count : cr, cc), c);
+    }
+    for (auto it = before.lowerBound(key(r, 0)); it != before.constEnd() && int(it.key() >> 16) == r; ++it) {
+        for (int k = 0; k < count; ++k) {
+            Cell c = *it;
+            if (c.isFormula) {
+                ReferenceMove mv{target, target, r, count, true, k, r + k, int(it.key() & 0xFFFF), resolver};
+                if (!moveFormula(c, mv))
+                    return fail(message);
+                c.flags |= 0x0001;
+            }
+            moved.insert(key(r + k, int(it.key() & 0xFFFF)), c);
+        }
+    }
+    sheet.cells = moved;
+
+    // 3-D references on the other sheets.
+    for (int i = 0; i < sheets.size(); ++i) {
+        if (i == target || !sheets[i].worksheet)
+            continue;
+        for (auto it = sheets[i].cells.begin(); it != sheets[i].cells.end(); ++it) {
+            if (!it->isFormula)
+                continue;
+            ReferenceMove mv{target, i, r, count, false, 0, int(it.key() >> 16), int(it.key() & 0xFFFF), resolver};
+            if (!moveFormula(*it, mv))
+                return fail(QStringLiteral("sheet \"%1\": %2").arg(sheets[i].name, message));
+        }
+    }
+
+    // Defined names (print areas, titles, user names).
+    for (Record &g : globals) {
+        if (g.opcode != biff::Name || g.data.size() < 15)
+            continue;
+        const int cch = quint8(g.data[3]);
+        const int cce = getU16(g.data, 4);
+        const qsizetype at = 15 + qsizetype(cch) * ((g.data[14] & 1) ? 2 : 1);
+        if (at + cce > g.data.size())
+            continue;
+        QByteArray tokens = g.data.mid(at, cce), extra = g.data.mid(at + cce);
+        ReferenceMove mv{target, -1, r, count, false, 0, 0, 0, resolver};
+        const MoveResult res = moveReferences(tokens, extra, mv, &message);
+        if (res == MoveResult::Failed)
+            return fail(QStringLiteral("a defined name: %1").arg(message));
+        if (res == MoveResult::Changed)
+            g.data = g.data.left(at) + tokens + extra;
+    }
+
+    // Row formats.
+    sheet.rows = rowsAfterInsertion(sheet.rows, r, count);
+
+    // Merged ranges: below move, spanning grow, those within the copied row are copied.
+    if (!mergedAfterInsertion(&sheet.merged, r, count, MaxRows))
+        return fail(QStringLiteral("a merged range would move past the last row"));
+
+    // Page breaks and cell notes of the sheet follow their rows.
+    for (Record &rec : sheet.records) {
+        if (rec.marker)
+            continue;
+        if (rec.opcode == biff::HorizontalPageBreaks && rec.data.size() >= 2) {
+            const int n = getU16(rec.data, 0);
+            for (int k = 0; k < n && 2 + 6 * (k + 1) <= rec.data.size(); ++k) {
+                const int br = getU16(rec.data, 2 + 6 * k);
+                if (br > r && br + count < MaxRows)
+                    setU16(rec.data, 2 + 6 * k, br + count);
+            }
+        } else if (rec.opcode == biff::Note && rec.data.size() >= 4) {
+            const int nr = getU16(rec.data, 0);
+            if (nr >= r && nr + count < MaxRows)
+                setU16(rec.data, 0, nr + count);
+        }
+    }
+
+    m_sheets = sheets;
+    m_globals = globals;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+void XlsWorkbook::writeCell(QByteArray &out, int row, int column, const Cell &c, SharedStringTable &sst) const
+{
+    QByteArray d = u16s({uint(row), uint(column), c.xf});
+    if (c.isFormula) {
+        d += c.result.leftJustified(8, '\0', true);
+        putU16(d, c.flags);
+        putU32(d, c.chn);
+        putU16(d, quint16(c.tokens.size()));
+        d += c.tokens + c.extra;
+        putRaw(out, biff::Formula, d);
+        for (const Record &t : c.trailing)
+            putRaw(out, t.opcode, t.data);
+        return;
+    }
+    switch (c.value.type()) {
+    case CellValue::Type::Text:
+        putU32(d, sst.add(c.value.textValue(), c.runs));
+        putRaw(out, biff::LabelSst, d);
+        break;
+    case CellValue::Type::Number:
+        putF64(d, c.value.numberValue());
+        putRaw(out, biff::Number_, d);
+        break;
+    case CellValue::Type::Boolean:
+    case CellValue::Type::Error:
+        putU8(d, c.value.type() == CellValue::Type::Boolean ? (c.value.boolValue() ? 1 : 0) : c.value.errorCode());
+        putU8(d, c.value.type() == CellValue::Type::Error ? 1 : 0);
+        putRaw(out, biff::BoolErr, d);
+        break;
+    default:
+        putRaw(out, biff::Blank, d);
+        break;
+    }
+}
+
+QByteArray XlsWorkbook::writeSheet(const Sheet &sheet, SharedStringTable &sst) const
+{
+    QByteArray out;
+    if (!sheet.worksheet) {
+        for (const Record &r : sheet.records)
+            putRaw(out, r.opcode, r.data);
+        return out;
+    }
+    int firstRow = -1, lastRow = -1, firstCol = -1, lastCol = -1;
+    for (auto it = sheet.cells.keyBegin(); it != sheet.cells.keyEnd(); ++it) {
+        const int row = int(*it >> 16), col = int(*it & 0xFFFF);
+        firstRow = firstRow < 0 ? row : qMin(firstRow, row);
+        lastRow = qMax(lastRow, row);
+        firstCol = firstCol < 0 ? col : qMin(firstCol, col);
+        lastCol = qMax(lastCol, col);
+    }
+    for (const Record &r : sheet.records) {
+        if (r.marker == MergedCells) {
+            for (qsizetype at = 0; at < sheet.merged.size(); at += 1026) {  // the most one record holds
+                const qsizetype n = qMin<qsizetype>(1026, sheet.merged.size() - at);
+                QByteArray d = u16s({uint(n)});
+                for (qsizetype k = at; k < at + n; ++k) {
+                    const MergedBlock &m = sheet.merged[k];
+                    d += u16s({uint(m.r1), uint(m.r2), uint(m.c1), uint(m.c2)});
+                }
+                putRaw(out, biff::MergedCells, d);
+            }
+        } else if (r.marker == CellTable) {
+            // Blocks of 32 rows: the ROW records, then the cells of those rows.
+            QList<int> rowNumbers = sheet.rows.keys();
+            for (auto it = sheet.cells.keyBegin(); it != sheet.cells.keyEnd(); ++it)
+                rowNumbers.append(int(*it >> 16));
+            std::sort(rowNumbers.begin(), rowNumbers.end());
+            rowNumbers.erase(std::unique(rowNumbers.begin(), rowNumbers.end()), rowNumbers.end());
+            for (qsizetype b = 0; b < rowNumbers.size(); b += 32) {
+                const int blockFirst = rowNumbers[b];
+                const int blockLast = rowNumbers[qMin<qsizetype>(b + 31, rowNumbers.size() - 1)];
+                for (qsizetype i = b; i < rowNumbers.size() && i < b + 32; ++i) {
+                    const auto rowIt = sheet.rows.constFind(rowNumbers[i]);
+                    if (rowIt == sheet.rows.constEnd())
+                        continue;
+                    QByteArray d = *rowIt;
+                    setU16(d, 0, rowNumbers[i]);
+                    auto first = sheet.cells.lowerBound(key(rowNumbers[i], 0));
+                    auto last = sheet.cells.lowerBound(key(rowNumbers[i] + 1, 0));
+                    const bool any = first != last;
+                    setU16(d, 2, any ? first.key() & 0xFFFF : 0);
+                    setU16(d, 4, any ? (std::prev(last).key() & 0xFFFF) + 1 : 0);
+                    putRaw(out, biff::Row, d);
+                }
+                for (auto it = sheet.cells.lowerBound(key(blockFirst, 0));
+                     it != sheet.cells.constEnd() && int(it.key() >> 16) <= blockLast; ++it)
+                    writeCell(out, int(it.key() >> 16), int(it.key() & 0xFFFF), *it, sst);
+            }
+        } else if (r.opcode == biff::Dimensions) {
+            QByteArray d;
+            putU32(d, firstRow < 0 ? 0 : firstRow);
+            putU32(d, lastRow + 1);
+            putU16(d, firstCol < 0 ? 0 : firstCol);
+            putU16(d, lastCol + 1);
+            putU16(d, 0);
+            putRaw(out, biff::Dimensions, d);
+        } else {
+            putRaw(out, r.opcode, r.data);
+        }
+    }
+    return out;
+}
+
+bool XlsWorkbook::serialize(QByteArray *file, QString *error) const
+{
+    if (m_sheets.isEmpty()) {
+        *error = QStringLiteral("a workbook needs at least one sheet");
+        return false;
+    }
+    SharedStringTable sst;
+    QList<QByteArray> sheetBytes;
+    for (const Sheet &s : m_sheets)
+        sheetBytes.append(writeSheet(s, sst));
+
+    QByteArray stream;
+    QList<qsizetype> offsetFields;
+    bool sstWritten = false;
+    for (const Record &r : m_globals) {
+        if (r.opcode == biff::Sst) {
+            stream += sst.write(stream.size());
+            sstWritten = true;
+            continue;
+        }
+        if (r.opcode == biff::Eof && !sstWritten && sst.size() > 0)
+            stream += sst.write(stream.size());
+        if (r.opcode == biff::BoundSheet)
+            offsetFields.append(stream.size() + 4);
+        putRaw(stream, r.opcode, r.data);
+    }
+    if (offsetFields.size() != m_sheets.size()) {
+        *error = QStringLiteral("the sheet list of the workbook is inconsistent");
+        return false;
+    }
+    for (qsizetype i = 0; i < m_sheets.size(); ++i) {
+        setU32(stream, offsetFields[i], quint32(stream.size()));
+        stream += sheetBytes[i];
+    }
+
+    CompoundFile container = m_container;
+    if (m_streamEntry >= 0 && m_streamEntry < container.entries().size())
+        container.entries()[m_streamEntry].data = stream;
+    else
+        container.addStream(QStringLiteral("Workbook"), stream);
+    if (!container.write(file)) {
+        *error = container.errorString();
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// New workbooks
+
+void XlsWorkbook::initNew()
+{
+    m_container.clear();
+    m_streamEntry = -1;
+    m_sheets.clear();
+    m_globals.clear();
+    QByteArray window1 = u16s({0x0168, 0x001E, 0x3A5C, 0x2328, 0x0038, 0, 0, 1, 0x0258});
+    QByteArray writeAccess;
+    putUnicodeString(writeAccess, QStringLiteral("Vatrix"));
+    writeAccess.resize(112, ' ');
+    m_globals << rec(biff::Bof, bofData(0x0005)) << rec(0x00E1, u16s({0x04B0})) << rec(0x00C1, u16s({0}))
+              << rec(0x00E2) << rec(0x005C, writeAccess) << rec(0x0042, u16s({0x04B0})) << rec(0x0161, u16s({0}))
+              << rec(0x0019, u16s({0})) << rec(0x0012, u16s({0})) << rec(0x0013, u16s({0}))
+              << rec(0x01AF, u16s({0})) << rec(0x01BC, u16s({0})) << rec(biff::Window1, window1)
+              << rec(0x0040, u16s({0})) << rec(0x008D, u16s({0})) << rec(0x0022, u16s({0}))
+              << rec(0x000E, u16s({1})) << rec(0x01B7, u16s({0})) << rec(0x00DA, u16s({0}));
+    for (int i = 0; i < 4; ++i)
+        m_globals << rec(biff::Font, fontData(false));
+    QByteArray dateFormat = u16s({164});
+    putUnicodeString(dateFormat, QStringLiteral("dd\\.mm\\.yyyy"));
+    m_globals << rec(biff::Format, dateFormat);
+    for (int i = 0; i < 15; ++i)
+        m_globals << rec(biff::Xf, xfData(0, 0, true, 0, false, false));
+    m_globals << rec(biff::Xf, xfData(0, 0, false, 0, false, false));
+    QByteArray style = u16s({0x8000});
+    putU8(style, 0);
+    putU8(style, 0xFF);
+    m_globals << rec(biff::Style, style) << rec(0x008C, u16s({40, 40})) << rec(biff::Sst, QByteArray(8, '\0'))
+              << rec(biff::Eof);
+}
+
+QList<Record> XlsWorkbook::newSheetRecords() const
+{
+    QByteArray delta;
+    putF64(delta, 0.001);
+    QByteArray dims(14, '\0');
+    QByteArray window2 = u16s({m_sheets.isEmpty() ? 0x06B6u : 0x00B6u, 0, 0, 0x40, 0, 0, 0});
+    window2.resize(18, '\0');
+    QList<Record> r;
+    r << rec(biff::Bof, bofData(0x0010)) << rec(0x000D, u16s({1})) << rec(0x000C, u16s({100}))
+      << rec(0x000F, u16s({1})) << rec(0x0011, u16s({0})) << rec(0x0010, delta) << rec(0x005F, u16s({1}))
+      << rec(0x002A, u16s({0})) << rec(0x002B, u16s({0})) << rec(0x0082, u16s({1}))
+      << rec(0x0080, u16s({0, 0, 0, 0})) << rec(0x0225, u16s({0, 255})) << rec(0x0081, u16s({0x04C1}))
+      << rec(0x0083, u16s({0})) << rec(0x0084, u16s({0})) << rec(0x0055, u16s({8})) << rec(biff::Dimensions, dims)
+      << Record{0, QByteArray(), CellTable} << rec(biff::Window2, window2) << Record{0, QByteArray(), MergedCells}
+      << rec(biff::Eof);
+    return r;
+}
+
+int XlsWorkbook::addSheet(const QString &name)
+{
+    if (name.isEmpty() || name.size() > 31 || name.contains(QRegularExpression(QStringLiteral("[\\[\\]:*?/\\\\]"))))
+        return -1;
+    for (const Sheet &s : m_sheets)
+        if (s.name.compare(name, Qt::CaseInsensitive) == 0)
+            return -1;
+    Sheet s;
+    s.name = name;
+    s.worksheet = true;
+    s.records = newSheetRecords();
+    s.boundSheet = QByteArray(4, '\0');
+    putU8(s.boundSheet, 0);
+    putU8(s.boundSheet, 0);
+    putU8(s.boundSheet, name.size());
+    putUnicodeChars(s.boundSheet, name);
+    // BOUNDSHEET records follow the last one, or come before the first of the records that follow them
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < m_globals.size(); ++i)
+        if (m_globals[i].opcode == biff::BoundSheet || m_globals[i].opcode == biff::Style
+            || m_globals[i].opcode == biff::Xf)
+            at = i + 1;
+    m_globals.insert(at < 0 ? m_globals.size() - 1 : at, rec(biff::BoundSheet, s.boundSheet));
+    m_sheets.append(s);
+    return int(m_sheets.size() - 1);
+}
+
+int XlsWorkbook::insertGlobalsRecord(quint16 afterOpcode, const Record &record)
+{
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < m_globals.size(); ++i)
+        if (m_globals[i].opcode == afterOpcode)
+            at = i + 1;
+    if (at < 0)
+        return -1;
+    m_globals.insert(at, record);
+    return int(at);
+}
+
+int XlsWorkbook::addFormat(const CellFormat &format)
+{
+    // fonts: index 4 does not exist in BIFF, so the n-th FONT record has index n or n + 1
+    int font = 0;
+    if (format.bold) {
+        int index = 0;
+        font = -1;
+        for (const Record &r : m_globals) {
+            if (r.opcode != biff::Font)
+                continue;
+            if (r.data == fontData(true))
+                font = index;
+            index += index == 3 ? 2 : 1;
+        }
+        if (font < 0) {
+            if (insertGlobalsRecord(biff::Font, rec(biff::Font, fontData(true))) < 0)
+                return -1;
+            font = index;
+        }
+    }
+    int numberFormat = 0;
+    const QString nf = format.numberFormat;
+    static const QList<QPair<QString, int>> builtIn = {{QString(), 0}, {QStringLiteral("0"), 1},
+        {QStringLiteral("0.00"), 2}, {QStringLiteral("#,##0"), 3}, {QStringLiteral("#,##0.00"), 4}};
+    bool found = false;
+    for (const auto &b : builtIn)
+        if (b.first == nf) {
+            numberFormat = b.second;
+            found = true;
+        }
+    if (!found) {
+        const QString code = nf == QStringLiteral("dd.mm.yyyy") ? QStringLiteral("dd\\.mm\\.yyyy") : nf;
+        int highest = 163;
+        for (const Record &r : m_globals) {
+            if (r.opcode != biff::Format || r.data.size() < 5)
+                continue;
+            QString text;
+            qsizetype pos = 2;
+            highest = qMax(highest, int(getU16(r.data, 0)));
+            if (readUnicodeString(r.data, &pos, false, &text) && text == code) {
+                numberFormat = getU16(r.data, 0);
+                found = true;
+            }
+        }
+        if (!found) {
+            numberFormat = highest + 1;
+            QByteArray d = u16s({uint(numberFormat)});
+            putUnicodeString(d, code);
+            if (insertGlobalsRecord(biff::Format, rec(biff::Format, d)) < 0
+                && insertGlobalsRecord(biff::Font, rec(biff::Format, d)) < 0)
+                return -1;
+        }
+    }
+    const uint align = format.align == CellFormat::Align::Left ? 1
+        : format.align == CellFormat::Align::Center            ? 2
+        : format.align == CellFormat::Align::Right             ? 3
+                                                               : 0;
+    const QByteArray xf = xfData(font, numberFormat, false, align, format.wrap, format.thinBorder);
+    int index = 0;
+    for (const Record &r : m_globals) {
+        if (r.opcode != biff::Xf)
+            continue;
+        if (r.data == xf && index >= 16)
+            return index;
+        ++index;
+    }
+    if (insertGlobalsRecord(biff::Xf, rec(biff::Xf, xf)) < 0)
+        return -1;
+    return index;
+}
+
+}  // namespace vatrix::sheet

@@ -1,0 +1,96 @@
+#pragma once
+// The .xls (BIFF8 in an OLE2 compound file) side of Workbook. Globals and sheet substreams are
+// kept as record lists; cells, rows and merged ranges of worksheets are taken out into a model
+// and written back in their place, with the shared string table, DIMENSIONS and the BOUNDSHEET
+// offsets rebuilt. INDEX and DBCELL are dropped (they are optional).
+
+#include "documents/sheet/biff_stream.h"
+#include "documents/sheet/compound_file.h"
+#include "documents/sheet/row_insertion.h"
+#include "documents/sheet/workbook.h"
+
+#include <QMap>
+
+namespace vatrix::sheet {
+
+class XlsWorkbook : public Workbook {
+public:
+    static constexpr int MaxRows = 65536;
+    static constexpr int MaxColumns = 256;
+
+    /// Parses a compound file; false with `error` (the reason, without the file name) when it fails.
+    bool load(const QByteArray &file, QString *error);
+    /// Sets up an empty workbook with the default fonts, formats and styles.
+    void initNew();
+
+    Format format() const override { return Format::Xls; }
+    int sheetCount() const override { return int(m_sheets.size()); }
+    QString sheetName(int index) const override;
+    int lastRow() const override;
+    int lastColumn() const override;
+    CellValue cell(int row, int column) const override;
+    bool setCell(int row, int column, const CellValue &value) override;
+    bool setFormula(int row, int column, const QString &formula, QString *error) override;
+    bool insertRowCopies(int row, int count, QString *error) override;
+    bool serialize(QByteArray *out, QString *error) const override;
+    int addSheet(const QString &name) override;
+    int addFormat(const CellFormat &format) override;
+    int cellFormat(int row, int column) const override;
+    bool setCellFormat(int row, int column, int format) override;
+    bool setColumnWidth(int column, double characters) override;
+    bool mergeCells(const CellRange &range) override;
+    QList<CellRange> mergedRanges() const override;
+
+    /// Number of XF records in the globals.
+    int formatCount() const;
+
+private:
+    struct Cell {
+        quint16 xf = 15;
+        CellValue value;  // the cached result for a formula
+        QByteArray runs;  // rich-text runs of a text cell read from the file
+        bool isFormula = false;
+        QByteArray result = QByteArray(8, '\0');  // FORMULA's cached value field
+        quint16 flags = 0;
+        quint32 chn = 0;
+        QByteArray tokens, extra;
+        QList<Record> trailing;  // STRING, SHRFMLA, ARRAY, TABLE (and CONTINUE) after the FORMULA
+    };
+    struct Sheet {
+        QString name;
+        QByteArray boundSheet;  // BOUNDSHEET data; its offset is rewritten at save
+        bool worksheet = false;
+        QList<Record> records;  // with markers for the cell table and the merged ranges
+        QMap<quint32, Cell> cells;  // key: row << 16 | column
+        QMap<int, QByteArray> rows;  // ROW record data by row
+        QList<MergedBlock> merged;
+        int lastColumn = -1;  // 0-based; cells are never removed, so it only grows
+    };
+    enum Marker : quint8 { CellTable = 1, MergedCells = 2 };
+
+    static quint32 key(int row, int column) { return quint32(row) << 16 | quint32(column); }
+    bool parseSheet(Sheet &sheet, const QList<Record> &records, const class SharedStringTable &sst, QString *error);
+    QByteArray writeSheet(const Sheet &sheet, class SharedStringTable &sst) const;
+    void writeCell(QByteArray &out, int row, int column, const Cell &c, class SharedStringTable &sst) const;
+    int sheetOfXti(quint16 ixti) const;
+    QString xtiName(quint16 ixti) const;
+    void parseLinks();
+    bool expandSharedFormulas(Sheet &sheet, QString *error) const;
+    quint16 newCellXf(const Sheet &sheet, int row) const;
+    int insertGlobalsRecord(quint16 afterOpcode, const Record &record);
+    QList<Record> newSheetRecords() const;
+    const Sheet *active() const;
+    Sheet *active();
+
+    CompoundFile m_container;
+    int m_streamEntry = -1;
+    QList<Record> m_globals;  // the SST record stays as the place of the rebuilt table
+    QList<Sheet> m_sheets;
+    struct Xti {
+        int supBook, first, last;
+    };
+    QList<Xti> m_xti;
+    int m_internalSupBook = -1;
+};
+
+}  // namespace vatrix::sheet
