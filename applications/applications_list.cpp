@@ -217,7 +217,12 @@ std::optional<qint64> TCereriF::currentKey() const
     return model_->value(row, QStringLiteral("NRCRT")).toLongLong();
 }
 
-void TCereriF::open() { reopen(std::nullopt); }
+void TCereriF::open()
+{
+    // Every showing starts in name order; a search typed before stays in force.
+    sortField_ = QStringLiteral("SUBSEMN");
+    reopen(std::nullopt);
+}
 
 void TCereriF::ShowList()
 {

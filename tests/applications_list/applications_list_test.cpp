@@ -159,7 +159,12 @@ TEST(ApplicationsList, SortByTitleKeepsTheApplicationAndIgnoresTheStartMonth)
     EXPECT_EQ(f.names(w), QStringList({"ZAHARIA ANA", "MARIN DAN", "ANTON ION"}));
     EXPECT_EQ(f.currentName(w), "ANTON ION");
 
-    f.clickTitle(w, 4);  // back to the name
+    f.clickTitle(w, 25);  // "Tarif CGal", scrolled into view: all equal, so in key order
+    EXPECT_EQ(f.names(w), QStringList({"ANTON ION", "ZAHARIA ANA", "MARIN DAN"}));
+    EXPECT_EQ(f.currentName(w), "ANTON ION");
+
+    f.clickTitle(w, 0);
+    w.open();  // a new showing starts in name order
     EXPECT_EQ(f.names(w), QStringList({"ANTON ION", "MARIN DAN", "ZAHARIA ANA"}));
     EXPECT_EQ(f.currentName(w), "ANTON ION");
 }
