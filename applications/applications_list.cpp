@@ -167,7 +167,7 @@ TCereriF::TCereriF(Session &session, QWidget *parent)
     ui->SMDBGrid1->setModel(model_);
     ui->SMDBGrid1->bandedHeader()->setBands(listBands());
     ui->SMDBGrid1->installEventFilter(this);
-    const QList<int> widths{45, 80, 70, 45, 200, 105, 160, 120, 200, 60, 80, 45, 70, 55, 80, 80, 65, 80, 45,
+    const QList<int> widths{45, 80, 110, 60, 200, 115, 160, 120, 200, 60, 80, 45, 70, 55, 80, 80, 65, 80, 45,
                             65, 65, 65, 65, 160, 140, 70, 90, 100, 40, 40, 60, 60, 60, 60, 120, 55, 55};
     for (int c = 0; c < widths.size(); ++c)
         ui->SMDBGrid1->setColumnWidth(c, widths[c]);
