@@ -137,12 +137,12 @@ QString htmlText(const QueryTableModel &model, const GridExportLayout &layout)
 
 QString gridExportTitle(const GridExportLayout &layout)
 {
-    QStringList parts{layout.listTitle};
+    QStringList pieces{layout.listTitle};
     if (!layout.office.trimmed().isEmpty())
-        parts << layout.office.trimmed();
+        pieces << layout.office.trimmed();
     if (!layout.workMonth.isEmpty())
-        parts << QStringLiteral("luna ") + layout.workMonth;
-    return parts.join(QStringLiteral(" - "));
+        pieces << QStringLiteral("luna ") + layout.workMonth;
+    return pieces.join(QStringLiteral(" - "));
 }
 
 QString gridExportFooter(const GridExportLayout &layout)
