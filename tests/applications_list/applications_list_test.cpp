@@ -272,7 +272,7 @@ TEST(ApplicationsList, EditorAddsAndModifiesThroughTheList)
               QStringList({"Adaugare Cerere 2 - ZETA ANA", "Modificare Cerere 1 - BRAN IONUT", "Modificare Cerere 2 - ZETA ANA"}));
     EXPECT_EQ(f.messages.size(), 1);  // no form for the second applicant, no question
 
-    QTest::keyClick(&w, Qt::Key_Escape);
+    QTest::keyClick(w.grid(), Qt::Key_Escape);
     EXPECT_FALSE(w.isVisible());
 }
 
@@ -347,6 +347,15 @@ TEST(ApplicationsList, ExportWritesTheFileChosenOrTheClipboard)
     ASSERT_FALSE(f.messages.isEmpty());
     EXPECT_EQ(f.lastText(), "Tabelul a fost copiat in Clipboard!");
     EXPECT_TRUE(QApplication::clipboard()->text().contains("Cererea / Nr.\tCererea / Data\tIncepand cu luna"));
+
+    // what is exported is what the grid shows: a hidden column stays out, a moved one moves
+    w.grid()->horizontalHeader()->hideSection(5);
+    w.grid()->horizontalHeader()->moveSection(4, 0);
+    const GridExportLayout layout = w.exportLayout();
+    ASSERT_EQ(layout.columns.size(), 36);
+    EXPECT_EQ(layout.columns.mid(0, 3), QList<int>({4, 0, 1}));
+    EXPECT_FALSE(layout.columns.contains(5));
+    EXPECT_EQ(layout.bandOf.value(9), "Dispozitia");
 
     f.messages.clear();
     choose("Excel");
