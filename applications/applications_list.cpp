@@ -1,0 +1,472 @@
+#include "applications/applications_list.h"
+
+#include "applications/numbering_dialog.h"
+#include "core/dialogs/message_dialog.h"
+#include "core/dialogs/problem_balloon.h"
+#include "core/query_model.h"
+#include "core/session.h"
+#include "core/text/formats.h"
+#include "core/text/month_key.h"
+#include "core/widgets/banded_table.h"
+#include "ui/main_window.h"
+#include "ui_applications_list.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+
+#include <sqlite3.h>
+
+namespace vatrix {
+
+namespace {
+
+using Kind = ListColumn::Kind;
+
+// LUNADEC as "MM.YYYY" through the program's one month conversion; blank stays blank.
+void monthTextFunction(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_int64(argv[0]) <= 0) {
+        sqlite3_result_text(context, "", 0, SQLITE_STATIC);
+        return;
+    }
+    const QByteArray text = MonthText(int(sqlite3_value_int64(argv[0]))).toUtf8();
+    sqlite3_result_text(context, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+}
+
+void registerMonthText(dbf::Database &db)
+{
+    sqlite3_create_function_v2(db.handle(), "VATRIX_MONTHTEXT", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                               monthTextFunction, nullptr, nullptr, nullptr);
+}
+
+QString plainCaption(const QPushButton *button) { return button->text().remove(u'&'); }
+
+// "Export Grila": the format to export to.
+struct ExportChoice {
+    QString name;
+    std::optional<GridExportFormat> format;  // nullopt: the clipboard
+    QString filter;
+    bool available = true;
+};
+
+const QList<ExportChoice> &exportChoices()
+{
+    static const QList<ExportChoice> choices{
+        {QStringLiteral("CSV - separat prin punct si virgula (*.csv)"), GridExportFormat::Csv,
+         QStringLiteral("Fisiere CSV (*.csv)")},
+        {QStringLiteral("Pagina HTML (*.html)"), GridExportFormat::Html, QStringLiteral("Pagini HTML (*.html)")},
+        {QStringLiteral("Text separat prin tab (*.txt)"), GridExportFormat::TabText, QStringLiteral("Fisiere text (*.txt)")},
+        {QStringLiteral("Text (*.txt)"), GridExportFormat::Text, QStringLiteral("Fisiere text (*.txt)")},
+        {QStringLiteral("Clipboard"), std::nullopt, {}},
+        {QStringLiteral("Excel (*.xls)"), std::nullopt, {}, false},
+        {QStringLiteral("RTF (*.rtf)"), std::nullopt, {}, false},
+    };
+    return choices;
+}
+
+// The choice made in "Export Grila", -1 when the user gave up.
+int askExportChoice(QWidget *parent)
+{
+    QDialog dialog(parent);
+    dialog.setObjectName(QStringLiteral("ExportGrila"));
+    dialog.setWindowTitle(QStringLiteral("Export Grila"));
+    auto *layout = new QFormLayout(&dialog);
+    auto *combo = new QComboBox(&dialog);
+    combo->setObjectName(QStringLiteral("Format"));
+    for (const ExportChoice &c : exportChoices())
+        combo->addItem(c.name);
+    auto *label = new QLabel(QStringLiteral("Formatul e&xportat:"), &dialog);
+    label->setBuddy(combo);
+    layout->addRow(label, combo);
+    auto *buttons = new QDialogButtonBox(&dialog);
+    QPushButton *exportButton = buttons->addButton(QStringLiteral("&Export"), QDialogButtonBox::AcceptRole);
+    exportButton->setObjectName(QStringLiteral("ExportB"));
+    buttons->addButton(QStringLiteral("&Renunt"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("RenuntB"));
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addRow(buttons);
+    return dialog.exec() == QDialog::Accepted ? combo->currentIndex() : -1;
+}
+
+}  // namespace
+
+const QList<ListColumn> &TCereriF::listColumns()
+{
+    static const QList<ListColumn> columns{
+        {QStringLiteral("NR_CERE"), QStringLiteral("Nr."), Kind::Integer},
+        {QStringLiteral("DATACERE"), QStringLiteral("Data"), Kind::Date, 0, Qt::AlignCenter},
+        {QStringLiteral("LUNADECLS"), QStringLiteral("Incepand cu luna"), Kind::Text, 0, Qt::AlignCenter},
+        {QStringLiteral("NR_LUNI"), QStringLiteral("Nr. luni"), Kind::Integer},
+        {QStringLiteral("SUBSEMN"), QStringLiteral("Nume si prenume")},
+        {QStringLiteral("CNP"), QStringLiteral("CNP")},
+        {QStringLiteral("TITT"), QStringLiteral("Titular")},
+        {QStringLiteral("LOCALIT"), QStringLiteral("Localitatea")},
+        {QStringLiteral("ADRESA"), QStringLiteral("Adresa")},
+        {QStringLiteral("NR_DISP"), QStringLiteral("Nr.")},
+        {QStringLiteral("DATADISP"), QStringLiteral("Data"), Kind::Date, 0, Qt::AlignCenter},
+        {QStringLiteral("CUMODIF"), QStringLiteral("Cu modif."), Kind::Text, 0, Qt::AlignCenter},
+        {QStringLiteral("STATUT"), QStringLiteral("Statut")},
+        {QStringLiteral("NR_MEMBRI"), QStringLiteral("Nr. membri"), Kind::Integer},
+        {QStringLiteral("TVENIT"), QStringLiteral("Total venit"), Kind::Money, 2},
+        {QStringLiteral("VENITM"), QStringLiteral("Venit mediu"), Kind::Money, 2},
+        {QStringLiteral("CUANTUM"), QStringLiteral("Compen- sare(%)"), Kind::Money, 2},
+        {QStringLiteral("VALMAX"), QStringLiteral("Ajutor maxim"), Kind::Money, 4},
+        {QStringLiteral("CUAJUT"), QStringLiteral("Cu ajutor"), Kind::Text, 0, Qt::AlignCenter},
+        {QStringLiteral("SUMAL"), QStringLiteral("Lemne"), Kind::Money, 2},
+        {QStringLiteral("SUMAG"), QStringLiteral("Gaze"), Kind::Money, 2},
+        {QStringLiteral("SUMAT"), QStringLiteral("Termica"), Kind::Money, 2},
+        {QStringLiteral("SUMAE"), QStringLiteral("Electrica"), Kind::Money, 2},
+        {QStringLiteral("FURNT"), QStringLiteral("Furnizor")},
+        {QStringLiteral("ASOC"), QStringLiteral("Asociatia")},
+        {QStringLiteral("TARIF"), QStringLiteral("Tarif CGal"), Kind::Money, 4},
+        {QStringLiteral("NRCONT"), QStringLiteral("Nr.contract")},
+        {QStringLiteral("CODCLT"), QStringLiteral("Cod de client")},
+        {QStringLiteral("L416"), QStringLiteral("L416"), Kind::Text, 0, Qt::AlignCenter},
+        {QStringLiteral("ASF"), QStringLiteral("ASF"), Kind::Text, 0, Qt::AlignCenter},
+        {QStringLiteral("STCIV"), QStringLiteral("Stare civila")},
+        {QStringLiteral("SITSCOL"), QStringLiteral("Situatie scolara")},
+        {QStringLiteral("NRCAM"), QStringLiteral("Numar camere"), Kind::Integer},
+        {QStringLiteral("ASIG"), QStringLiteral("Asigurare locuinta"), Kind::Text, 0, Qt::AlignCenter},
+        {QStringLiteral("SITPROF"), QStringLiteral("Situatie profesionala")},
+        {QStringLiteral("COPII14"), QStringLiteral("0-14 ani"), Kind::Integer},
+        {QStringLiteral("COPII18"), QStringLiteral("14-18 ani"), Kind::Integer},
+    };
+    return columns;
+}
+
+const QList<ColumnBand> &TCereriF::listBands()
+{
+    static const QList<ColumnBand> bands{
+        {QStringLiteral("Cererea"), 0, 1},          {QStringLiteral("Dispozitia"), 9, 11},
+        {QStringLiteral("Situatie control"), 30, 34}, {QStringLiteral("Alte ajutoare"), 28, 29},
+        {QStringLiteral("Numar copii"), 35, 36},     {QStringLiteral("Suplimente"), 19, 22},
+        {QStringLiteral("Solicitant"), 4, 5},        {QStringLiteral("Detalii Contract"), 23, 27},
+    };
+    return bands;
+}
+
+TCereriF::TCereriF(Session &session, QWidget *parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TCereriF>()), session_(session),
+      numbering_(std::make_unique<TNrDispozF>(this)), sortField_(QStringLiteral("SUBSEMN"))
+{
+    ui->setupUi(this);
+    setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
+    ui->Heading->setColors(QColor(0x36, 0x5F, 0x9C), QColor(0x81, 0xA2, 0xD3));
+    model_ = new QueryTableModel(listColumns(), this);
+    ui->SMDBGrid1->setModel(model_);
+    ui->SMDBGrid1->bandedHeader()->setBands(listBands());
+    ui->SMDBGrid1->installEventFilter(this);
+    const QList<int> widths{45, 80, 110, 60, 200, 115, 160, 120, 200, 60, 80, 45, 70, 55, 80, 80, 65, 80, 45,
+                            65, 65, 65, 65, 160, 140, 70, 90, 100, 40, 40, 60, 60, 60, 60, 120, 55, 55};
+    for (int c = 0; c < widths.size(); ++c)
+        ui->SMDBGrid1->setColumnWidth(c, widths[c]);
+
+    connect(ui->Edit1, &QLineEdit::textChanged, this, &TCereriF::Edit1Change);
+    connect(ui->SMDBGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this, &TCereriF::SMDBGrid1TitleClick);
+    connect(ui->SMDBGrid1, &QAbstractItemView::doubleClicked, this, [this] {
+        if (ui->EditCerereB->isEnabled())
+            EditCerereBClick();
+    });
+    connect(ui->BitBtn1, &QPushButton::clicked, this, &TCereriF::BitBtn1Click);
+    connect(ui->EditCerereB, &QPushButton::clicked, this, &TCereriF::EditCerereBClick);
+    connect(ui->DelCerereB, &QPushButton::clicked, this, &TCereriF::DelCerereBClick);
+    connect(ui->BitBtn5, &QPushButton::clicked, this, &TCereriF::BitBtn5Click);
+    connect(ui->BitBtn8, &QPushButton::clicked, this, &TCereriF::BitBtn8Click);
+    connect(ui->BitBtn9, &QPushButton::clicked, this, &TCereriF::BitBtn9Click);
+
+    // Commands whose work comes with later versions: visible, and they say so.
+    for (QPushButton *button : {ui->BitBtn4, ui->BitBtn12, ui->BitBtn13, ui->BitBtn10, ui->BitBtn7, ui->AnchAdd,
+                                ui->AnchDel, ui->AnchShow, ui->BitBtn14})
+        connect(button, &QPushButton::clicked, this, [button] { NotAvailable(plainCaption(button)); });
+    auto addMenu = [this](QPushButton *button, const QStringList &items) {
+        auto *menu = new QMenu(button);
+        for (const QString &item : items)
+            menu->addAction(item, this, [item] { NotAvailable(item); });
+        button->setMenu(menu);
+    };
+    addMenu(ui->DispAp, {QStringLiteral("Dispozitie Unica de Stabilire"), QStringLiteral("Dispozitie de Stabilire Separata"),
+                         QStringLiteral("Dispozitie de Modificare"), QStringLiteral("Dispozitie de Respingere")});
+    addMenu(ui->ListCerere, {QStringLiteral("Anexa 26"), QStringLiteral("Anexa 2 - Forma prescurtata")});
+
+    chooseExportFile = [this](const QString &suggested, const QString &filter) {
+        return QFileDialog::getSaveFileName(this, QStringLiteral("Export Grila"), suggested, filter);
+    };
+    updateCounterAndButtons();
+}
+
+TCereriF::~TCereriF() = default;
+
+BandedTable *TCereriF::grid() const { return ui->SMDBGrid1; }
+
+std::optional<qint64> TCereriF::currentKey() const
+{
+    const int row = ui->SMDBGrid1->currentRow();
+    if (row < 0)
+        return std::nullopt;
+    return model_->value(row, QStringLiteral("NRCRT")).toLongLong();
+}
+
+void TCereriF::open()
+{
+    // Every showing starts in name order; a search typed before stays in force.
+    sortField_ = QStringLiteral("SUBSEMN");
+    reopen(std::nullopt);
+}
+
+void TCereriF::ShowList()
+{
+    open();
+    exec();
+}
+
+void TCereriF::reopen(std::optional<qint64> keep)
+{
+    dbf::Database &db = session_.store().db();
+    registerMonthText(db);
+    QString sql = QStringLiteral("SELECT *, VATRIX_MONTHTEXT(LUNADEC) AS LUNADECLS FROM Cereri WHERE LUNACRT=?");
+    QVariantList params{session_.workMonthKey()};
+    const QString search = ui->Edit1->text();
+    if (!search.isEmpty()) {
+        // A plain comparison of the name's beginning: no character of the typed text is a wildcard.
+        sql += QStringLiteral(" AND substr(SUBSEMN,1,length(?))=?");
+        params << search << search;
+    }
+    // sortField_ is always one of the grid's own fields, never typed text.
+    sql += QStringLiteral(" ORDER BY ") + sortField_ + QStringLiteral(", NRCRT");
+    dbf::Query query(db, sql, params);
+    model_->load(query);
+    int row = keep ? model_->findRow(QStringLiteral("NRCRT"), QVariant::fromValue<qint64>(*keep)) : -1;
+    if (row < 0 && model_->rowCount() > 0)
+        row = 0;
+    if (row >= 0)
+        ui->SMDBGrid1->selectRow(row);
+    updateCounterAndButtons();
+}
+
+void TCereriF::updateCounterAndButtons()
+{
+    const bool any = model_->rowCount() > 0;
+    ui->CountL->setText(QString::number(model_->rowCount()));
+    for (QPushButton *button : {ui->EditCerereB, ui->DelCerereB, ui->ListCerere, ui->AnchAdd, ui->AnchDel, ui->AnchShow})
+        button->setEnabled(any);
+}
+
+void TCereriF::Edit1Change(const QString &text)
+{
+    const QString upper = text.toUpper();
+    if (upper != text) {
+        const int cursor = ui->Edit1->cursorPosition();
+        ui->Edit1->setText(upper.left(ui->Edit1->maxLength()));  // comes back here with the upper-case text
+        ui->Edit1->setCursorPosition(cursor);
+        return;
+    }
+    reopen(currentKey());
+}
+
+void TCereriF::SMDBGrid1TitleClick(int column)
+{
+    if (model_->rowCount() == 0 || column < 0 || column >= listColumns().size())
+        return;
+    const QString field = listColumns()[column].field;
+    if (field == QLatin1String("LUNADECLS"))
+        return;
+    sortField_ = field;
+    reopen(currentKey());
+}
+
+bool TCereriF::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == ui->SMDBGrid1 && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (ui->EditCerereB->isEnabled())
+                EditCerereBClick();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TCereriF::logForRow(const QString &what, qint64 key)
+{
+    // The stored row, not the list's: a search may hide the row just saved.
+    dbf::Query query(session_.store().db(), QStringLiteral("SELECT NR_CERE, SUBSEMN FROM Cereri WHERE NRCRT=?"), {key});
+    if (!query.next())
+        return;
+    session_.log().LogAction(what + QString::number(query.integer(0)) + QStringLiteral(" - ") + query.text(1));
+}
+
+void TCereriF::BitBtn1Click()
+{
+    if (!editor) {
+        NotAvailable(plainCaption(ui->BitBtn1));
+        return;
+    }
+    const std::optional<qint64> stored = editor(std::nullopt);
+    if (!stored)
+        return;
+    reopen(stored);
+    logForRow(QStringLiteral("Adaugare Cerere "), *stored);
+}
+
+void TCereriF::EditCerereBClick()
+{
+    const std::optional<qint64> key = currentKey();
+    if (!key)
+        return;
+    if (!editor) {
+        NotAvailable(plainCaption(ui->EditCerereB));
+        return;
+    }
+    const QString cnpBefore = model_->value(ui->SMDBGrid1->currentRow(), QStringLiteral("CNP")).toString().trimmed();
+    const std::optional<qint64> stored = editor(key);
+    if (!stored)
+        return;
+    // An application form put into the data folder for this applicant is now out of date.
+    const QString formName = QStringLiteral("C") + cnpBefore + QStringLiteral(".rtf");
+    const QString form = QDir(session_.folders().data).filePath(formName);
+    if (!cnpBefore.isEmpty() && !cnpBefore.contains(u'/') && !cnpBefore.contains(u'\\') && QFile::exists(form)
+        && dialogs::Mesaj(QStringLiteral("Modificare Cerere"), QStringLiteral("\rStergem cererea anterioara?"),
+                          dialogs::Da | dialogs::Nu, dialogs::Confirmation)
+               == dialogs::ResultYes
+        && !QFile::remove(form))
+        dialogs::Mesaj(QStringLiteral("Modificare Cerere"), QStringLiteral("\rNu pot sterge fisierul\r") + form,
+                       dialogs::OK, dialogs::Error);
+    reopen(stored);
+    logForRow(QStringLiteral("Modificare Cerere "), *stored);
+}
+
+void TCereriF::DelCerereBClick()
+{
+    const int row = ui->SMDBGrid1->currentRow();
+    if (row < 0)
+        return;
+    const QString name = model_->value(row, QStringLiteral("SUBSEMN")).toString();
+    if (dialogs::Mesaj(QStringLiteral("Stergere cerere"), QStringLiteral("\rDoriti sa stergem cererea lui ") + name + u'?',
+                       dialogs::Da | dialogs::Nu, dialogs::Warning)
+        != dialogs::ResultYes)
+        return;
+    const qint64 key = model_->value(row, QStringLiteral("NRCRT")).toLongLong();
+    const QString number = QString::number(model_->value(row, QStringLiteral("NR_CERE")).toLongLong());
+    const QDate date = QDate::fromString(model_->value(row, QStringLiteral("DATACERE")).toString(), Qt::ISODate);
+    std::optional<qint64> showAfter;
+    if (row > 0)
+        showAfter = model_->value(row - 1, QStringLiteral("NRCRT")).toLongLong();
+
+    // The application and its members go together or not at all; the log tells only what happened.
+    dbf::Database &db = session_.store().db();
+    db.exec(QStringLiteral("BEGIN"));
+    int removed = 0;
+    try {
+        removed = db.exec(QStringLiteral("DELETE FROM Cereri WHERE NRCRT=?"), {key});
+        db.exec(QStringLiteral("DELETE FROM Oameni WHERE NRCRT=?"), {key});
+        db.exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        try {
+            db.exec(QStringLiteral("ROLLBACK"));
+        } catch (...) {
+        }
+        throw;
+    }
+    if (removed > 0)
+        session_.log().LogAction(QStringLiteral("Stergere Cerere ") + number + u'/' + text::formatDate(date)
+                                 + QStringLiteral(" - ") + name);
+    ui->SMDBGrid1->setUpdatesEnabled(false);
+    reopen(showAfter);
+    ui->SMDBGrid1->setUpdatesEnabled(true);
+}
+
+bool TCereriF::needsList(QPushButton *button)
+{
+    if (model_->rowCount() > 0)
+        return true;
+    dialogs::ShowProblem(QStringLiteral("Nu aveti afisata nici o cerere!"), button);
+    return false;
+}
+
+void TCereriF::BitBtn5Click()
+{
+    if (!needsList(ui->BitBtn5))
+        return;
+    const std::optional<qint64> key = currentKey();
+    const bool numbered = numbering_->Execute(session_.store(), session_.workMonthKey());
+    reopen(key);
+    if (numbered)
+        session_.log().LogAction(QStringLiteral("Numerotare Dispozitii."));
+}
+
+void TCereriF::BitBtn8Click()
+{
+    if (!needsList(ui->BitBtn8))
+        return;
+    NotAvailable(plainCaption(ui->BitBtn8));
+}
+
+GridExportLayout TCereriF::exportLayout() const
+{
+    GridExportLayout layout;
+    const QHeaderView *header = ui->SMDBGrid1->horizontalHeader();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int logical = header->logicalIndex(visual);
+        if (!header->isSectionHidden(logical))
+            layout.columns << logical;
+    }
+    for (int c = 0; c < listColumns().size(); ++c) {
+        QString band;
+        for (const ColumnBand &b : listBands())
+            if (c >= b.firstColumn && c <= b.lastColumn)
+                band = b.title;
+        layout.bandOf << band;
+    }
+    layout.listTitle = ui->ListTitle->text();
+    const OfficeSettings &office = session_.office();
+    layout.office = (office.uatKind + u' ' + office.uatName).trimmed();
+    layout.workMonth = session_.workMonth();
+    layout.exportDate = QDate::currentDate();
+    return layout;
+}
+
+void TCereriF::BitBtn9Click()
+{
+    const QString title = QStringLiteral("Export Grila");
+    const int choice = askExportChoice(this);
+    if (choice < 0)
+        return;
+    const ExportChoice &c = exportChoices()[choice];
+    if (!c.available) {
+        NotAvailable(title);
+        return;
+    }
+    const GridExportLayout layout = exportLayout();
+    if (!c.format) {
+        auto *mime = new QMimeData;
+        mime->setText(gridExportText(*model_, layout, GridExportFormat::TabText));
+        mime->setHtml(gridExportText(*model_, layout, GridExportFormat::Html));
+        QApplication::clipboard()->setMimeData(mime);
+        dialogs::Mesaj(title, QStringLiteral("Tabelul a fost copiat in Clipboard!"), dialogs::OK, dialogs::Information);
+        return;
+    }
+    const QString extension = c.filter.section(QStringLiteral("(*"), 1).chopped(1);
+    const QString suggested = QDir(QDir::homePath())
+                                  .filePath(QStringLiteral("Cereri_") + QString(layout.workMonth).replace(u'.', u'_') + extension);
+    const QString path = chooseExportFile ? chooseExportFile(suggested, c.filter) : QString();
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!writeGridExport(path, *model_, layout, *c.format, &error))
+        dialogs::Mesaj(title, u'\r' + error, dialogs::OK,
+                       dialogs::Error);
+}
+
+}  // namespace vatrix

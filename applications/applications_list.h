@@ -1,0 +1,85 @@
+#pragma once
+// "Lista Cereri": the applications of the work month in a read-only banded grid, searched by the
+// applicant's name and sorted by any column; the launch point for adding, modifying and deleting
+// an application, the month-wide operations and the printing commands.
+
+#include "applications/grid_export.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QPushButton;
+class QLabel;
+
+namespace Ui {
+class TCereriF;
+}
+
+namespace vatrix {
+
+class BandedTable;
+class QueryTableModel;
+class Session;
+class TNrDispozF;
+struct ListColumn;
+struct ColumnBand;
+
+class TCereriF : public QDialog {
+    Q_OBJECT
+public:
+    explicit TCereriF(Session &session, QWidget *parent = nullptr);
+    ~TCereriF() override;
+
+    /// The application editor: called with the key of the application to modify (nullopt to add
+    /// one); stores the application with its members and returns its key, or nullopt when the
+    /// user gave up. Unset, "Adauga cerere" and "Modifica cerere" say they are not available.
+    std::function<std::optional<qint64>(std::optional<qint64> key)> editor;
+    /// Asks where to save an export (suggested path, file filter); empty when cancelled.
+    std::function<QString(const QString &suggested, const QString &filter)> chooseExportFile;
+
+    /// The grid's columns and bands, in order.
+    static const QList<ListColumn> &listColumns();
+    static const QList<ColumnBand> &listBands();
+
+    /// Reads the applications of the work month (search and sort in force) and selects the first.
+    /// Separate from ShowList so that tests can look at the window without a modal loop.
+    void open();
+    /// Opens the list and shows the window modally.
+    void ShowList();
+
+    QueryTableModel *model() const { return model_; }
+    BandedTable *grid() const;
+    /// Key (NRCRT) of the current row, nullopt when the list is empty.
+    std::optional<qint64> currentKey() const;
+    TNrDispozF &numberingDialog() { return *numbering_; }
+    /// What "E&xporta tabel" writes: the shown columns in their order, titles, office, month.
+    GridExportLayout exportLayout() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void reopen(std::optional<qint64> keep);
+    void updateCounterAndButtons();
+    void Edit1Change(const QString &text);
+    void SMDBGrid1TitleClick(int column);
+    void BitBtn1Click();
+    void EditCerereBClick();
+    void DelCerereBClick();
+    void BitBtn5Click();
+    void BitBtn8Click();
+    void BitBtn9Click();
+    bool needsList(QPushButton *button);
+    void logForRow(const QString &what, qint64 key);
+
+    std::unique_ptr<Ui::TCereriF> ui;
+    Session &session_;
+    QueryTableModel *model_;
+    std::unique_ptr<TNrDispozF> numbering_;
+    QString sortField_;
+};
+
+}  // namespace vatrix

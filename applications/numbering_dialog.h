@@ -1,0 +1,48 @@
+#pragma once
+// "Numerotare Dispozitii": asks for the range of application numbers, the first disposition number,
+// the date and the category, then numbers the dispositions (disposition_numbering.h).
+
+#include "applications/disposition_numbering.h"
+
+#include <QDialog>
+
+#include <memory>
+
+namespace Ui {
+class TNrDispozF;
+}
+
+namespace vatrix {
+
+class Store;
+
+class TNrDispozF : public QDialog {
+    Q_OBJECT
+public:
+    explicit TNrDispozF(QWidget *parent = nullptr);
+    ~TNrDispozF() override;
+
+    /// Sets the three numbers to 0 and the focus on the first; the date, the two boxes and the
+    /// category keep their last values. Separate from Execute for the tests.
+    void prepare(Store &store, int monthKey);
+    /// prepare, then shows the dialog modally; true when the applications were numbered.
+    bool Execute(Store &store, int monthKey);
+
+    /// The inputs as they stand.
+    DispositionNumbering numbering() const;
+    bool numbered() const { return numbered_; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void BitBtn1Click();
+    void categoryChosen(int index);
+
+    std::unique_ptr<Ui::TNrDispozF> ui;
+    Store *store_ = nullptr;
+    int monthKey_ = 0;
+    bool numbered_ = false;
+};
+
+}  // namespace vatrix
