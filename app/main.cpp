@@ -3,6 +3,7 @@
 #include "app/app_context.h"
 #include "app/startup.h"
 #include "app/startup_window.h"
+#include "applications/applications_list.h"
 #include "backup/automatic_backup.h"
 #include "backup/backup_window.h"
 #include "core/dialogs/message_dialog.h"
@@ -112,6 +113,8 @@ int main(int argc, char *argv[])
             if (administration.Execute())
                 mainWindow.closeWithoutQuestions();  // a new server folder takes effect at the next start
         };
+        TCereriF applications(session, &mainWindow);
+        mainWindow.openApplications = [&] { applications.ShowList(); };
         TForm21 backupWindow(session, &mainWindow);
         mainWindow.openBackupWindow = [&] { return backupWindow.Execute(); };
         mainWindow.automaticBackupFolder = [&] { return administration.automaticBackupFolder(); };

@@ -8,7 +8,7 @@
 #include "core/text/formats.h"
 #include "core/text/month_key.h"
 #include "core/widgets/banded_table.h"
-#include "ui/main_window.h"
+#include "core/dialogs/not_available.h"
 #include "ui_applications_list.h"
 
 #include <QApplication>

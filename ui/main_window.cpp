@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include "core/dialogs/message_dialog.h"
+#include "core/dialogs/not_available.h"
 #include "core/session.h"
 #include "months/period_window.h"
 #include "ui/log_view.h"
@@ -17,12 +18,6 @@
 #include <QStyle>
 
 namespace vatrix {
-
-void NotAvailable(const QString &title)
-{
-    dialogs::Mesaj(title, QStringLiteral("\rFunctia nu este disponibila in aceasta versiune."), dialogs::OK,
-                   dialogs::Information);
-}
 
 QString reportSettingsProblem(const Session &session)
 {
@@ -167,7 +162,10 @@ void TForm3::MBut2Click()
 {
     if (!CheckReportSettings(session_))
         return;
-    NotAvailable(QStringLiteral("Cereri"));
+    if (openApplications)
+        openApplications();
+    else
+        NotAvailable(QStringLiteral("Cereri"));
 }
 
 void TForm3::MButAdmClick()

@@ -4,6 +4,8 @@
 // user has passed the login, and asks at closing whether to save (backup mode) or to make the
 // day's automatic backup.
 
+#include "core/dialogs/not_available.h"
+
 #include <QMainWindow>
 
 #include <functional>
@@ -44,6 +46,7 @@ public:
 
     /// Commands of other windows, set by the start-up once they exist.
     std::function<void()> openAdministration;       // the administration window
+    std::function<void()> openApplications;         // the applications list of the work month
     std::function<Rights(Rights current)> login;    // asks for the password, returns the new rights
     std::function<bool()> openBackupWindow;         // true when a restore replaced the data
     /// The automatic-backup folder as the administration shows it ("-" when switched off).
@@ -71,9 +74,6 @@ private:
     bool saveDecided_ = false;
     bool closing_ = false;
 };
-
-/// Says, through the message dialog, that a command is not part of this version.
-void NotAvailable(const QString &title);
 
 /// The office identity and the work month that lists and reports need. Shows what is missing
 /// (title "Raport AJPIS") and answers false.
