@@ -88,7 +88,10 @@ int RecalculateMonth(Store &store, const OfficeSettings &office, int monthKey, c
             rows.append(r);
         }
     }
+    // one transaction: one lock of the table for the whole month, and all rows or none
+    store.db().exec(QStringLiteral("BEGIN"));
     int done = 0;
+    try {
     for (const Row &r : rows) {
         store.db().exec(QStringLiteral("UPDATE Cereri SET STATUT=?, MOTIVR=?, CUANTUM=?, SUMAL=?, SUMAG=?, SUMAT=?, SUMAE=?, "
                                        "VALMAX=?, TOTAL=? WHERE rowid=?"),
@@ -97,6 +100,11 @@ int RecalculateMonth(Store &store, const OfficeSettings &office, int monthKey, c
         if (++done % 100 == 0 && step)
             step();
     }
+    } catch (...) {
+        store.db().exec(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+    store.db().exec(QStringLiteral("COMMIT"));
     return done;
 }
 
