@@ -2,6 +2,9 @@
 
 #include "core/dialogs/message_dialog.h"
 #include "core/dialogs/not_available.h"
+#include "core/embedded_files.h"
+#include "core/file_utils.h"
+#include "core/platform/file_association.h"
 #include "core/session.h"
 #include "months/period_window.h"
 #include "ui/log_view.h"
@@ -118,9 +121,12 @@ void TForm3::buildMenus()
     notYet(QStringLiteral("Control bazat pe profilul de risc"));
     notYet(QStringLiteral("Formularul F 2201 ANAF - XML"));
     reportsMenu_->addAction(QStringLiteral("-------- LEGISLATIE -------------"))->setEnabled(false);
-    notYet(QStringLiteral("Legea 226 / 2021"));
-    notYet(QStringLiteral("H.G.1073/2021 - Norme"));
-    notYet(QStringLiteral("Anexa 26 - Cerere"));
+    const std::pair<const char *, const char *> laws[] = {
+        {"Legea 226 / 2021", "L226"}, {"H.G.1073/2021 - Norme", "HG1073"}, {"Anexa 26 - Cerere", "CererePDF"}};
+    for (const auto &[caption, resource] : laws) {
+        const QString title = QString::fromLatin1(caption), name = QString::fromLatin1(resource);
+        reportsMenu_->addAction(title, this, [this, title, name] { ShowPDF(title, name); });
+    }
 
     utilitiesMenu_ = new QMenu(this);
     utilitiesMenu_->addAction(QStringLiteral("Salvare / Incarcare baza de date"), this, &TForm3::SaveBClick);
@@ -130,6 +136,17 @@ void TForm3::buildMenus()
         TLogView view(this);
         view.Execute(session_.store());
     });
+}
+
+void TForm3::ShowPDF(const QString &title, const QString &resource)
+{
+    if (!hasResource(QStringLiteral("Lege"), resource)) {
+        NotAvailable(title);  // this build carries no copy of that document
+        return;
+    }
+    const QString file = TempFileName(session_.folders().temporary, QStringLiteral("Lege"), QStringLiteral(".pdf"));
+    if (file.isEmpty() || !SaveResource(resource, QStringLiteral("Lege"), file) || !platform::openWithDesktop(file))
+        dialogs::Mesaj(title, QStringLiteral("\rNu pot deschide documentul ") + file, dialogs::OK, dialogs::Error);
 }
 
 void TForm3::setStatusText(const QString &text)

@@ -61,6 +61,8 @@ private:
     void MBut2Click();
     void MButAdmClick();
     void SaveBClick();
+    /// Writes an embedded legislation document to a temporary file and opens it.
+    void ShowPDF(const QString &title, const QString &resource);
     void setRights(Rights rights);
     void buildMenus();
     bool decideSave();

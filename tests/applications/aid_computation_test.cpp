@@ -124,3 +124,21 @@ TEST(AidComputation, RecalculationOfAMonth)
     EXPECT_EQ(q.currency(3), Currency());  // other month not recalculated
     EXPECT_EQ(q.currency(5), Currency());
 }
+
+#include <QProcess>
+
+TEST(AidComputation, AmountsAreStoredWithTheFieldTexts)
+{
+    MonthFixture f;
+    const OfficeSettings office = OfficeSettings::defaults();
+    const AidAmounts a = ComputeAid(office, 3, C("900"), true, true, C("250"), 2, 5);
+    f.store.db().exec("INSERT INTO Cereri (NRCRT, CUANTUM, VALMAX, TOTAL, VENITM) VALUES (1,?,?,?,?)",
+                      {a.percentage.toFixed(4), a.monthlyMaximum.toFixed(4), a.total.toFixed(4), a.incomePerMember.toFixed(4)});
+    QProcess python;
+    python.start(VATRIX_SYSTEM_PYTHON,
+                 {"-c", "import dbfread,sys\nr=next(iter(dbfread.DBF(sys.argv[1], raw=True)))\n"
+                        "print('|'.join(r[k].decode() for k in ('CUANTUM','VALMAX','TOTAL','VENITM')))",
+                  f.store.tablePath("Cereri")});
+    ASSERT_TRUE(python.waitForFinished(60000));
+    EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).chopped(1), "     90.00|  294.7500|   1473.75|    300.00");
+}

@@ -123,3 +123,25 @@ TEST(LogView, ShowsTheEntriesNewestSelected)
     ASSERT_EQ(grid->bandedHeader()->bands().size(), 1);
     EXPECT_EQ(grid->bandedHeader()->bands()[0].title, "Data si ora");
 }
+
+TEST(MainWindow, F2OpensTheListWhenTheSettingsAreComplete)
+{
+    SessionFixture f;
+    f.office.uatName = "ALBESTI";
+    f.office.county = "ALBA";
+    f.office.fiscalCode = "12345674";
+    f.session->setWorkMonth("11.2026");
+    TForm3 window(*f.session);
+    int opened = 0;
+    window.openApplications = [&] { ++opened; };
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::keyClick(&window, Qt::Key_F2);  // before any login, with the buttons hidden
+    EXPECT_EQ(opened, 1);
+    EXPECT_TRUE(f.messages.isEmpty());
+    f.office.fiscalCode.clear();
+    QTest::keyClick(&window, Qt::Key_F2);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(f.lastText(), "\rCompletati la Administrare Codul Fiscal");
+}
