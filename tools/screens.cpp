@@ -9,7 +9,10 @@
 #include "core/session.h"
 #include "months/period_window.h"
 #include "months/working_months.h"
+#include "applications/applications_list.h"
+#include "ui/admin_window.h"
 #include "ui/log_view.h"
+#include "ui/login_dialog.h"
 #include "ui/main_window.h"
 
 #include <QApplication>
@@ -104,5 +107,42 @@ int main(int argc, char *argv[])
 
     TForm21 backupWindow(session);
     save(&backupWindow, QStringLiteral("backup_window"));
+
+    TForm5 login;
+    save(&login, QStringLiteral("login"));
+
+    office.uatName = QStringLiteral("ALBESTI");
+    office.county = QStringLiteral("ALBA");
+    office.countyCode = QStringLiteral("01");
+    office.fiscalCode = QStringLiteral("12345674");
+    office.mayor = QStringLiteral("POPESCU ION");
+    office.save(settings);
+    TForm4 administration(office, settings, {root.path(), data, data, false});
+    administration.LoadSettings();
+    save(&administration, QStringLiteral("administration"));
+
+    // a month of applications as an office has them
+    const char *names[] = {"POPESCU ION", "IONESCU MARIA", "GEORGESCU VASILE", "MUNTEANU ELENA", "STAN GHEORGHE",
+                           "DUMITRU ANA", "RUSU NICOLAE", "MATEI IOANA", "SERBAN STEFAN", "FLOREA DANIELA"};
+    const char *places[] = {"ALBESTI", "VALEA MARE", "SATU NOU"};
+    for (int i = 0; i < 10; ++i) {
+        const bool approved = i % 4 != 3;
+        store.db().exec(QStringLiteral("INSERT INTO Cereri (NRCRT, LUNACRT, LUNADEC, NR_CERE, DATACERE, NR_LUNI, SUBSEMN, CNP, TITT, "
+                                       "LOCALIT, ADRESA, NR_DISP, DATADISP, STATUT, NR_MEMBRI, TVENIT, VENITM, CUANTUM, VALMAX, "
+                                       "CUAJUT, SUMAL, SUMAG, TARIF, NRCAM, COPII14) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+                        {i + 1, session.workMonthKey(), session.workMonthKey(), 101 + i, QDate(2026, 11, 3 + i), 5,
+                         QString::fromLatin1(names[i]), QStringLiteral("1800101%1").arg(100000 + i * 7919),
+                         QString::fromLatin1(names[i]), QString::fromLatin1(places[i % 3]),
+                         QStringLiteral("Str. Principala nr. %1").arg(10 + i), QString::number(201 + i), QDate(2026, 11, 20),
+                         approved ? QStringLiteral("APROBAT") : QStringLiteral("RESPINS"), 1 + i % 4, QString::number(800 + 137 * i),
+                         QString::number((800 + 137 * i) / (1 + i % 4)), approved ? QStringLiteral("80") : QStringLiteral("0"),
+                         approved ? QStringLiteral("340.00") : QStringLiteral("0"), QStringLiteral("X"),
+                         i % 2 ? QStringLiteral("20") : QStringLiteral("0"), i % 3 ? QStringLiteral("0") : QStringLiteral("10"),
+                         QStringLiteral("250.0000"), 1 + i % 4, i % 3});
+    }
+    TCereriF list(session);
+    list.open();
+    list.resize(1280, 640);
+    save(&list, QStringLiteral("applications_list"));
     return 0;
 }
