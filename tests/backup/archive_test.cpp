@@ -344,3 +344,47 @@ TEST_F(ArchiveTest, FailedWriteLeavesThePreviousArchiveAndNoTemporaryFile)
 }
 
 }  // namespace
+
+// The other way round: an archive written by a few lines of Python with nothing of ours, with an
+// entry whose compressed data ends exactly on the reader's 64 KiB block edge, a large entry and
+// many small ones, unpacks byte for byte.
+TEST_F(ArchiveTest, ArchiveWrittenByAnIndependentWriterUnpacksByteForByte)
+{
+    const QString archive = path("python.VRX");
+    const QString expected = path("expected");
+    const char *script = R"(
+import os, struct, sys, zlib, random
+random.seed(5)
+head = 4 + 4 + len(b'edge.dbf') + 4
+payload = bytes(random.getrandbits(8) for _ in range(65536 - head - 20))
+for _ in range(200):
+    size = head + len(zlib.compress(payload, 9))
+    if size == 65536:
+        break
+    payload = payload[:-1] if size > 65536 else payload + bytes([random.getrandbits(8)])
+assert head + len(zlib.compress(payload, 9)) == 65536
+entries = [('edge.dbf', payload),
+           ('mare.dbf', b''.join(b'%08d POPESCU ION   ALBESTI\r\n' % i for i in range(120000)))]
+entries += [('f%03d.txt' % i, (b'linia %d ' % i) * (i + 1)) for i in range(300)]
+with open(sys.argv[1], 'wb') as out:
+    out.write(struct.pack('<i', len(entries)))
+    for name, data in entries:
+        raw = name.encode('cp1250')
+        out.write(struct.pack('<i', len(raw)) + raw + struct.pack('<i', len(data)) + zlib.compress(data, 9))
+os.makedirs(sys.argv[2], exist_ok=True)
+for name, data in entries:
+    open(os.path.join(sys.argv[2], name), 'wb').write(data)
+)";
+    QProcess python;
+    python.start(QStringLiteral(VATRIX_SYSTEM_PYTHON), {QStringLiteral("-c"), QString::fromUtf8(script), archive, expected});
+    ASSERT_TRUE(python.waitForFinished(120'000));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+
+    bool ok = false;
+    QString error;
+    const QMap<QString, QByteArray> unpacked = unpackAll(archive, &ok, &error);
+    ASSERT_TRUE(ok) << error.toStdString();
+    const QMap<QString, QByteArray> written = snapshot(expected);
+    ASSERT_EQ(written.size(), 302);
+    EXPECT_TRUE(unpacked == written);
+}
