@@ -60,7 +60,7 @@ QString fileError(const QString &path, const QString &reason);
 /// header counts. nullopt and *error (naming the file) when the table cannot be read.
 std::optional<Header> readHeader(OsFile &file, const QString &path, QString *error, bool checkSize = true);
 
-/// Field specifications the engine can write (C, N, F, D, L with valid widths and names);
+/// Field definitions the engine can write (C, N, F, D, L with valid widths and names);
 /// false with *reason otherwise.
 bool checkWritableFields(const QList<FieldSpec> &fields, QString *reason);
 

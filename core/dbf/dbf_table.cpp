@@ -188,7 +188,7 @@ bool alterTable(const QString &path, const QList<FieldSpec> &add, const QStringL
         dropped.insert(name.toUpper());
     }
     QList<const Field *> kept;
-    QList<FieldSpec> specs;
+    QList<FieldSpec> fieldList;
     QSet<QString> names;
     for (const Field &f : h.fields) {
         if (f.system || dropped.contains(f.name.toUpper()))
@@ -197,7 +197,7 @@ bool alterTable(const QString &path, const QList<FieldSpec> &add, const QStringL
             return setError(error, fileError(path, QStringLiteral("campul %1 (tip %2) nu poate fi pastrat la modificarea structurii")
                                                        .arg(f.name, QString(QChar(f.type)))));
         kept.append(&f);
-        specs.append({f.name, f.type, f.width, f.decimals});
+        fieldList.append({f.name, f.type, f.width, f.decimals});
         names.insert(f.name.toUpper());
     }
     if (!add.isEmpty()) {
@@ -209,11 +209,11 @@ bool alterTable(const QString &path, const QList<FieldSpec> &add, const QStringL
                 return setError(error, fileError(path, QStringLiteral("campul %1 exista deja").arg(f.name)));
         }
     }
-    specs += add;
-    if (specs.isEmpty())
+    fieldList += add;
+    if (fieldList.isEmpty())
         return setError(error, fileError(path, QStringLiteral("tabela trebuie sa aiba cel putin un camp")));
 
-    QByteArray header = buildHeader(specs, 0, h.languageDriver);
+    QByteArray header = buildHeader(fieldList, 0, h.languageDriver);
     // Kept fields keep their names byte for byte (case, code page).
     for (qsizetype i = 0; i < kept.size(); ++i) {
         QByteArray name = h.codePage->encode(kept[i]->name).left(10);
@@ -222,7 +222,7 @@ bool alterTable(const QString &path, const QList<FieldSpec> &add, const QStringL
         memcpy(d, name.constData(), size_t(name.size()));
     }
     int newLength = 1;
-    for (const FieldSpec &f : specs)
+    for (const FieldSpec &f : fieldList)
         newLength += f.width;
     const bool ok = rewrite(path, *table, header, newLength, [&](const unsigned char *rec, QByteArray &out) {
         out.append(char(rec[0]));

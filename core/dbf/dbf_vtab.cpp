@@ -568,7 +568,7 @@ int xFilter(sqlite3_vtab_cursor *cur, int, const char *idxStr, int argc, sqlite3
 
     const std::string fullSpec = idxStr ? idxStr : "";
     const size_t bar = fullSpec.find('|');
-    const std::string spec = fullSpec.substr(0, bar);
+    const std::string plan = fullSpec.substr(0, bar);
     c->order.clear();
     if (bar != std::string::npos) {
         size_t p = bar + 1;
@@ -581,7 +581,7 @@ int xFilter(sqlite3_vtab_cursor *cur, int, const char *idxStr, int argc, sqlite3
             p = semi + 1;
         }
     }
-    if (fullSpec == c->lastIdxStr && !spec.empty())
+    if (fullSpec == c->lastIdxStr && !plan.empty())
         ++c->sameFilterCalls;
     else {
         c->lastIdxStr = fullSpec;
@@ -592,11 +592,11 @@ int xFilter(sqlite3_vtab_cursor *cur, int, const char *idxStr, int argc, sqlite3
 
     size_t pos = 0;
     for (int a = 0; a < argc; ++a) {
-        const size_t colon = spec.find(':', pos), semi = spec.find(';', pos);
+        const size_t colon = plan.find(':', pos), semi = plan.find(';', pos);
         if (colon == std::string::npos || semi == std::string::npos)
             break;
-        const int column = std::stoi(spec.substr(pos, colon - pos));
-        const int op = std::stoi(spec.substr(colon + 1, semi - colon - 1));
+        const int column = std::stoi(plan.substr(pos, colon - pos));
+        const int op = std::stoi(plan.substr(colon + 1, semi - colon - 1));
         pos = semi + 1;
         sqlite3_value *value = argv[a];
         if (sqlite3_value_type(value) == SQLITE_NULL)

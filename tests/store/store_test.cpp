@@ -81,8 +81,8 @@ TEST(Store, CreatedTablesReadByAnIndependentReader)
     const QStringList lines = out.trimmed().split('\n');
     ASSERT_EQ(lines.size(), 2);
     QStringList expectedFields;
-    for (const dbf::FieldSpec &spec : applicationsTableFields())
-        expectedFields << QStringLiteral("%1:%2:%3:%4").arg(spec.name).arg(QChar(spec.type)).arg(spec.width).arg(spec.decimals);
+    for (const dbf::FieldSpec &field : applicationsTableFields())
+        expectedFields << QStringLiteral("%1:%2:%3:%4").arg(field.name).arg(QChar(field.type)).arg(field.width).arg(field.decimals);
     EXPECT_EQ(lines[0], expectedFields.join(';'));
     EXPECT_EQ(lines[1], QString::fromUtf8("7 24283 ŞTEFĂNESCU ŢICU Îon Ăâ 1900101000006 1234.56 400.1234 2023-08-01 None"));
 }
@@ -92,12 +92,12 @@ TEST(Store, OldApplicationsTableIsUpgradedWithItsDataKept)
     Folder f;
     // an early table: one holder field TITULAR, no TARIF, TITT or VALMAX
     QList<dbf::FieldSpec> old;
-    for (const dbf::FieldSpec &spec : applicationsTableFields()) {
-        const QString n = spec.name;
+    for (const dbf::FieldSpec &field : applicationsTableFields()) {
+        const QString n = field.name;
         if (n == "TARIF" || n == "VALMAX" || n.startsWith("TIT") || n.startsWith("CNPG") || n.startsWith("CNPE")
             || n.startsWith("CNPT"))
             continue;
-        old.append(spec);
+        old.append(field);
         if (n == "ASF")
             old.append(dbf::Char("TITULAR", 32));
     }
@@ -112,8 +112,8 @@ TEST(Store, OldApplicationsTableIsUpgradedWithItsDataKept)
 
     const auto fields = *dbf::readFields(f.store.tablePath("Cereri"), nullptr);
     QStringList names;
-    for (const auto &spec : fields)
-        names << spec.name;
+    for (const auto &field : fields)
+        names << field.name;
     EXPECT_FALSE(names.contains("TITULAR"));
     for (const char *n : {"TARIF", "TITG", "CNPG", "TITE", "CNPE", "TITT", "CNPT", "VALMAX"})
         EXPECT_TRUE(names.contains(n)) << n;
