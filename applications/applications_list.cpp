@@ -517,7 +517,14 @@ void TCereriF::ListCereBClick(bool shortForm)
         dialogs::Mesaj(title, QStringLiteral("\rNu pot scrie pe harddisk!\r") + error, dialogs::OK, dialogs::Error);
         return;
     }
-    openDocument(dest);
+    openOrSay(title, dest);
+}
+
+// A document that was written but cannot be shown must not pass in silence.
+void TCereriF::openOrSay(const QString &title, const QString &path)
+{
+    if (!openDocument(path))
+        dialogs::Mesaj(title, QStringLiteral("\rNu pot deschide documentul\r") + path, dialogs::OK, dialogs::Error);
 }
 
 QString TCereriF::currentInquiryPath() const
@@ -557,7 +564,7 @@ void TCereriF::AnchAddClick()
         dialogs::Mesaj(title, QStringLiteral("\rNu pot scrie pe harddisk!\r") + error, dialogs::OK, dialogs::Error);
         return;
     }
-    openDocument(path);
+    openOrSay(title, path);
     updateCounterAndButtons();
 }
 
@@ -570,7 +577,7 @@ void TCereriF::AnchShowClick()
                        dialogs::OK, dialogs::Error);
         return;
     }
-    openDocument(path);
+    openOrSay(QStringLiteral("Arata Ancheta"), path);
 }
 
 void TCereriF::AnchDelClick()
@@ -611,7 +618,7 @@ void TCereriF::BitBtn10Click()
         dialogs::Mesaj(title, QStringLiteral("Nu pot scrie pe harddisk!\r") + error, dialogs::OK, dialogs::Error);
         return;
     }
-    openDocument(dest);
+    openOrSay(title, dest);
 }
 
 void TCereriF::BitBtn14Click()

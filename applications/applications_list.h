@@ -89,6 +89,7 @@ private:
     void BitBtn10Click();
     void BitBtn14Click();
     QString currentInquiryPath() const;
+    void openOrSay(const QString &title, const QString &path);
 
     std::unique_ptr<Ui::TCereriF> ui;
     Session &session_;

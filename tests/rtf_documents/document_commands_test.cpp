@@ -30,13 +30,14 @@ struct CommandsFixture : DocumentsFixture {
     QStringList opened;
     std::optional<std::pair<qint64, qint64>> range;
     QString personsTarget;
+    bool openSucceeds = true;
 
     std::unique_ptr<TCereriF> window()
     {
         auto w = std::make_unique<TCereriF>(*session);
         w->openDocument = [this](const QString &path) {
             opened << path;
-            return true;
+            return openSucceeds;
         };
         w->chooseReferatRange = [this] { return range; };
         w->choosePersonsTable = [this] { return personsTarget; };
@@ -220,6 +221,12 @@ TEST(DocumentCommands, ReferatsForARangeOrTheMessageWhenItIsEmpty)
     const QString text = rtfText(f.opened[0]);
     EXPECT_GT(text.indexOf("IONESCU ANA"), text.indexOf("POPESCU ION"));
     EXPECT_TRUE(text.contains("domnului") && text.contains("doamnei"));
+
+    // A document the desktop cannot open is said, not passed over.
+    f.openSucceeds = false;
+    f.click(*w, "BitBtn10");
+    ASSERT_EQ(f.messages.size(), 1);
+    EXPECT_EQ(f.messages[0].text, "\rNu pot deschide documentul\r" + f.opened.last());
 }
 
 TEST(DocumentCommands, PersonsExportSaysWhatHappened)
