@@ -202,7 +202,8 @@ TCereriF::TCereriF(Session &session, QWidget *parent)
     addMenu(ui->DispAp, {QStringLiteral("Dispozitie Unica de Stabilire"), QStringLiteral("Dispozitie de Stabilire Separata"),
                          QStringLiteral("Dispozitie de Modificare"), QStringLiteral("Dispozitie de Respingere")});
     auto *formMenu = new QMenu(ui->ListCerere);
-    formMenu->addAction(QStringLiteral("Anexa 26"), this, [this] { ListCereBClick(false); })->setObjectName(QStringLiteral("ListCereL"));
+    formMenu->addAction(QStringLiteral("Anexa 26"), this, [this] { ListCereBClick(false); })
+        ->setObjectName(QStringLiteral("ListCereL"));
     formMenu->addAction(QStringLiteral("Anexa 2 - Forma prescurtata"), this, [this] { ListCereBClick(true); })
         ->setObjectName(QStringLiteral("ListCereS"));
     ui->ListCerere->setMenu(formMenu);
