@@ -9,6 +9,10 @@
 #include "core/text/month_key.h"
 #include "core/widgets/banded_table.h"
 #include "core/dialogs/not_available.h"
+#include "core/file_utils.h"
+#include "core/platform/file_association.h"
+#include "documents/rtf/application_documents.h"
+#include "documents/rtf/choose_applications_dialog.h"
 #include "ui_applications_list.h"
 
 #include <QApplication>
@@ -18,6 +22,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -186,8 +191,7 @@ TCereriF::TCereriF(Session &session, QWidget *parent)
     connect(ui->BitBtn9, &QPushButton::clicked, this, &TCereriF::BitBtn9Click);
 
     // Commands whose work comes with later versions: visible, and they say so.
-    for (QPushButton *button : {ui->BitBtn4, ui->BitBtn12, ui->BitBtn13, ui->BitBtn10, ui->BitBtn7, ui->AnchAdd,
-                                ui->AnchDel, ui->AnchShow, ui->BitBtn14})
+    for (QPushButton *button : {ui->BitBtn4, ui->BitBtn12, ui->BitBtn13, ui->BitBtn7})
         connect(button, &QPushButton::clicked, this, [button] { NotAvailable(plainCaption(button)); });
     auto addMenu = [this](QPushButton *button, const QStringList &items) {
         auto *menu = new QMenu(button);
@@ -197,7 +201,32 @@ TCereriF::TCereriF(Session &session, QWidget *parent)
     };
     addMenu(ui->DispAp, {QStringLiteral("Dispozitie Unica de Stabilire"), QStringLiteral("Dispozitie de Stabilire Separata"),
                          QStringLiteral("Dispozitie de Modificare"), QStringLiteral("Dispozitie de Respingere")});
-    addMenu(ui->ListCerere, {QStringLiteral("Anexa 26"), QStringLiteral("Anexa 2 - Forma prescurtata")});
+    auto *formMenu = new QMenu(ui->ListCerere);
+    formMenu->addAction(QStringLiteral("Anexa 26"), this, [this] { ListCereBClick(false); })
+        ->setObjectName(QStringLiteral("ListCereL"));
+    formMenu->addAction(QStringLiteral("Anexa 2 - Forma prescurtata"), this, [this] { ListCereBClick(true); })
+        ->setObjectName(QStringLiteral("ListCereS"));
+    ui->ListCerere->setMenu(formMenu);
+    connect(ui->AnchAdd, &QPushButton::clicked, this, &TCereriF::AnchAddClick);
+    connect(ui->AnchShow, &QPushButton::clicked, this, &TCereriF::AnchShowClick);
+    connect(ui->AnchDel, &QPushButton::clicked, this, &TCereriF::AnchDelClick);
+    connect(ui->BitBtn10, &QPushButton::clicked, this, &TCereriF::BitBtn10Click);
+    connect(ui->BitBtn14, &QPushButton::clicked, this, &TCereriF::BitBtn14Click);
+    openDocument = [](const QString &path) { return platform::openWithDesktop(path); };
+    chooseReferatRange = [this]() -> std::optional<std::pair<qint64, qint64>> {
+        if (!referatRange_)
+            referatRange_ = std::make_unique<TAlegeCere>(this);
+        if (!referatRange_->Execute())
+            return std::nullopt;
+        return std::pair{referatRange_->first(), referatRange_->last()};
+    };
+    choosePersonsTable = [this] {
+        QFileDialog dialog(this, QStringLiteral("Unde salvam DBF-ul?"), QString(), QStringLiteral("Fisier DBF (*.dbf)"));
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("dbf"));
+        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().first()
+                                                                                          : QString();
+    };
 
     chooseExportFile = [this](const QString &suggested, const QString &filter) {
         return QFileDialog::getSaveFileName(this, QStringLiteral("Export Grila"), suggested, filter);
@@ -467,6 +496,152 @@ void TCereriF::BitBtn9Click()
     if (!writeGridExport(path, *model_, layout, *c.format, &error))
         dialogs::Mesaj(title, u'\r' + error, dialogs::OK,
                        dialogs::Error);
+}
+
+// --- Documents of the current application and of the month ---
+
+void TCereriF::ListCereBClick(bool shortForm)
+{
+    const std::optional<qint64> key = currentKey();
+    if (!key)
+        return;
+    const QString title = QStringLiteral("Listare Cerere");
+    const std::optional<ApplicationFacts> application = readApplication(session_.store(), *key);
+    if (!application)
+        return;
+    const QString templatePath = QDir(session_.folders().data)
+                                     .filePath(QString::fromLatin1(shortForm ? kShortApplicationFormTemplate
+                                                                             : kApplicationFormTemplate));
+    const QString dest = TempFileName(session_.folders().temporary, QStringLiteral("Cerere"), QStringLiteral(".rtf"));
+    QString error;
+    if (dest.isEmpty() || !writeApplicationForm(templatePath, dest, *application, session_.office(), &error)) {
+        dialogs::Mesaj(title, QStringLiteral("\rNu pot scrie pe harddisk!\r") + error, dialogs::OK, dialogs::Error);
+        return;
+    }
+    openOrSay(title, dest);
+}
+
+// A document that was written but cannot be shown must not pass in silence.
+void TCereriF::openOrSay(const QString &title, const QString &path)
+{
+    if (!openDocument(path))
+        dialogs::Mesaj(title, QStringLiteral("\rNu pot deschide documentul\r") + path, dialogs::OK, dialogs::Error);
+}
+
+QString TCereriF::currentInquiryPath() const
+{
+    const int row = ui->SMDBGrid1->currentRow();
+    if (row < 0)
+        return {};
+    return inquiryFilePath(session_.folders().data, model_->value(row, QStringLiteral("CNP")).toString());
+}
+
+void TCereriF::AnchAddClick()
+{
+    const std::optional<qint64> key = currentKey();
+    if (!key)
+        return;
+    const QString title = QStringLiteral("Adauga Ancheta");
+    const std::optional<ApplicationFacts> application = readApplication(session_.store(), *key);
+    if (!application)
+        return;
+    // The inquiry file is named by the CNP: one that cannot name a file gets no inquiry.
+    const QString path = inquiryFilePath(session_.folders().data, application->cnp);
+    if (path.isEmpty()) {
+        dialogs::Mesaj(title, QStringLiteral("\rCererea nu are un CNP valid!\rAncheta nu poate fi creata."), dialogs::OK,
+                       dialogs::Error);
+        return;
+    }
+    // The inquiry stays from month to month and the office may have completed it by hand.
+    if (QFileInfo::exists(path)
+        && dialogs::Mesaj(title, QStringLiteral("\rExista deja o ancheta pentru CNP ") + application->cnp
+                                     + QStringLiteral("!\rO inlocuim?"),
+                          dialogs::Da | dialogs::Nu, dialogs::Warning)
+               != dialogs::ResultYes)
+        return;
+    QString error;
+    if (!writeInquiry(QDir(session_.folders().data).filePath(QString::fromLatin1(kInquiryTemplate)), path, *application,
+                      session_.office(), QDate::currentDate(), &error)) {
+        dialogs::Mesaj(title, QStringLiteral("\rNu pot scrie pe harddisk!\r") + error, dialogs::OK, dialogs::Error);
+        return;
+    }
+    openOrSay(title, path);
+    updateCounterAndButtons();
+}
+
+void TCereriF::AnchShowClick()
+{
+    const QString path = currentInquiryPath();
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        dialogs::Mesaj(QStringLiteral("Arata Ancheta"),
+                       QStringLiteral("\rLa aceasta Cerere, nu aveti Ancheta!\rApasati mai intai butonul Adauga!"),
+                       dialogs::OK, dialogs::Error);
+        return;
+    }
+    openOrSay(QStringLiteral("Arata Ancheta"), path);
+}
+
+void TCereriF::AnchDelClick()
+{
+    const QString title = QStringLiteral("Stergere Ancheta");
+    const QString path = currentInquiryPath();
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        dialogs::Mesaj(title, QStringLiteral("\rLa aceasta Cerere nu aveti Ancheta!"), dialogs::OK, dialogs::Error);
+        return;
+    }
+    if (dialogs::Mesaj(title, QStringLiteral("Vreti sa stergeti ancheta?"), dialogs::Da | dialogs::Nu, dialogs::Warning)
+        != dialogs::ResultYes)
+        return;
+    if (!QFile::remove(path))
+        dialogs::Mesaj(title, QStringLiteral("Ancheta este deschisa! N-o pot sterge!"), dialogs::OK, dialogs::Error);
+}
+
+void TCereriF::BitBtn10Click()
+{
+    const auto range = chooseReferatRange ? chooseReferatRange() : std::nullopt;
+    if (!range)
+        return;
+    const QString title = QStringLiteral("Listare Referate");
+    const QList<ApplicationFacts> applications =
+        approvedInRange(session_.store(), session_.workMonthKey(), range->first, range->second);
+    if (applications.isEmpty()) {
+        dialogs::Mesaj(title,
+                       QStringLiteral("Nu exista nici o cerere in intervalul ") + QString::number(range->first)
+                           + QStringLiteral(" - ") + QString::number(range->second) + QStringLiteral(" !"),
+                       dialogs::OK, dialogs::Error);
+        return;
+    }
+    const QString dest = TempFileName(session_.folders().temporary, QStringLiteral("Referat"), QStringLiteral(".rtf"));
+    QString error;
+    if (dest.isEmpty()
+        || !writeReferats(QDir(session_.folders().data).filePath(QString::fromLatin1(kReferatTemplate)), dest,
+                          applications, session_.office(), &error)) {
+        dialogs::Mesaj(title, QStringLiteral("Nu pot scrie pe harddisk!\r") + error, dialogs::OK, dialogs::Error);
+        return;
+    }
+    openOrSay(title, dest);
+}
+
+void TCereriF::BitBtn14Click()
+{
+    const QString target = choosePersonsTable ? choosePersonsTable() : QString();
+    if (target.isEmpty())
+        return;
+    const QString title = QStringLiteral("Creare DBF Persoane");
+    QString error;
+    switch (writePersonsTable(session_.store(), session_.workMonthKey(), target, session_.folders().temporary, &error)) {
+    case PersonsTableResult::Written:
+        dialogs::Mesaj(title, QStringLiteral("\rFisierul ") + target + QStringLiteral(" a fost creat!"), dialogs::OK,
+                       dialogs::Information);
+        break;
+    case PersonsTableResult::TargetInUse:
+        dialogs::Mesaj(title, QStringLiteral("\rFisierul ales este in utilizare!"), dialogs::OK, dialogs::Error);
+        break;
+    case PersonsTableResult::Failed:
+        dialogs::Mesaj(title, QStringLiteral("\rNu pot crea fisierul ") + target + u'\r' + error, dialogs::OK,
+                       dialogs::Error);
+        break;
+    }
 }
 
 }  // namespace vatrix

@@ -24,6 +24,7 @@ class BandedTable;
 class QueryTableModel;
 class Session;
 class TNrDispozF;
+class TAlegeCere;
 struct ListColumn;
 struct ColumnBand;
 
@@ -39,6 +40,12 @@ public:
     std::function<std::optional<qint64>(std::optional<qint64> key)> editor;
     /// Asks where to save an export (suggested path, file filter); empty when cancelled.
     std::function<QString(const QString &suggested, const QString &filter)> chooseExportFile;
+    /// Opens a finished document or an inquiry with the desktop's program (tests replace it).
+    std::function<bool(const QString &path)> openDocument;
+    /// Asks the range of application numbers for the referats; nullopt when cancelled.
+    std::function<std::optional<std::pair<qint64, qint64>>()> chooseReferatRange;
+    /// Asks where to write the persons table; empty when cancelled.
+    std::function<QString()> choosePersonsTable;
 
     /// The grid's columns and bands, in order.
     static const QList<ListColumn> &listColumns();
@@ -74,12 +81,22 @@ private:
     void BitBtn9Click();
     bool needsList(QPushButton *button);
     void logForRow(const QString &what, qint64 key);
+    // The documents of the current application and of the month.
+    void ListCereBClick(bool shortForm);
+    void AnchAddClick();
+    void AnchShowClick();
+    void AnchDelClick();
+    void BitBtn10Click();
+    void BitBtn14Click();
+    QString currentInquiryPath() const;
+    void openOrSay(const QString &title, const QString &path);
 
     std::unique_ptr<Ui::TCereriF> ui;
     Session &session_;
     QueryTableModel *model_;
     std::unique_ptr<TNrDispozF> numbering_;
     QString sortField_;
+    std::unique_ptr<TAlegeCere> referatRange_;
 };
 
 }  // namespace vatrix

@@ -1,0 +1,306 @@
+#include "documents/rtf/application_documents.h"
+
+#include "core/dbf/dbf_table.h"
+#include "core/dbf/sql_database.h"
+#include "core/file_utils.h"
+#include "core/office_settings.h"
+#include "core/store.h"
+#include "core/text/formats.h"
+#include "documents/rtf/rtf_replace.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace vatrix {
+
+namespace {
+
+QString mark(bool on) { return on ? QStringLiteral("X") : QStringLiteral(" "); }
+QString money2(Currency c) { return c.toFixed(2); }
+// Cents and beyond cut off, as the referat prints the supplements.
+QString integerPart(Currency c) { return QString::number(c.raw() / Currency::kScale); }
+QString numberText(qint64 n) { return text::formatGeneral(double(n)); }
+bool positive(Currency c) { return c.raw() > 0; }
+
+bool fillBody(TRTFReplace &rtf, const DocumentPairs &pairs)
+{
+    for (const auto &[name, value] : pairs)
+        rtf.AddPair(name, value);
+    return true;
+}
+
+bool failWith(TRTFReplace &rtf, QString *error)
+{
+    if (error)
+        *error = rtf.errorString();
+    return false;
+}
+
+// Template body up to the end marker filled, the rest copied; nothing replaces `dest` unless
+// the whole document was written.
+bool writeUntilMarker(const QString &templatePath, const QString &dest, const DocumentPairs &pairs, QString *error)
+{
+    TRTFReplace rtf;
+    rtf.setRTFSursa(templatePath);
+    rtf.setRTFDest(dest);
+    if (!rtf.StartDoc())
+        return failWith(rtf, error);
+    fillBody(rtf, pairs);
+    if (!rtf.AddBodyUntil(QByteArray(kBodyEndMarker)) || !rtf.EndDoc())
+        return failWith(rtf, error);
+    return true;
+}
+
+}  // namespace
+
+ApplicationFacts applicationFromRow(const dbf::Query &row)
+{
+    ApplicationFacts a;
+    a.key = row.integer(QStringLiteral("NRCRT"));
+    a.number = row.integer(QStringLiteral("NR_CERE"));
+    a.date = row.date(QStringLiteral("DATACERE"));
+    a.name = row.text(QStringLiteral("SUBSEMN"));
+    a.cnp = row.text(QStringLiteral("CNP")).trimmed();
+    a.address = row.text(QStringLiteral("ADRESA"));
+    a.locality = row.text(QStringLiteral("LOCALIT"));
+    a.withAid = row.text(QStringLiteral("CUAJUT"));
+    a.status = row.text(QStringLiteral("STATUT"));
+    a.totalIncome = row.currency(QStringLiteral("TVENIT"));
+    a.averageIncome = row.currency(QStringLiteral("VENITM"));
+    a.percent = row.currency(QStringLiteral("CUANTUM"));
+    a.total = row.currency(QStringLiteral("TOTAL"));
+    a.tariff = row.currency(QStringLiteral("TARIF"));
+    a.maxAid = row.currency(QStringLiteral("VALMAX"));
+    a.wood = row.currency(QStringLiteral("SUMAL"));
+    a.gas = row.currency(QStringLiteral("SUMAG"));
+    a.electricity = row.currency(QStringLiteral("SUMAE"));
+    a.thermal = row.currency(QStringLiteral("SUMAT"));
+    a.gasSupplier = row.text(QStringLiteral("FURNG"));
+    a.gasClient = row.text(QStringLiteral("CODCLG"));
+    a.gasPlace = row.text(QStringLiteral("PODG"));
+    a.electricitySupplier = row.text(QStringLiteral("FURNE"));
+    a.electricityClient = row.text(QStringLiteral("CODCLE"));
+    a.electricityPlace = row.text(QStringLiteral("PODE"));
+    a.thermalSupplier = row.text(QStringLiteral("FURNT"));
+    a.thermalClient = row.text(QStringLiteral("CODCLT"));
+    return a;
+}
+
+std::optional<ApplicationFacts> readApplication(Store &store, qint64 key)
+{
+    dbf::Query q(store.db(), QStringLiteral("SELECT * FROM Cereri WHERE NRCRT=?"), {key});
+    if (!q.next())
+        return std::nullopt;
+    return applicationFromRow(q);
+}
+
+ApplicantName splitApplicantName(const QString &fullName)
+{
+    const qsizetype blank = fullName.indexOf(u' ');
+    if (blank < 0)
+        return {fullName, {}};
+    return {fullName.left(blank), fullName.mid(blank + 1)};
+}
+
+QString domicileOf(const QString &address, const QString &locality)
+{
+    QString text = address.trimmed();
+    if (!locality.trimmed().isEmpty())
+        text += QStringLiteral(", ") + locality.trimmed();
+    return text;
+}
+
+bool isMaleCnp(const QString &cnp)
+{
+    return cnp.startsWith(u'1') || cnp.startsWith(u'5');
+}
+
+QString inquiryFilePath(const QString &dataFolder, const QString &cnp)
+{
+    const QString c = cnp.trimmed();
+    if (c.isEmpty())
+        return {};
+    for (QChar ch : c)
+        if (!((ch >= u'0' && ch <= u'9') || (ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z')))
+            return {};
+    return QDir(dataFolder).filePath(u'A' + c + QStringLiteral(".rtf"));
+}
+
+DocumentPairs applicationFormPairs(const ApplicationFacts &a, const OfficeSettings &office)
+{
+    const ApplicantName n = splitApplicantName(a.name);
+    const bool gas = positive(a.gas);
+    auto gasValue = [gas](const QString &v) { return gas ? u' ' + v : QStringLiteral("-"); };
+    return {
+        {QStringLiteral("[UAT]"), office.uatName},
+        {QStringLiteral("[NUME]"), n.surname},
+        {QStringLiteral("[PRENUME]"), n.firstName},
+        {QStringLiteral("[CNP]"), a.cnp},
+        {QStringLiteral("[TVENIT]"), money2(a.totalIncome)},
+        {QStringLiteral("[VENITM]"), money2(a.averageIncome)},
+        {QStringLiteral("[NUMEP]"), a.name},
+        {QStringLiteral("[AI]"), a.withAid},
+        {QStringLiteral("[SU]"), mark(positive(a.wood + a.gas + a.electricity + a.thermal))},
+        {QStringLiteral("[SL]"), mark(positive(a.wood))},
+        {QStringLiteral("[SG]"), mark(gas)},
+        {QStringLiteral("[FURNG]"), gasValue(a.gasSupplier)},
+        {QStringLiteral("[CODCLG]"), gasValue(a.gasClient)},
+        {QStringLiteral("[PODG]"), gasValue(a.gasPlace)},
+        {QStringLiteral("[SE]"), mark(positive(a.electricity))},
+        {QStringLiteral("[ST]"), mark(positive(a.thermal))},
+        {QStringLiteral("[FURNTI]"), a.thermalSupplier},
+        {QStringLiteral("[CODCLTI]"), a.thermalClient},
+        {QStringLiteral("[FURNT]"), u' ' + a.thermalSupplier},
+        {QStringLiteral("[FURNE]"), u' ' + a.electricitySupplier},
+        {QStringLiteral("[CODCLT]"), u' ' + a.thermalClient},
+        {QStringLiteral("[CODCLE]"), u' ' + a.electricityClient},
+        {QStringLiteral("[PODE]"), u' ' + a.electricityPlace},
+        {QStringLiteral("[DATACERE]"), text::formatDate(a.date)},
+    };
+}
+
+DocumentPairs inquiryPairs(const ApplicationFacts &a, const OfficeSettings &office, QDate today)
+{
+    const ApplicantName n = splitApplicantName(a.name);
+    // The holder's name once: a name added twice in a row would make the engine write every
+    // template line holding it twice.
+    return {
+        {QStringLiteral("[UAT]"), office.uatName},
+        {QStringLiteral("[TITULAR]"), a.name},
+        {QStringLiteral("[NUME]"), n.surname},
+        {QStringLiteral("[PRENUME]"), n.firstName},
+        {QStringLiteral("[NR_CERE]"), numberText(a.number)},
+        {QStringLiteral("[DATAAZI]"), text::formatDate(today)},
+        {QStringLiteral("[DATACERE]"), text::formatDate(a.date)},
+        {QStringLiteral("[CNP]"), a.cnp},
+        {QStringLiteral("[TVENIT]"), money2(a.totalIncome)},
+        {QStringLiteral("[VENITM]"), money2(a.averageIncome)},
+        {QStringLiteral("[INTOCMIT]"), office.preparedBy},
+    };
+}
+
+DocumentPairs referatPairs(const ApplicationFacts &a, const OfficeSettings &office)
+{
+    return {
+        {QStringLiteral("[JUDET]"), office.county},
+        {QStringLiteral("[Dlui]"), isMaleCnp(a.cnp) ? QStringLiteral("domnului ") : QStringLiteral("doamnei ")},
+        {QStringLiteral("[NUME]"), a.name},
+        {QStringLiteral("[NRREF]"), numberText(a.number)},
+        {QStringLiteral("[DATAREF]"), text::formatDate(a.date)},
+        {QStringLiteral("[NRCERERE]"), numberText(a.number)},
+        {QStringLiteral("[DATACERERE]"), text::formatDate(a.date)},
+        {QStringLiteral("[Domiciliu]"), domicileOf(a.address, a.locality)},
+        {QStringLiteral("[CNP]"), a.cnp},
+        {QStringLiteral("[SUMA]"), QString::number(a.percent.roundHalfEven())},
+        // An amount of money shown in whole lei: halves up, as everywhere in the program.
+        {QStringLiteral("[TOTAL]"), QString::number(a.total.roundHalfUp())},
+        {QStringLiteral("[TARIF]"), money2(a.tariff)},
+        {QStringLiteral("[VALMAX]"), money2(a.maxAid)},
+        {QStringLiteral("[INTOCMIT]"), office.preparedBy},
+        {QStringLiteral("[SECRETAR]"), office.deputyMayor},
+        {QStringLiteral("[DIRECTOR]"), office.director},
+        {QStringLiteral("[LOCALIT]"), office.uatName},
+        {QStringLiteral("[SUPL]"), integerPart(a.wood)},
+        {QStringLiteral("[SUPG]"), integerPart(a.gas)},
+        {QStringLiteral("[SUPT]"), integerPart(a.thermal)},
+        {QStringLiteral("[SUPE]"), integerPart(a.electricity)},
+    };
+}
+
+bool writeApplicationForm(const QString &templatePath, const QString &dest, const ApplicationFacts &a,
+                          const OfficeSettings &office, QString *error)
+{
+    return writeUntilMarker(templatePath, dest, applicationFormPairs(a, office), error);
+}
+
+bool writeInquiry(const QString &templatePath, const QString &dest, const ApplicationFacts &a,
+                  const OfficeSettings &office, QDate today, QString *error)
+{
+    return writeUntilMarker(templatePath, dest, inquiryPairs(a, office, today), error);
+}
+
+QList<ApplicationFacts> approvedInRange(Store &store, int monthKey, qint64 first, qint64 last)
+{
+    dbf::Query q(store.db(),
+                 QStringLiteral("SELECT * FROM Cereri WHERE LUNACRT=? AND NR_CERE>=? AND NR_CERE<=? AND STATUT=? "
+                                "ORDER BY NR_CERE, NRCRT"),
+                 {monthKey, first, last, QStringLiteral("APROBAT")});
+    QList<ApplicationFacts> list;
+    while (q.next())
+        list << applicationFromRow(q);
+    return list;
+}
+
+bool writeReferats(const QString &templatePath, const QString &dest, const QList<ApplicationFacts> &applications,
+                   const OfficeSettings &office, QString *error)
+{
+    TRTFReplace rtf;
+    rtf.setRTFSursa(templatePath);
+    rtf.setRTFDest(dest);
+    if (!rtf.StartDoc())
+        return failWith(rtf, error);
+    for (qsizetype i = 0; i < applications.size(); ++i) {
+        fillBody(rtf, referatPairs(applications[i], office));
+        if (!rtf.AddBody(1))
+            return failWith(rtf, error);
+        if (i + 1 < applications.size() && !rtf.AddPageBreak())
+            return failWith(rtf, error);
+    }
+    if (!rtf.EndDoc())
+        return failWith(rtf, error);
+    return true;
+}
+
+QList<dbf::FieldSpec> personsTableFields()
+{
+    return {dbf::Char(QStringLiteral("NUME"), 32), dbf::Char(QStringLiteral("CNP"), 13),
+            dbf::Decimal(QStringLiteral("NR_CERE"), 10, 0), dbf::Char(QStringLiteral("TIPC"), 24)};
+}
+
+PersonsTableResult writePersonsTable(Store &store, int monthKey, const QString &target, const QString &temporaryFolder,
+                                     QString *error)
+{
+    auto failed = [error](const QString &why) {
+        if (error)
+            *error = why;
+        return PersonsTableResult::Failed;
+    };
+    const QString work = TempFileName(temporaryFolder, QStringLiteral("O"), QStringLiteral(".dbf"));
+    if (work.isEmpty())
+        return failed(QStringLiteral("Nu pot crea un fisier temporar in ") + temporaryFolder);
+    QString why;
+    if (!dbf::createTable(work, personsTableFields(), &why))
+        return failed(why);
+
+    // One row per person of an application; a member recorded twice keeps the larger role text.
+    static const QString kWorkTable = QStringLiteral("PersoaneExport");
+    dbf::Database &db = store.db();
+    try {
+        db.attach(kWorkTable, work);
+        db.exec(QStringLiteral("INSERT INTO PersoaneExport (NUME, CNP, NR_CERE, TIPC) "
+                               "SELECT A.TITULAR, A.CNP, B.NR_CERE, MAX(substr(? || A.CALITATE, 1, 24)) "
+                               "FROM Oameni A JOIN Cereri B ON A.NRCRT=B.NRCRT WHERE B.LUNACRT=? "
+                               "GROUP BY A.TITULAR, A.CNP, B.NR_CERE ORDER BY A.TITULAR, A.CNP, B.NR_CERE"),
+                {QStringLiteral("Termica "), monthKey});
+        db.detach(kWorkTable);
+    } catch (const dbf::DbError &e) {
+        if (db.isAttached(kWorkTable))
+            db.detach(kWorkTable);
+        QFile::remove(work);
+        return failed(e.message());
+    }
+
+    // The finished table takes the target's place in one step: a target held open elsewhere
+    // stays whole, and so does the old table when anything else goes wrong.
+    const bool existed = QFileInfo::exists(target);
+    if (!moveFileReplacing(work, target, &why)) {
+        QFile::remove(work);
+        if (existed)
+            return PersonsTableResult::TargetInUse;
+        return failed(why);
+    }
+    return PersonsTableResult::Written;
+}
+
+}  // namespace vatrix
