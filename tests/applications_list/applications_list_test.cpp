@@ -286,15 +286,14 @@ TEST(ApplicationsList, LaterCommandsSayTheyAreNotAvailable)
     const std::pair<const char *, const char *> buttons[] = {
         {"BitBtn8", "Modificare Data cereri"}, {"BitBtn4", "Modificare Numar luni"},
         {"BitBtn12", "Adauga cereri din alta luna"}, {"BitBtn13", "Sterge cereri din alta luna"},
-        {"BitBtn10", "Listeaza Referate"}, {"BitBtn7", "Situatie Plati"}, {"AnchAdd", "Adauga"},
-        {"AnchDel", "Sterge"}, {"AnchShow", "Arata"}, {"BitBtn14", "Export DBF persoane"}};
+        {"BitBtn7", "Situatie Plati"}};
     for (const auto &[name, title] : buttons) {
         f.messages.clear();
         QTest::mouseClick(f.button(w, name), Qt::LeftButton);
         ASSERT_EQ(f.messages.size(), 1) << name;
         EXPECT_EQ(f.messages[0].title, title);
     }
-    for (const char *name : {"DispAp", "ListCerere"}) {
+    for (const char *name : {"DispAp"}) {
         QMenu *menu = f.button(w, name)->menu();
         ASSERT_TRUE(menu) << name;
         for (QAction *action : menu->actions()) {
