@@ -3,6 +3,7 @@
 #include "core/file_utils.h"
 #include "core/query_model.h"
 #include "core/text/formats.h"
+#include "documents/rtf/rtf_replace.h"
 
 
 #include <algorithm>
@@ -150,6 +151,56 @@ QString gridExportFooter(const GridExportLayout &layout)
     return QStringLiteral("Data exportului: ") + text::formatDate(layout.exportDate);
 }
 
+// A bordered table on landscape A4; column widths follow the longest text of each column.
+// Text goes through the RTF engine's escaping (code page 1250 bytes as \'hh), so the result is ASCII.
+static QString rtfText(const QueryTableModel &model, const GridExportLayout &layout)
+{
+    const QList<int> &columns = layout.columns;
+    QList<int> lengths;
+    for (int c : columns) {
+        int longest = int(columnTitle(model, layout, c).size());
+        for (int r = 0; r < model.rowCount(); ++r)
+            longest = std::max(longest, int(model.displayText(r, c).size()));
+        lengths << std::clamp(longest, 3, 40);
+    }
+    const int usable = 16838 - 2 * 567;  // page width in twips less the margins
+    int total = 0;
+    for (int n : lengths)
+        total += n;
+    QByteArray out = "{\\rtf1\\ansi\\ansicpg1250\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset238 Arial;}}\r\n"
+                     "\\paperw16838\\paperh11906\\landscape\\margl567\\margr567\\margt567\\margb567\\f0\\fs16\r\n";
+    out += "\\pard\\b\\fs22 " + TRTFReplace::EscapeValue(gridExportTitle(layout)) + "\\b0\\fs16\\par\\par\r\n";
+    auto row = [&](const QStringList &cells, bool bold) {
+        QByteArray line = "\\trowd\\trgaph57\\trhdr";
+        if (!bold)
+            line.chop(6);  // only the title row repeats on every page
+        int edge = 0;
+        for (int i = 0; i < cells.size(); ++i) {
+            edge += std::max(1, usable * lengths[i] / std::max(total, 1));
+            line += "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10\\cellx"
+                    + QByteArray::number(edge);
+        }
+        line += "\r\n";
+        for (const QString &cell : cells)
+            line += QByteArray("\\pard\\intbl") + (bold ? "\\b " : " ") + TRTFReplace::EscapeValue(cell) + (bold ? "\\b0" : "")
+                    + "\\cell\r\n";
+        line += "\\row\r\n";
+        return line;
+    };
+    QStringList titles;
+    for (int c : columns)
+        titles << columnTitle(model, layout, c);
+    out += row(titles, true);
+    for (int r = 0; r < model.rowCount(); ++r) {
+        QStringList cells;
+        for (int c : columns)
+            cells << model.displayText(r, c);
+        out += row(cells, false);
+    }
+    out += "\\pard\\par " + TRTFReplace::EscapeValue(gridExportFooter(layout)) + "\\par\r\n}\r\n";
+    return QString::fromLatin1(out);
+}
+
 QString gridExportText(const QueryTableModel &model, const GridExportLayout &layout, GridExportFormat format)
 {
     switch (format) {
@@ -159,6 +210,8 @@ QString gridExportText(const QueryTableModel &model, const GridExportLayout &lay
         return delimitedText(model, layout, u'\t');
     case GridExportFormat::Text:
         return alignedText(model, layout);
+    case GridExportFormat::Rtf:
+        return rtfText(model, layout);
     case GridExportFormat::Html:
         break;
     }
@@ -169,7 +222,7 @@ bool writeGridExport(const QString &path, const QueryTableModel &model, const Gr
                      GridExportFormat format, QString *error)
 {
     QByteArray bytes = gridExportText(model, layout, format).toUtf8();
-    if (format != GridExportFormat::Html)
+    if (format != GridExportFormat::Html && format != GridExportFormat::Rtf)
         bytes.prepend("\xEF\xBB\xBF");
     return writeFileAtomically(path, bytes, error);
 }

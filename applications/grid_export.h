@@ -16,6 +16,7 @@ enum class GridExportFormat {
     TabText,  ///< tab-separated text (also the clipboard's plain text)
     Text,     ///< columns aligned with blanks, for reading or printing as it is
     Html,     ///< a web page with the band titles over the columns
+    Rtf,      ///< a landscape A4 table for the word processor (band titles joined to the column titles)
 };
 
 struct GridExportLayout {

@@ -108,3 +108,22 @@ TEST(GridExport, TextFormsAndAFailedWrite)
     EXPECT_FALSE(writeGridExport(f.root.filePath("missing/folder/out.csv"), f.model, f.layout, GridExportFormat::Csv, &error));
     EXPECT_FALSE(error.isEmpty());
 }
+
+TEST(GridExport, RtfTableReadByUnrtf)
+{
+    ExportFixture f;
+    QString error;
+    const QString path = f.root.filePath("out.rtf");
+    ASSERT_TRUE(writeGridExport(path, f.model, f.layout, GridExportFormat::Rtf, &error)) << error.toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray rtf = file.readAll();
+    EXPECT_TRUE(rtf.startsWith("{\\rtf1\\ansi\\ansicpg1250"));
+    EXPECT_EQ(rtf.count("\\row"), 5);  // the title row and four applications
+    QProcess unrtf;
+    unrtf.start("unrtf", {"--text", path});
+    ASSERT_TRUE(unrtf.waitForFinished(30000));
+    const QString text = QString::fromUtf8(unrtf.readAllStandardOutput());
+    for (const char *expected : {"Lista cererilor - U.A.T. ALBESTI - luna 11.2026", "POP; ION", "RUS \"ANA\"", "Data exportului: 15.12.2026"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
+}
