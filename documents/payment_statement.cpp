@@ -5,6 +5,7 @@
 #include "documents/template_filler.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace vatrix {
 
@@ -96,13 +97,12 @@ bool buildPaymentStatement(Session &session, const PaymentStatementChoice &choic
         return false;
     }
     filler.SelectSheet(1);
-    if (!filler.SaveAndClose(show)) {
-        *error = filler.errorString();
-        return false;
-    }
-    if (workFile)
+    const bool done = filler.SaveAndClose(show);
+    if (workFile && QFileInfo::exists(filler.WorkFile()))
         *workFile = filler.WorkFile();
-    return true;
+    if (!done)
+        *error = filler.errorString();
+    return done;
 }
 
 }  // namespace vatrix

@@ -231,8 +231,11 @@ bool TExpXLSOLE::SaveAndClose(bool show)
         error_ = error;
         return false;
     }
-    if (show)
-        platform::openWithDesktop(workFile_);
+    // The file is kept either way; a desktop without a spreadsheet program must not pass for success.
+    if (show && !platform::openWithDesktop(workFile_)) {
+        error_ = QStringLiteral("Fisierul %1 a fost salvat, dar nu poate fi deschis.").arg(workFile_);
+        return false;
+    }
     return true;
 }
 

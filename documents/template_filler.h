@@ -58,7 +58,8 @@ public:
     sheet::CellValue ZeroValue;
 
     /// Saves the workbook to WorkFile() and closes it; with `show`, opens the saved file in the
-    /// desktop's spreadsheet program. False with errorString() when saving fails.
+    /// desktop's spreadsheet program. False with errorString() when saving or opening fails (a
+    /// saved file stays in WorkFile()).
     bool SaveAndClose(bool show);
 
     /// The temporary file that receives the filled workbook (chosen by OpenTemplate).

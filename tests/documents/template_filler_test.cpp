@@ -217,3 +217,27 @@ TEST_F(TemplateFillerTest, SelectSheetIgnoresSheetsThatDoNotExist)
 }
 
 }  // namespace
+
+namespace {
+
+// The templates of the later documents compute dates and numbers from texts with these functions.
+TEST_F(TemplateFillerTest, TemplateFormulasWithDateAndTextFunctionsReadBack)
+{
+    auto book = sheet::Workbook::createXls();
+    book->addSheet(QStringLiteral("Foaie"));
+    book->setCell(1, 1, CellValue::text(QStringLiteral("1800101000011")));
+    const QStringList formulas = {QStringLiteral("VALUE(MID(A1,2,2))"), QStringLiteral("INT(A2/2)"),
+                                  QStringLiteral("DATE(2026,11,20)-TODAY()")};
+    for (int i = 0; i < formulas.size(); ++i) {
+        QString error;
+        ASSERT_TRUE(book->setFormula(i + 2, 2, formulas[i], &error)) << error.toStdString();
+    }
+    const QString path = dir.filePath(QStringLiteral("functii.xls"));
+    ASSERT_TRUE(book->save(path));
+    const QJsonObject s = sheetOf(inspect(QStringLiteral("inspect_xls.py"), path), 0);
+    EXPECT_EQ(formulaOf(s, 2, 2), QStringLiteral("VALUE(MID(A1,2.0,2.0))"));
+    EXPECT_EQ(formulaOf(s, 3, 2), QStringLiteral("INT(A2/2.0)"));
+    EXPECT_EQ(formulaOf(s, 4, 2), QStringLiteral("DATE(2026.0,11.0,20.0)-TODAY()"));
+}
+
+}  // namespace
