@@ -2,6 +2,9 @@
 
 #include "applications/numbering_dialog.h"
 #include "core/dialogs/message_dialog.h"
+#include "documents/grid_export_excel.h"
+#include "documents/payment_statement.h"
+#include "documents/payment_statement_dialog.h"
 #include "core/dialogs/problem_balloon.h"
 #include "core/query_model.h"
 #include "core/session.h"
@@ -58,6 +61,7 @@ struct ExportChoice {
     std::optional<GridExportFormat> format;  // nullopt: the clipboard
     QString filter;
     bool available = true;
+    bool excel = false;  // written by the workbook engine
 };
 
 const QList<ExportChoice> &exportChoices()
@@ -69,7 +73,7 @@ const QList<ExportChoice> &exportChoices()
         {QStringLiteral("Text separat prin tab (*.txt)"), GridExportFormat::TabText, QStringLiteral("Fisiere text (*.txt)")},
         {QStringLiteral("Text (*.txt)"), GridExportFormat::Text, QStringLiteral("Fisiere text (*.txt)")},
         {QStringLiteral("Clipboard"), std::nullopt, {}},
-        {QStringLiteral("Excel (*.xls)"), std::nullopt, {}, false},
+        {QStringLiteral("Excel (*.xls)"), std::nullopt, QStringLiteral("Fisiere Excel (*.xls)"), true, true},
         {QStringLiteral("RTF (*.rtf)"), std::nullopt, {}, false},
     };
     return choices;
@@ -184,9 +188,10 @@ TCereriF::TCereriF(Session &session, QWidget *parent)
     connect(ui->BitBtn5, &QPushButton::clicked, this, &TCereriF::BitBtn5Click);
     connect(ui->BitBtn8, &QPushButton::clicked, this, &TCereriF::BitBtn8Click);
     connect(ui->BitBtn9, &QPushButton::clicked, this, &TCereriF::BitBtn9Click);
+    connect(ui->BitBtn7, &QPushButton::clicked, this, &TCereriF::BitBtn7Click);
 
     // Commands whose work comes with later versions: visible, and they say so.
-    for (QPushButton *button : {ui->BitBtn4, ui->BitBtn12, ui->BitBtn13, ui->BitBtn10, ui->BitBtn7, ui->AnchAdd,
+    for (QPushButton *button : {ui->BitBtn4, ui->BitBtn12, ui->BitBtn13, ui->BitBtn10, ui->AnchAdd,
                                 ui->AnchDel, ui->AnchShow, ui->BitBtn14})
         connect(button, &QPushButton::clicked, this, [button] { NotAvailable(plainCaption(button)); });
     auto addMenu = [this](QPushButton *button, const QStringList &items) {
@@ -413,6 +418,16 @@ void TCereriF::BitBtn8Click()
     NotAvailable(plainCaption(ui->BitBtn8));
 }
 
+void TCereriF::BitBtn7Click()
+{
+    TTipStatF dialog(this);
+    if (!dialog.Execute(session_))
+        return;
+    QString error;
+    if (!buildPaymentStatement(session_, dialog.choice(), true, nullptr, &error))
+        dialogs::Mesaj(QStringLiteral("Situatie Plati"), u'\r' + error, dialogs::OK, dialogs::Error);
+}
+
 GridExportLayout TCereriF::exportLayout() const
 {
     GridExportLayout layout;
@@ -449,7 +464,7 @@ void TCereriF::BitBtn9Click()
         return;
     }
     const GridExportLayout layout = exportLayout();
-    if (!c.format) {
+    if (!c.format && !c.excel) {
         auto *mime = new QMimeData;
         mime->setText(gridExportText(*model_, layout, GridExportFormat::TabText));
         mime->setHtml(gridExportText(*model_, layout, GridExportFormat::Html));
@@ -464,7 +479,9 @@ void TCereriF::BitBtn9Click()
     if (path.isEmpty())
         return;
     QString error;
-    if (!writeGridExport(path, *model_, layout, *c.format, &error))
+    const bool written = c.excel ? writeGridExportXls(path, *model_, layout, &error)
+                                 : writeGridExport(path, *model_, layout, *c.format, &error);
+    if (!written)
         dialogs::Mesaj(title, u'\r' + error, dialogs::OK,
                        dialogs::Error);
 }

@@ -35,9 +35,17 @@ bool writeGridExportXls(const QString &path, const QueryTableModel &model, const
     book->setCellFormat(1, 1, bold);
     const int titleRow = 3;
     const QList<ListColumn> &columns = model.columns();
+    QString previousBand;
     for (qsizetype i = 0; i < layout.columns.size(); ++i) {
         const int c = int(i) + 1;
         const int column = layout.columns[i];
+        // the band over its columns, written once where it starts (columns may have been moved)
+        const QString band = layout.bandOf.value(column);
+        if (!band.isEmpty() && band != previousBand) {
+            book->setCell(titleRow - 1, c, CellValue::text(band));
+            book->setCellFormat(titleRow - 1, c, bold);
+        }
+        previousBand = band;
         book->setCell(titleRow, c, CellValue::text(columns[column].title));
         book->setCellFormat(titleRow, c, header);
         book->setColumnWidth(c, columns[column].kind == ListColumn::Kind::Text ? 24 : 12);

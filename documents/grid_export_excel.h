@@ -1,6 +1,6 @@
 #pragma once
-// The Excel form of a list grid's export: one .xls sheet with the title line, the column titles
-// in bold, the rows as the grid shows them and the export date last. Numbers and money stay
+// The Excel form of a list grid's export: one .xls sheet with the title line, the band titles
+// and the column titles in bold, the rows as the grid shows them and the export date last. Numbers and money stay
 // numbers and dates become date cells, so the office can add and sort them in its spreadsheet.
 
 #include "applications/grid_export.h"

@@ -25,6 +25,7 @@ TEST(GridExportExcel, WritesTitlesRowsNumbersAndDates)
     model.load(q);
     GridExportLayout layout;
     layout.columns = {2, 0, 1, 3};  // as the grid shows them, moved
+    layout.bandOf = {QString(), QStringLiteral("Cererea"), QStringLiteral("Cererea"), QString()};
     layout.listTitle = QStringLiteral("Lista cererilor");
     layout.office = QStringLiteral("U.A.T. ALBESTI");
     layout.workMonth = QStringLiteral("11.2026");
@@ -39,6 +40,11 @@ TEST(GridExportExcel, WritesTitlesRowsNumbersAndDates)
     const QStringList titles = {"Nume si prenume", "Nr.", "Data", "Suma"};
     for (int c = 0; c < titles.size(); ++c)
         EXPECT_EQ(cellOf(s, 3, c + 1)[1].toString(), titles[c]);
+    // a band is named where its run of shown columns starts; a moved column starts a new run
+    EXPECT_EQ(cellOf(s, 2, 1)[1].toString(), QStringLiteral("Cererea"));
+    EXPECT_TRUE(isBlank(s, 2, 2));
+    EXPECT_EQ(cellOf(s, 2, 3)[1].toString(), QStringLiteral("Cererea"));
+    EXPECT_TRUE(isBlank(s, 2, 4));
     EXPECT_EQ(cellOf(s, 4, 1)[1].toString(), QStringLiteral("POP ION"));
     EXPECT_EQ(cellOf(s, 4, 2), QJsonArray({2, 1.0, cellOf(s, 4, 2)[2]}));
     EXPECT_EQ(cellOf(s, 4, 3)[0].toInt(), 3);  // a date cell for xlrd
