@@ -2,9 +2,6 @@
 
 #include "applications/numbering_dialog.h"
 #include "core/dialogs/message_dialog.h"
-#include "documents/grid_export_excel.h"
-#include "documents/payment_statement.h"
-#include "documents/payment_statement_dialog.h"
 #include "core/dialogs/problem_balloon.h"
 #include "core/query_model.h"
 #include "core/session.h"
@@ -12,6 +9,9 @@
 #include "core/text/month_key.h"
 #include "core/widgets/banded_table.h"
 #include "core/dialogs/not_available.h"
+#include "documents/grid_export_excel.h"
+#include "documents/payment_statement.h"
+#include "documents/payment_statement_dialog.h"
 #include "ui_applications_list.h"
 
 #include <QApplication>
@@ -420,12 +420,18 @@ void TCereriF::BitBtn8Click()
 
 void TCereriF::BitBtn7Click()
 {
-    TTipStatF dialog(this);
-    if (!dialog.Execute(session_))
-        return;
+    const QString title = QStringLiteral("Situatie Plati");
     QString error;
-    if (!buildPaymentStatement(session_, dialog.choice(), true, nullptr, &error))
-        dialogs::Mesaj(QStringLiteral("Situatie Plati"), u'\r' + error, dialogs::OK, dialogs::Error);
+    try {
+        TTipStatF dialog(this);
+        if (!dialog.Execute(session_))
+            return;
+        if (buildPaymentStatement(session_, dialog.choice(), true, nullptr, &error))
+            return;
+    } catch (const dbf::DbError &e) {  // the localities' query: a table locked or damaged
+        error = e.message();
+    }
+    dialogs::Mesaj(title, u'\r' + error, dialogs::OK, dialogs::Error);
 }
 
 GridExportLayout TCereriF::exportLayout() const

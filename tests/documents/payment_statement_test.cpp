@@ -63,7 +63,7 @@ protected:
 TEST_F(PaymentStatementTest, EachSheetSelectsByMonthStatusLocalityAndLetters)
 {
     add({1, "BRAN ION", "ALBESTI", "100", "0", "0"});
-    add({2, "CALIN ANA", "ALBESTI", "0", "20", "0"});
+    add({2, "CALIN ANA", "ALBESTI", "0", "20", ""});  // a blank supplement must not hide the others
     add({3, "FANEL O'NEIL", "SAT \"NOU\"", "50", "0", "10"});
     add({4, "FZZA ZENO", "ALBESTI", "50", "0", "0"});
     add({5, "GHITA DAN", "ALBESTI", "50", "0", "0"});
