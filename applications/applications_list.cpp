@@ -13,6 +13,9 @@
 #include "core/platform/file_association.h"
 #include "documents/rtf/application_documents.h"
 #include "documents/rtf/choose_applications_dialog.h"
+#include "documents/grid_export_excel.h"
+#include "documents/payment_statement.h"
+#include "documents/payment_statement_dialog.h"
 #include "ui_applications_list.h"
 
 #include <QApplication>
@@ -62,7 +65,7 @@ struct ExportChoice {
     QString name;
     std::optional<GridExportFormat> format;  // nullopt: the clipboard
     QString filter;
-    bool available = true;
+    bool excel = false;  // written by the workbook engine
 };
 
 const QList<ExportChoice> &exportChoices()
@@ -74,8 +77,8 @@ const QList<ExportChoice> &exportChoices()
         {QStringLiteral("Text separat prin tab (*.txt)"), GridExportFormat::TabText, QStringLiteral("Fisiere text (*.txt)")},
         {QStringLiteral("Text (*.txt)"), GridExportFormat::Text, QStringLiteral("Fisiere text (*.txt)")},
         {QStringLiteral("Clipboard"), std::nullopt, {}},
-        {QStringLiteral("Excel (*.xls)"), std::nullopt, {}, false},
-        {QStringLiteral("RTF (*.rtf)"), std::nullopt, {}, false},
+        {QStringLiteral("Excel (*.xls)"), std::nullopt, QStringLiteral("Fisiere Excel (*.xls)"), true},
+        {QStringLiteral("Document RTF (*.rtf)"), GridExportFormat::Rtf, QStringLiteral("Documente RTF (*.rtf)")},
     };
     return choices;
 }
@@ -189,9 +192,10 @@ TCereriF::TCereriF(Session &session, QWidget *parent)
     connect(ui->BitBtn5, &QPushButton::clicked, this, &TCereriF::BitBtn5Click);
     connect(ui->BitBtn8, &QPushButton::clicked, this, &TCereriF::BitBtn8Click);
     connect(ui->BitBtn9, &QPushButton::clicked, this, &TCereriF::BitBtn9Click);
+    connect(ui->BitBtn7, &QPushButton::clicked, this, &TCereriF::BitBtn7Click);
 
     // Commands whose work comes with later versions: visible, and they say so.
-    for (QPushButton *button : {ui->BitBtn4, ui->BitBtn12, ui->BitBtn13, ui->BitBtn7})
+    for (QPushButton *button : {ui->BitBtn4, ui->BitBtn12, ui->BitBtn13})
         connect(button, &QPushButton::clicked, this, [button] { NotAvailable(plainCaption(button)); });
     auto addMenu = [this](QPushButton *button, const QStringList &items) {
         auto *menu = new QMenu(button);
@@ -442,6 +446,22 @@ void TCereriF::BitBtn8Click()
     NotAvailable(plainCaption(ui->BitBtn8));
 }
 
+void TCereriF::BitBtn7Click()
+{
+    const QString title = QStringLiteral("Situatie Plati");
+    QString error;
+    try {
+        TTipStatF dialog(this);
+        if (!dialog.Execute(session_))
+            return;
+        if (buildPaymentStatement(session_, dialog.choice(), true, nullptr, &error))
+            return;
+    } catch (const dbf::DbError &e) {  // the localities' query: a table locked or damaged
+        error = e.message();
+    }
+    dialogs::Mesaj(title, u'\r' + error, dialogs::OK, dialogs::Error);
+}
+
 GridExportLayout TCereriF::exportLayout() const
 {
     GridExportLayout layout;
@@ -473,12 +493,8 @@ void TCereriF::BitBtn9Click()
     if (choice < 0)
         return;
     const ExportChoice &c = exportChoices()[choice];
-    if (!c.available) {
-        NotAvailable(title);
-        return;
-    }
     const GridExportLayout layout = exportLayout();
-    if (!c.format) {
+    if (!c.format && !c.excel) {
         auto *mime = new QMimeData;
         mime->setText(gridExportText(*model_, layout, GridExportFormat::TabText));
         mime->setHtml(gridExportText(*model_, layout, GridExportFormat::Html));
@@ -493,7 +509,9 @@ void TCereriF::BitBtn9Click()
     if (path.isEmpty())
         return;
     QString error;
-    if (!writeGridExport(path, *model_, layout, *c.format, &error))
+    const bool written = c.excel ? writeGridExportXls(path, *model_, layout, &error)
+                                 : writeGridExport(path, *model_, layout, *c.format, &error);
+    if (!written)
         dialogs::Mesaj(title, u'\r' + error, dialogs::OK,
                        dialogs::Error);
 }

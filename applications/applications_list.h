@@ -79,6 +79,7 @@ private:
     void BitBtn5Click();
     void BitBtn8Click();
     void BitBtn9Click();
+    void BitBtn7Click();
     bool needsList(QPushButton *button);
     void logForRow(const QString &what, qint64 key);
     // The documents of the current application and of the month.

@@ -1,6 +1,6 @@
-// Writes the spreadsheet templates the program carries (resources/templates/*.xls) with the
-// program's own workbook engine. Run by hand when a template's layout changes:
-//   build/tools/vatrix_make_templates resources/templates
+// Writes the spreadsheet templates the program carries with the program's own workbook engine.
+// The build runs it (resources/CMakeLists.txt) and embeds what it writes:
+//   vatrix_make_templates <folder>
 
 #include "documents/sheet/payment_statement_template.h"
 #include "documents/sheet/workbook.h"

@@ -277,6 +277,7 @@ const FunctionInfo Functions[] = {
     {0, "COUNT", -1},   {1, "IF", -1},       {2, "ISNA", 1},       {3, "ISERROR", 1},   {4, "SUM", -1},
     {5, "AVERAGE", -1}, {6, "MIN", -1},      {7, "MAX", -1},       {8, "ROW", -1},      {9, "COLUMN", -1},
     {10, "NA", 0},      {24, "ABS", 1},      {25, "INT", 1},       {27, "ROUND", 2},    {31, "MID", 3},
+    {33, "VALUE", 1},
     {32, "LEN", 1},     {36, "AND", -1},     {37, "OR", -1},       {38, "NOT", 1},      {39, "MOD", 2},
     {65, "DATE", 3},    {74, "NOW", 0},      {100, "CHOOSE", -1},  {111, "CHAR", 1},    {112, "LOWER", 1},
     {113, "UPPER", 1},  {115, "LEFT", -1},   {116, "RIGHT", -1},   {118, "TRIM", 1},    {169, "COUNTA", -1},

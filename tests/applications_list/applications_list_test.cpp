@@ -285,8 +285,7 @@ TEST(ApplicationsList, LaterCommandsSayTheyAreNotAvailable)
     w.show();
     const std::pair<const char *, const char *> buttons[] = {
         {"BitBtn8", "Modificare Data cereri"}, {"BitBtn4", "Modificare Numar luni"},
-        {"BitBtn12", "Adauga cereri din alta luna"}, {"BitBtn13", "Sterge cereri din alta luna"},
-        {"BitBtn7", "Situatie Plati"}};
+        {"BitBtn12", "Adauga cereri din alta luna"}, {"BitBtn13", "Sterge cereri din alta luna"}};
     for (const auto &[name, title] : buttons) {
         f.messages.clear();
         QTest::mouseClick(f.button(w, name), Qt::LeftButton);
@@ -355,12 +354,6 @@ TEST(ApplicationsList, ExportWritesTheFileChosenOrTheClipboard)
     EXPECT_EQ(layout.columns.mid(0, 3), QList<int>({4, 0, 1}));
     EXPECT_FALSE(layout.columns.contains(5));
     EXPECT_EQ(layout.bandOf.value(9), "Dispozitia");
-
-    f.messages.clear();
-    choose("Excel");
-    QTest::mouseClick(f.button(w, "BitBtn9"), Qt::LeftButton);
-    ASSERT_EQ(f.messages.size(), 1);
-    EXPECT_EQ(f.messages[0].text, "\rFunctia nu este disponibila in aceasta versiune.");
 }
 
 TEST(ApplicationsList, NumberingFromTheListLogsOnlyWhenDone)

@@ -1,0 +1,108 @@
+#include "documents/payment_statement.h"
+
+#include "core/dbf/sql_database.h"
+#include "core/session.h"
+#include "documents/template_filler.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace vatrix {
+
+const QStringList &paymentStatementLetters()
+{
+    static const QStringList letters = QStringLiteral("A B C D E F G H I J K L M N O P R S T U V Z").split(u' ');
+    return letters;
+}
+
+QStringList paymentStatementLocalities(dbf::Database &db, int monthKey)
+{
+    QStringList localities;
+    dbf::Query query(db, QStringLiteral("SELECT DISTINCT LOCALIT FROM Cereri WHERE LUNACRT=? AND TRIM(LOCALIT)<>'' ORDER BY LOCALIT"),
+                     {monthKey});
+    while (query.next())
+        localities << query.text(0);
+    return localities;
+}
+
+QString paymentStatementQuery(const PaymentStatementChoice &choice, int monthKey, int sheet, QVariantList *params)
+{
+    QString sql = QStringLiteral(
+        "SELECT NR_CERE, SUBSEMN AS TITULAR, CNP, NR_DISP||'/' AS NRDISP, DATADISP, ADRESA, LOCALIT, CUANTUM, NR_LUNI, "
+        "TOTAL, SUMAL, SUMAG, SUMAT, SUMAE FROM Cereri WHERE LUNACRT=? AND STATUT=?");
+    *params = {monthKey, QStringLiteral("APROBAT")};
+    if (!choice.locality.isEmpty()) {
+        sql += QStringLiteral(" AND LOCALIT=?");
+        *params << choice.locality;
+    }
+    sql += QStringLiteral(" AND SUBSEMN>=?");
+    *params << QString(choice.firstLetter);
+    if (choice.lastLetter != u'Z') {
+        sql += QStringLiteral(" AND SUBSEMN<=?");
+        *params << QString(choice.lastLetter) + QStringLiteral("ZZ");
+    }
+    // A blank amount counts as 0, as it does in the table; a NULL must not drop the row.
+    if (sheet == 2)
+        sql += QStringLiteral(" AND IFNULL(TOTAL,0)>0");
+    else if (sheet == 3)
+        sql += QStringLiteral(" AND IFNULL(SUMAL,0)+IFNULL(SUMAG,0)+IFNULL(SUMAT,0)+IFNULL(SUMAE,0)>0");
+    sql += QStringLiteral(" ORDER BY TITULAR");
+    return sql;
+}
+
+void replacePaymentStatementHeader(TExpXLSOLE &filler, const OfficeSettings &office, const QString &period)
+{
+    const QString blank = QStringLiteral(" ");
+    auto pick = [](const QString &name, const QString &title, const QString &otherwise, const QString &otherName) {
+        return name.trimmed().isEmpty() ? std::pair{otherwise, otherName} : std::pair{title, name};
+    };
+    filler.ReplaceText(QStringLiteral("#JUDET"), QStringLiteral("Judet   ") + office.countyCode + QStringLiteral(" - ") + office.county);
+    // "#PRIMARIA" before "#PRIMAR", which is a part of it.
+    filler.ReplaceText(QStringLiteral("#PRIMARIA"),
+                       QStringLiteral("Primaria   ") + office.fiscalCode + QStringLiteral(" - ") + office.uatName);
+    filler.ReplaceText(QStringLiteral("#LUNA"), period);
+    const auto accountant = pick(office.accountant, QStringLiteral("Contabil,"), blank, blank);
+    filler.ReplaceText(QStringLiteral("#C1"), accountant.first);
+    filler.ReplaceText(QStringLiteral("#C2"), accountant.second);
+    const auto head = pick(office.director, QStringLiteral("DIRECTOR,"), QStringLiteral("PRIMAR,"), office.mayor);
+    filler.ReplaceText(QStringLiteral("#P1"), head.first);
+    filler.ReplaceText(QStringLiteral("#PRIMAR"), head.second);
+    const auto preparer = pick(office.preparedBy, QStringLiteral("Intocmit,"), blank, blank);
+    filler.ReplaceText(QStringLiteral("#I1"), preparer.first);
+    filler.ReplaceText(QStringLiteral("#I2"), preparer.second);
+}
+
+bool buildPaymentStatement(Session &session, const PaymentStatementChoice &choice, bool show, QString *workFile,
+                           QString *error)
+{
+    TExpXLSOLE filler(session.folders().temporary);
+    if (!filler.OpenTemplate(QDir(session.folders().data).filePath(QStringLiteral("Stat.xls")))) {
+        *error = filler.errorString();
+        return false;
+    }
+    try {
+        for (int sheet = 1; sheet <= 3; ++sheet) {
+            filler.SelectSheet(sheet);
+            replacePaymentStatementHeader(filler, session.office(), choice.period);
+            QVariantList params;
+            const QString sql = paymentStatementQuery(choice, session.workMonthKey(), sheet, &params);
+            dbf::Query query(session.store().db(), sql, params);
+            if (filler.FillRows(query) < 0) {
+                *error = filler.errorString();
+                return false;
+            }
+        }
+    } catch (const dbf::DbError &e) {
+        *error = e.message();
+        return false;
+    }
+    filler.SelectSheet(1);
+    const bool done = filler.SaveAndClose(show);
+    if (workFile && QFileInfo::exists(filler.WorkFile()))
+        *workFile = filler.WorkFile();
+    if (!done)
+        *error = filler.errorString();
+    return done;
+}
+
+}  // namespace vatrix
