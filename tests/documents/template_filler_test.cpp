@@ -3,6 +3,9 @@
 
 #include "documents/template_filler.h"
 
+#include <QProcess>
+#include <QStandardPaths>
+
 #include "core/dbf/sql_database.h"
 #include "documents_test_support.h"
 
@@ -241,3 +244,33 @@ TEST_F(TemplateFillerTest, TemplateFormulasWithDateAndTextFunctionsReadBack)
 }
 
 }  // namespace
+
+// Offices edit the templates in their own office suite: the template saved again by LibreOffice
+// must still fill. Runs where LibreOffice is installed.
+TEST_F(TemplateFillerTest, TemplateSavedByLibreOfficeStillFills)
+{
+    const QString soffice = QStandardPaths::findExecutable(QStringLiteral("soffice"));
+    if (soffice.isEmpty())
+        GTEST_SKIP() << "LibreOffice (soffice) is not installed";
+    const QString out = dir.filePath(QStringLiteral("lo"));
+    QProcess convert;
+    convert.start(soffice, {QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("lo-profile")),
+                            QStringLiteral("--headless"), QStringLiteral("--convert-to"), QStringLiteral("xls:MS Excel 97"),
+                            QStringLiteral("--outdir"), out, stat});
+    ASSERT_TRUE(convert.waitForFinished(180'000));
+    const QString resaved = out + QStringLiteral("/Stat.xls");
+    ASSERT_TRUE(QFileInfo::exists(resaved)) << convert.readAllStandardError().toStdString();
+
+    addRecord(QStringLiteral("CRISAN ION"), QStringLiteral("2026-11-20"), 120.5, 0, 30);
+    addRecord(QStringLiteral("ALBU ANA"), QVariant(), 0, 16, 0);
+    TExpXLSOLE filler(temp);
+    ASSERT_TRUE(filler.OpenTemplate(resaved)) << filler.errorString().toStdString();
+    dbf::Query query(db, QStringLiteral("SELECT * FROM r ORDER BY TITULAR"));
+    EXPECT_EQ(filler.FillRows(query), 2);
+    ASSERT_TRUE(filler.SaveAndClose(false)) << filler.errorString().toStdString();
+    const QJsonObject s = sheetOf(inspect(QStringLiteral("inspect_xls.py"), filler.WorkFile()), 0);
+    EXPECT_EQ(cellOf(s, 11, 2)[1].toString(), QStringLiteral("ALBU ANA"));
+    EXPECT_EQ(cellOf(s, 12, 2)[1].toString(), QStringLiteral("CRISAN ION"));
+    EXPECT_EQ(cellOf(s, 12, 7)[1].toDouble(), 120.5);
+    EXPECT_EQ(formulaOf(s, 13, 7), QStringLiteral("SUM(G10:G12)"));
+}
