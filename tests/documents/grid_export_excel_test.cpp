@@ -35,7 +35,7 @@ TEST(GridExportExcel, WritesTitlesRowsNumbersAndDates)
     const QString path = dir.filePath(QStringLiteral("lista.xls"));
     QString error;
     ASSERT_TRUE(writeGridExportXls(path, model, layout, &error)) << error.toStdString();
-    const QJsonObject s = sheetOf(inspect(QStringLiteral("inspect_xls.py"), path), 0);
+    const QJsonObject s = sheetOf(inspect(QStringLiteral("read_xls.py"), path), 0);
     EXPECT_EQ(cellOf(s, 1, 1)[1].toString(), gridExportTitle(layout));
     const QStringList titles = {"Nume si prenume", "Nr.", "Data", "Suma"};
     for (int c = 0; c < titles.size(); ++c)

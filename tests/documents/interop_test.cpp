@@ -31,7 +31,7 @@ TEST(TemplateFillerInterop, EveryFixtureTakesTheFillerOperationsAndReadsBack)
     for (const QString &name : files) {
         SCOPED_TRACE(name.toStdString());
         const bool xlsx = name.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive);
-        const QString script = xlsx ? QStringLiteral("inspect_xlsx.py") : QStringLiteral("inspect_xls.py");
+        const QString script = xlsx ? QStringLiteral("read_xlsx.py") : QStringLiteral("read_xls.py");
         const QString source = folder.filePath(name);
         const QJsonObject before = sheetOf(inspect(script, source), 0);
 

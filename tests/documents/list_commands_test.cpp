@@ -67,7 +67,7 @@ TEST_F(ListCommandsTest, PaymentStatementIsFilledAndOpened)
     QTest::mouseClick(button(w, "BitBtn7"), Qt::LeftButton);
     ASSERT_EQ(opened.paths.size(), 1);
     EXPECT_TRUE(f.messages.isEmpty());
-    const QJsonObject s = sheetOf(inspect(QStringLiteral("inspect_xls.py"), opened.paths[0]), 0);
+    const QJsonObject s = sheetOf(inspect(QStringLiteral("read_xls.py"), opened.paths[0]), 0);
     EXPECT_EQ(cellOf(s, 6, 1)[1].toString(), QStringLiteral("noiembrie 2026"));
     EXPECT_EQ(cellOf(s, 11, 2)[1].toString(), QStringLiteral("ALBU ANA"));
     EXPECT_EQ(cellOf(s, 12, 2)[1].toString(), QStringLiteral("POP ION"));
@@ -102,7 +102,7 @@ TEST_F(ListCommandsTest, GridExportToExcelWritesTheShownRows)
     QTest::mouseClick(button(w, "BitBtn9"), Qt::LeftButton);
     EXPECT_EQ(offeredFilter, QStringLiteral("Fisiere Excel (*.xls)"));
     EXPECT_TRUE(f.messages.isEmpty());
-    const QJsonObject s = sheetOf(inspect(QStringLiteral("inspect_xls.py"), path), 0);
+    const QJsonObject s = sheetOf(inspect(QStringLiteral("read_xls.py"), path), 0);
     EXPECT_EQ(cellOf(s, 1, 1)[1].toString(), gridExportTitle(w.exportLayout()));
     EXPECT_EQ(cellOf(s, 2, 1)[1].toString(), QStringLiteral("Cererea"));
     EXPECT_TRUE(isBlank(s, 2, 2));  // a band is named once, over its first column

@@ -149,7 +149,7 @@ TEST_F(PaymentStatementTest, FilledStatementShowsTheValuesOnAllThreeSheets)
                                       &workFile, &error))
         << error.toStdString();
     EXPECT_TRUE(workFile.startsWith(f.temp));
-    const QJsonObject info = inspect(QStringLiteral("inspect_xls.py"), workFile);
+    const QJsonObject info = inspect(QStringLiteral("read_xls.py"), workFile);
 
     const QJsonObject all = sheetOf(info, 0);
     EXPECT_EQ(all.value(QStringLiteral("name")).toString(), QStringLiteral("Cumulat"));

@@ -72,7 +72,7 @@ TEST_F(TemplateFillerTest, ThreeRecordsGrowTheRowAndTheTotalsBelow)
     EXPECT_TRUE(saved.endsWith(QStringLiteral(".xls")));
     EXPECT_EQ(digest(stat), templateBefore);  // never written over the template
 
-    const QJsonObject s = sheetOf(inspect(QStringLiteral("inspect_xls.py"), saved), 0);
+    const QJsonObject s = sheetOf(inspect(QStringLiteral("read_xls.py"), saved), 0);
     const char *names[] = {"ALBU ANA", "BRAN VASILE", "CRISAN ION"};
     for (int k = 0; k < 3; ++k) {
         EXPECT_EQ(cellOf(s, 11 + k, 1)[1].toDouble(), k + 1.0);
@@ -237,7 +237,7 @@ TEST_F(TemplateFillerTest, TemplateFormulasWithDateAndTextFunctionsReadBack)
     }
     const QString path = dir.filePath(QStringLiteral("functii.xls"));
     ASSERT_TRUE(book->save(path));
-    const QJsonObject s = sheetOf(inspect(QStringLiteral("inspect_xls.py"), path), 0);
+    const QJsonObject s = sheetOf(inspect(QStringLiteral("read_xls.py"), path), 0);
     EXPECT_EQ(formulaOf(s, 2, 2), QStringLiteral("VALUE(MID(A1,2.0,2.0))"));
     EXPECT_EQ(formulaOf(s, 3, 2), QStringLiteral("INT(A2/2.0)"));
     EXPECT_EQ(formulaOf(s, 4, 2), QStringLiteral("DATE(2026.0,11.0,20.0)-TODAY()"));
@@ -268,7 +268,7 @@ TEST_F(TemplateFillerTest, TemplateSavedByLibreOfficeStillFills)
     dbf::Query query(db, QStringLiteral("SELECT * FROM r ORDER BY TITULAR"));
     EXPECT_EQ(filler.FillRows(query), 2);
     ASSERT_TRUE(filler.SaveAndClose(false)) << filler.errorString().toStdString();
-    const QJsonObject s = sheetOf(inspect(QStringLiteral("inspect_xls.py"), filler.WorkFile()), 0);
+    const QJsonObject s = sheetOf(inspect(QStringLiteral("read_xls.py"), filler.WorkFile()), 0);
     EXPECT_EQ(cellOf(s, 11, 2)[1].toString(), QStringLiteral("ALBU ANA"));
     EXPECT_EQ(cellOf(s, 12, 2)[1].toString(), QStringLiteral("CRISAN ION"));
     EXPECT_EQ(cellOf(s, 12, 7)[1].toDouble(), 120.5);

@@ -39,7 +39,7 @@ TEST(CompoundFileTest, StreamsOfEverySizeRoundTrip)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(file);
     f.close();
-    const QJsonObject seen = vatrix::sheet::test::inspect(QStringLiteral("inspect_cfb.py"), f.fileName());
+    const QJsonObject seen = vatrix::sheet::test::inspect(QStringLiteral("read_cfb.py"), f.fileName());
     for (int i = 0; i < sizes.size(); ++i) {
         const QJsonArray s = seen.value(QStringLiteral("S%1").arg(i)).toArray();
         ASSERT_EQ(s.size(), 2) << i;

@@ -54,7 +54,7 @@ TEST(PaymentStatementTemplateTest, ThreeRecordsGrowTheTotals)
         }
         const QString file = dir.filePath(xlsx ? QStringLiteral("Stat.xlsx") : QStringLiteral("Stat.xls"));
         ASSERT_TRUE(book->save(file, &error)) << error.toStdString();
-        const QJsonObject info = inspect(xlsx ? QStringLiteral("inspect_xlsx.py") : QStringLiteral("inspect_xls.py"), file);
+        const QJsonObject info = inspect(xlsx ? QStringLiteral("read_xlsx.py") : QStringLiteral("read_xls.py"), file);
         const QJsonObject s = info.value(QStringLiteral("sheets")).toArray()[0].toObject();
         auto value = [&](int row, int column) {
             const QJsonValue v = s.value(QStringLiteral("cells")).toObject().value(QStringLiteral("%1,%2").arg(row).arg(column));

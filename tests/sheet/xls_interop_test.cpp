@@ -57,7 +57,7 @@ TEST_F(XlsInteropTest, ReadsWhatXlrdReadsAndSavesItUnchanged)
 {
     for (const char *name : XlsFixtures) {
         const QString source = fixturePath(QString::fromLatin1(name));
-        const QJsonObject before = inspect(QStringLiteral("inspect_xls.py"), source);
+        const QJsonObject before = inspect(QStringLiteral("read_xls.py"), source);
         QString error;
         auto book = Workbook::open(source, &error);
         ASSERT_TRUE(book) << error.toStdString();
@@ -65,7 +65,7 @@ TEST_F(XlsInteropTest, ReadsWhatXlrdReadsAndSavesItUnchanged)
 
         const QString saved = m_dir.filePath(QString::fromLatin1(name));
         ASSERT_TRUE(book->save(saved, &error)) << error.toStdString();
-        const QJsonObject after = inspect(QStringLiteral("inspect_xls.py"), saved);
+        const QJsonObject after = inspect(QStringLiteral("read_xls.py"), saved);
         for (const char *key : {"biff", "xf", "fonts", "formats"})
             EXPECT_EQ(after.value(QLatin1String(key)), before.value(QLatin1String(key))) << name << key;
         const QJsonArray b = before.value(QStringLiteral("sheets")).toArray();
@@ -113,7 +113,7 @@ TEST_F(XlsInteropTest, ChangesAndRowCopiesInExcelFiles)
     ragged->setCell(1, 1, CellValue::text(QStringLiteral("nou")));
     const QString raggedOut = m_dir.filePath(QStringLiteral("ragged.xls"));
     ASSERT_TRUE(ragged->save(raggedOut, &error)) << error.toStdString();
-    const QJsonArray rs = inspect(QStringLiteral("inspect_xls.py"), raggedOut).value(QStringLiteral("sheets")).toArray();
+    const QJsonArray rs = inspect(QStringLiteral("read_xls.py"), raggedOut).value(QStringLiteral("sheets")).toArray();
     const QJsonObject r0 = rs[0].toObject();
     EXPECT_EQ(r0.value(QStringLiteral("rows")).toInt(), 8);
     EXPECT_EQ(cellOf(r0, 1, 1)[1].toString(), QStringLiteral("a"));
@@ -131,7 +131,7 @@ TEST_F(XlsInteropTest, ChangesAndRowCopiesInExcelFiles)
     ASSERT_TRUE(formate->insertRowCopies(1, 2, &error)) << error.toStdString();
     const QString formateOut = m_dir.filePath(QStringLiteral("Formate.xls"));
     ASSERT_TRUE(formate->save(formateOut, &error)) << error.toStdString();
-    const QJsonObject f1 = inspect(QStringLiteral("inspect_xls.py"), formateOut).value(QStringLiteral("sheets")).toArray()[1].toObject();
+    const QJsonObject f1 = inspect(QStringLiteral("read_xls.py"), formateOut).value(QStringLiteral("sheets")).toArray()[1].toObject();
     EXPECT_EQ(f1.value(QStringLiteral("merged")).toArray(), QJsonArray({QJsonArray({5, 3, 7, 5})}));
     EXPECT_EQ(cellOf(f1, 5, 3)[1].toString(), QStringLiteral("MERGED CELLS"));
     for (int r = 1; r <= 3; ++r)
@@ -143,7 +143,7 @@ TEST_F(XlsInteropTest, FormulasOnOtherSheetsFollowInsertedRows)
     // profiles.xls: PROFILELEVELS holds formulas such as E10+B10*(TRAVERSALCHAINAGE!I10:I10-...)
     QString error;
     const QString source = fixturePath(QStringLiteral("profiles.xls"));
-    const QJsonObject before = inspect(QStringLiteral("inspect_xls.py"), source);
+    const QJsonObject before = inspect(QStringLiteral("read_xls.py"), source);
     auto book = Workbook::open(source, &error);
     ASSERT_TRUE(book) << error.toStdString();
     int traversal = -1, levels = -1;
@@ -162,7 +162,7 @@ TEST_F(XlsInteropTest, FormulasOnOtherSheetsFollowInsertedRows)
     ASSERT_TRUE(book->insertRowCopies(5, 2, &error)) << error.toStdString();
     const QString out = m_dir.filePath(QStringLiteral("profiles.xls"));
     ASSERT_TRUE(book->save(out, &error)) << error.toStdString();
-    const QJsonObject after = inspect(QStringLiteral("inspect_xls.py"), out);
+    const QJsonObject after = inspect(QStringLiteral("read_xls.py"), out);
     const QJsonObject lb = before.value(QStringLiteral("sheets")).toArray()[levels].toObject();
     const QJsonObject la = after.value(QStringLiteral("sheets")).toArray()[levels].toObject();
     EXPECT_EQ(formulaOf(la, 10, 10), QStringLiteral("E10+B10*(TRAVERSALCHAINAGE!I12:I12-TRAVERSALCHAINAGE!D12:D12)"));

@@ -28,7 +28,7 @@ TEST_F(XlsWorkbookTest, NewWorkbookReadsBackInXlrd)
     auto book = buildTemplate(Workbook::createXls());
     QString error;
     ASSERT_TRUE(book->save(path(QStringLiteral("new.xls")), &error)) << error.toStdString();
-    const QJsonObject info = inspect(QStringLiteral("inspect_xls.py"), path(QStringLiteral("new.xls")));
+    const QJsonObject info = inspect(QStringLiteral("read_xls.py"), path(QStringLiteral("new.xls")));
     const QJsonArray sheets = info.value(QStringLiteral("sheets")).toArray();
     ASSERT_EQ(sheets.size(), 2);
     const QJsonObject s = sheets[0].toObject();
@@ -75,7 +75,7 @@ TEST_F(XlsWorkbookTest, InsertRowCopiesMovesAndGrowsLikeASpreadsheet)
     book->setCell(11, 15, CellValue());
     ASSERT_TRUE(book->save(path(QStringLiteral("filled.xls")), &error)) << error.toStdString();
 
-    const QJsonObject s = inspect(QStringLiteral("inspect_xls.py"), path(QStringLiteral("filled.xls")))
+    const QJsonObject s = inspect(QStringLiteral("read_xls.py"), path(QStringLiteral("filled.xls")))
                               .value(QStringLiteral("sheets")).toArray()[0].toObject();
     EXPECT_EQ(formulaOf(s, 14, 7), QStringLiteral("SUM(G10:G13)"));
     EXPECT_EQ(formulaOf(s, 14, 9), QStringLiteral("SUM(I10:I13)+M13"));
@@ -139,7 +139,7 @@ TEST_F(XlsWorkbookTest, SharedStringsSpanContinueRecords)
     book->setCell(1, 2, CellValue::text(texts[0]));  // a repeated string
     QString error;
     ASSERT_TRUE(book->save(path(QStringLiteral("sst.xls")), &error)) << error.toStdString();
-    const QJsonObject s = inspect(QStringLiteral("inspect_xls.py"), path(QStringLiteral("sst.xls")))
+    const QJsonObject s = inspect(QStringLiteral("read_xls.py"), path(QStringLiteral("sst.xls")))
                               .value(QStringLiteral("sheets")).toArray()[0].toObject();
     for (int i = 0; i < texts.size() - 1; ++i)
         ASSERT_EQ(cellOf(s, i + 1, 1)[1].toString(), texts[i]) << i;
@@ -281,7 +281,7 @@ TEST_F(XlsWorkbookTest, SharedFormulasAreExpandedWhenRowsMove)
     ASSERT_TRUE(opened->insertRowCopies(11, 2, &error)) << error.toStdString();
     EXPECT_EQ(opened->cell(14, 8).formulaText(), QStringLiteral("SUM(H10:H13)"));
     ASSERT_TRUE(opened->save(path(QStringLiteral("shared.xls")), &error)) << error.toStdString();
-    const QJsonObject s = inspect(QStringLiteral("inspect_xls.py"), path(QStringLiteral("shared.xls")))
+    const QJsonObject s = inspect(QStringLiteral("read_xls.py"), path(QStringLiteral("shared.xls")))
                               .value(QStringLiteral("sheets")).toArray()[0].toObject();
     EXPECT_EQ(formulaOf(s, 14, 7), QStringLiteral("SUM(G10:G13)"));
     EXPECT_EQ(formulaOf(s, 14, 8), QStringLiteral("SUM(H10:H13)"));
@@ -293,7 +293,7 @@ TEST_F(XlsWorkbookTest, SharedFormulasAreExpandedWhenRowsMove)
     ASSERT_TRUE(kept);
     kept->setCell(1, 1, CellValue::text(QStringLiteral("x")));
     ASSERT_TRUE(kept->save(path(QStringLiteral("kept.xls")), &error));
-    const QJsonObject k = inspect(QStringLiteral("inspect_xls.py"), path(QStringLiteral("kept.xls")))
+    const QJsonObject k = inspect(QStringLiteral("read_xls.py"), path(QStringLiteral("kept.xls")))
                               .value(QStringLiteral("sheets")).toArray()[0].toObject();
     EXPECT_EQ(k.value(QStringLiteral("records")).toObject().value(QStringLiteral("04bc")).toInt(), 1);
 }

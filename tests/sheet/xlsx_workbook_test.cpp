@@ -17,7 +17,7 @@ namespace {
 
 QJsonObject sheetInfo(const QString &file, int index)
 {
-    return inspect(QStringLiteral("inspect_xlsx.py"), file).value(QStringLiteral("sheets")).toArray()[index].toObject();
+    return inspect(QStringLiteral("read_xlsx.py"), file).value(QStringLiteral("sheets")).toArray()[index].toObject();
 }
 
 QJsonValue at(const QJsonObject &sheet, const char *what, int row, int column)
@@ -135,8 +135,8 @@ TEST_F(XlsxWorkbookTest, InteropSampleKeepsItsOtherParts)
     ASSERT_TRUE(book->insertRowCopies(2, 1, &error)) << error.toStdString();
     ASSERT_TRUE(book->save(path(QStringLiteral("sample.xlsx")), &error)) << error.toStdString();
 
-    const QJsonObject before = inspect(QStringLiteral("inspect_xlsx.py"), source);
-    const QJsonObject after = inspect(QStringLiteral("inspect_xlsx.py"), path(QStringLiteral("sample.xlsx")));
+    const QJsonObject before = inspect(QStringLiteral("read_xlsx.py"), source);
+    const QJsonObject after = inspect(QStringLiteral("read_xlsx.py"), path(QStringLiteral("sample.xlsx")));
     QJsonObject entriesBefore = before.value(QStringLiteral("entries")).toObject();
     QJsonObject entriesAfter = after.value(QStringLiteral("entries")).toObject();
     EXPECT_NE(entriesAfter.take(QStringLiteral("xl/worksheets/sheet1.xml")), entriesBefore.take(QStringLiteral("xl/worksheets/sheet1.xml")));
