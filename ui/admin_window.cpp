@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "core/text/formats.h"
 #include "core/validators/codes.h"
+#include "core/validators/upper_case.h"
 #include "ui/edit_password_dialog.h"
 #include "ui_admin_window.h"
 
@@ -96,7 +97,7 @@ TForm4::TForm4(OfficeSettings &office, Settings &settings, AdminFolders folders,
     ui->JudetC->addItems(OfficeSettings::counties());
     ui->JudetC->setCurrentIndex(-1);
     ui->ComboBox1->addItems(OfficeSettings::localityKinds());
-    ui->Localit->setValidator(new UpperCaseValidator(ui->Localit));
+    validators::forceUpperCase(ui->Localit);
     ui->RecalcB->setEnabled(false);
 
     // The labels Cap1..Cap10 show the lower bound of the next row: they follow Lim1..Lim10.

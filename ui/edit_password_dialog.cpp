@@ -2,22 +2,17 @@
 
 #include "core/dialogs/problem_balloon.h"
 #include "core/text/formats.h"
+#include "core/validators/upper_case.h"
 #include "ui_edit_password_dialog.h"
 
 #include <QKeyEvent>
 
 namespace vatrix {
 
-QValidator::State UpperCaseValidator::validate(QString &input, int &) const
-{
-    input = input.toUpper();
-    return Acceptable;
-}
-
 TEditPassF::TEditPassF(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TEditPassF>())
 {
     ui->setupUi(this);
-    ui->Parola->setValidator(new UpperCaseValidator(ui->Parola));
+    validators::forceUpperCase(ui->Parola);
     connect(ui->MemoreazaB, &QPushButton::clicked, this, &TEditPassF::memorize);
 }
 

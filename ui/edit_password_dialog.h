@@ -2,7 +2,6 @@
 // TEditPassF, "Schimbare parola": asks for a new password of the remote backup account.
 
 #include <QDialog>
-#include <QValidator>
 
 #include <memory>
 
@@ -11,16 +10,6 @@ class TEditPassF;
 }
 
 namespace vatrix {
-
-/// Turns what is typed into upper case as it is typed (the caret stays where it was).
-class UpperCaseValidator : public QValidator
-{
-    Q_OBJECT
-
-public:
-    using QValidator::QValidator;
-    State validate(QString &input, int &pos) const override;
-};
 
 class TEditPassF : public QDialog
 {
