@@ -399,19 +399,11 @@ void TCereriF::DelCerereBClick()
 
     // The application and its members go together or not at all; the log tells only what happened.
     dbf::Database &db = session_.store().db();
-    db.exec(QStringLiteral("BEGIN"));
     int removed = 0;
-    try {
+    db.transaction([&] {
         removed = db.exec(QStringLiteral("DELETE FROM Cereri WHERE NRCRT=?"), {key});
         db.exec(QStringLiteral("DELETE FROM Oameni WHERE NRCRT=?"), {key});
-        db.exec(QStringLiteral("COMMIT"));
-    } catch (...) {
-        try {
-            db.exec(QStringLiteral("ROLLBACK"));
-        } catch (...) {
-        }
-        throw;
-    }
+    });
     if (removed > 0)
         session_.log().LogAction(QStringLiteral("Stergere Cerere ") + number + u'/' + text::formatDate(date)
                                  + QStringLiteral(" - ") + name);

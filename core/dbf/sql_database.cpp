@@ -173,6 +173,22 @@ bool Database::isAttached(const QString &name) const { return d->attached.contai
 
 QString Database::pathOf(const QString &name) const { return d->attached.value(name.toUpper()).path; }
 
+void Database::transaction(const std::function<void()> &work)
+{
+    exec(QStringLiteral("BEGIN"));
+    try {
+        work();
+        exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        try {
+            exec(QStringLiteral("ROLLBACK"));
+        } catch (...) {
+            // the first failure is the one to report
+        }
+        throw;
+    }
+}
+
 int Database::exec(const QString &sql, const QVariantList &params)
 {
     Query q(*this, sql, params);

@@ -23,6 +23,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -66,6 +67,9 @@ public:
     /// Runs a statement that returns no rows, binding `params` to its "?" in order.
     /// Returns the number of rows changed.
     int exec(const QString &sql, const QVariantList &params = {});
+    /// Runs `work` as one change: every statement of it is kept, or none when it throws
+    /// (the exception then goes on).
+    void transaction(const std::function<void()> &work);
 
     /// Runs structural changes on an attached table (see alterTable), then attaches it again.
     void alter(const QString &name, const QList<FieldSpec> &add, const QStringList &drop);
