@@ -123,6 +123,7 @@ void TAddMembru::clearInputs()
 
 void TAddMembru::prepare(const QString &title, const QString &memberKey)
 {
+    setWindowTitle(title);
     ui->Titlu->setText(title);
     memberKey_ = memberKey;
     saved_ = false;

@@ -144,6 +144,7 @@ TEST(MemberDialog, GolesteEmptiesTheInputs)
     d.setValues(filled);
     d.prepare(QStringLiteral("Modificare membru"), QStringLiteral("10101"));
     EXPECT_EQ(d.values().name, filled.name) << "a member being modified keeps its values";
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("Modificare membru"));
     d.prepare(QStringLiteral("Adauga membru"), {});
     EXPECT_TRUE(isEmptied());
 
