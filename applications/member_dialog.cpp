@@ -4,35 +4,20 @@
 #include "core/dialogs/problem_balloon.h"
 #include "core/session.h"
 #include "core/text/formats.h"
+#include "core/validators/upper_case.h"
 #include "ui_member_dialog.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QScopeGuard>
-#include <QValidator>
 
 namespace vatrix {
 
 namespace {
 
-class UpperCaseInput : public QValidator
-{
-public:
-    using QValidator::QValidator;
-    State validate(QString &input, int &) const override
-    {
-        input = input.toUpper();
-        return Acceptable;
-    }
-};
-
 const QString kAddTitle = QStringLiteral("Adauga membru");
 
 }  // namespace
-
-void ForceUpperCase(QLineEdit *edit)
-{
-    edit->setValidator(new UpperCaseInput(edit));
-}
 
 bool EnterMovesOn(QDialog &dialog, QKeyEvent *event)
 {
@@ -77,8 +62,7 @@ TAddMembru::TAddMembru(Session &session, QWidget *parent)
 {
     ui->setupUi(this);
     ui->Heading->setColors(QColor(0x36, 0x5F, 0x9C), QColor(0x81, 0xA2, 0xD3));
-    ui->Titular->setMaxLength(32);
-    ForceUpperCase(ui->Titular);
+    validators::forceUpperCase(ui->Titular, 32);
     ui->CNP->setAcceptGol(false);
     ui->Venit->setMaskInt(7);
     ui->Venit->setMaskZec(2);

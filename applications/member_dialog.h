@@ -6,13 +6,13 @@
 
 #include <QDate>
 #include <QDialog>
-#include <QKeyEvent>
-#include <QLineEdit>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
 #include <optional>
+
+class QKeyEvent;
 
 namespace Ui {
 class TAddMembru;
@@ -73,11 +73,8 @@ private:
     bool saved_ = false;
 };
 
-/// Turns what is typed into `edit` into upper case as it is typed (names, suppliers and codes
-/// are kept in upper case; the supplement dialog's inputs use it too).
-void ForceUpperCase(QLineEdit *edit);
-/// Enter in these dialogs: presses a focused button, otherwise moves to the next input.
-/// False (and nothing done) for any other key.
+/// Enter in the member and supplement dialogs: presses a focused button, otherwise moves to the
+/// next input. False (and nothing done) for any other key.
 bool EnterMovesOn(QDialog &dialog, QKeyEvent *event);
 
 }  // namespace vatrix

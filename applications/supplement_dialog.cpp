@@ -6,6 +6,7 @@
 #include "core/dialogs/problem_balloon.h"
 #include "core/session.h"
 #include "core/text/formats.h"
+#include "core/validators/upper_case.h"
 #include "ui_supplement_dialog.h"
 
 #include <QCompleter>
@@ -75,10 +76,8 @@ TSelSupliment::TSelSupliment(Session &session, QWidget *parent)
     ui->Heading->setColors(QColor(0x36, 0x5F, 0x9C), QColor(0x81, 0xA2, 0xD3));
     const std::pair<QLineEdit *, int> texts[] = {
         {ui->Furnizor, 60}, {ui->CodClient, 20}, {ui->POD, 20}, {ui->Titular, 32}};
-    for (const auto &[edit, length] : texts) {
-        edit->setMaxLength(length);
-        ForceUpperCase(edit);
-    }
+    for (const auto &[edit, length] : texts)
+        validators::forceUpperCase(edit, length);
     ui->CNP->setAcceptGol(false);
     // The holder's labels sit in their group box; one width lines them up with the ones above.
     const QList<QLabel *> labels{ui->LabelFurnizor, ui->LabelCodClient, ui->LabelPOD, ui->LabelTitular, ui->LabelCNP};
