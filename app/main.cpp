@@ -3,6 +3,7 @@
 #include "app/app_context.h"
 #include "app/startup.h"
 #include "app/startup_window.h"
+#include "applications/application_editor.h"
 #include "applications/applications_list.h"
 #include "backup/automatic_backup.h"
 #include "backup/backup_window.h"
@@ -114,6 +115,8 @@ int main(int argc, char *argv[])
                 mainWindow.closeWithoutQuestions();  // a new server folder takes effect at the next start
         };
         TCereriF applications(session, &mainWindow);
+        TAddCerereF applicationEditor(session, &applications);
+        applications.editor = [&](std::optional<qint64> key) { return applicationEditor.editAndStore(key); };
         mainWindow.openApplications = [&] { applications.ShowList(); };
         TForm21 backupWindow(session, &mainWindow);
         mainWindow.openBackupWindow = [&] { return backupWindow.Execute(); };

@@ -9,7 +9,10 @@
 #include "core/session.h"
 #include "months/period_window.h"
 #include "months/working_months.h"
+#include "applications/application_editor.h"
 #include "applications/applications_list.h"
+#include "applications/member_dialog.h"
+#include "applications/supplement_dialog.h"
 #include "ui/admin_window.h"
 #include "ui/log_view.h"
 #include "ui/login_dialog.h"
@@ -144,5 +147,31 @@ int main(int argc, char *argv[])
     list.open();
     list.resize(1280, 640);
     save(&list, QStringLiteral("applications_list"));
+
+    // The first household in the editor, with its members and a gas supplement.
+    store.db().exec(QStringLiteral("UPDATE Cereri SET FURNT='TERMOFICARE SA', CODCLT='TF-10442', NRCONT='C 2231/2019', "
+                                   "ASOC='ASOCIATIA DE PROPRIETARI 12', FURNG='DISTRIGAZ NORD', CODCLG='G-88120', "
+                                   "PODG='RO001E5431', TITG='POPESCU ION', CNPG=CNP, CNPT=CNP, STCIV='C', SITSCOL='M', "
+                                   "SITPROF='salariat', NR_MEMBRI=3, TVENIT='1500', COPII14=1, NRCAM=3 WHERE NRCRT=1"));
+    const char *members[][4] = {{"POPESCU ION", "1800304125843", "1000", "beneficiar"},
+                                {"POPESCU ANA", "2820601125847", "500", "partener"},
+                                {"POPESCU DAN", "5150910125849", "0", "copil"}};
+    for (int m = 0; m < 3; ++m)
+        store.db().exec(QStringLiteral("INSERT INTO Oameni (NROM, NRCRT, TITULAR, CNP, VENIT, CALITATE) VALUES (?,1,?,?,?,?)"),
+                        {m + 1, QString::fromLatin1(members[m][0]), QString::fromLatin1(members[m][1]),
+                         QString::fromLatin1(members[m][2]), QString::fromLatin1(members[m][3])});
+    TAddCerereF editor(session);
+    editor.beginExisting(QStringLiteral("1"));
+    save(&editor, QStringLiteral("application_editor"));
+    editor.memberDialog().setValues({QStringLiteral("POPESCU ANA"), QString::fromLatin1(members[1][1]),
+                                     Currency::fromLei(500), QStringLiteral("partener")});
+    editor.memberDialog().prepare(QStringLiteral("Modificare membru"), QStringLiteral("2"));
+    save(&editor.memberDialog(), QStringLiteral("member_dialog"));
+    editor.supplementDialog().Prepare(u'E');
+    editor.supplementDialog().setValues({QStringLiteral("ELECTRICA FURNIZARE"), QStringLiteral("E-5512"),
+                                         QStringLiteral("RO005E1203"), QStringLiteral("POPESCU ION"),
+                                         QString::fromLatin1(members[0][1]), true});
+    editor.supplementDialog().prepareExecute(QStringLiteral("Supliment Electrica"));
+    save(&editor.supplementDialog(), QStringLiteral("supplement_dialog"));
     return 0;
 }
