@@ -268,10 +268,12 @@ bool NumberUsedInMonth(Store &store, int monthKey, qint64 number, std::optional<
 
 std::optional<MemberOfApplication> ApplicantAsMemberInMonth(Store &store, int monthKey, const QString &cnp)
 {
+    // The few members with this CNP first, then their applications: the other way round reads
+    // the members once for every application of the month.
     dbf::Query q(store.db(),
-                 QStringLiteral("SELECT B.NR_CERE, A.TITULAR FROM Cereri B, Oameni A WHERE B.NRCRT=A.NRCRT "
-                                "AND B.LUNACRT=? AND A.CNP=? AND A.CALITATE<>'beneficiar'"),
-                 {monthKey, cnp});
+                 QStringLiteral("SELECT B.NR_CERE, A.TITULAR FROM Oameni A CROSS JOIN Cereri B WHERE A.CNP=? "
+                                "AND A.CALITATE<>'beneficiar' AND B.NRCRT=A.NRCRT AND B.LUNACRT=? ORDER BY A.NROM"),
+                 {cnp, monthKey});
     if (!q.next())
         return std::nullopt;
     return MemberOfApplication{q.integer(0), q.text(1)};

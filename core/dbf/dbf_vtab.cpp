@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace vatrix::dbf::detail {
@@ -160,6 +161,7 @@ struct Cursor {
         bool descending;
     };
     std::vector<OrderTerm> order;
+    bool distinctOnly = false;  // DISTINCT over the order terms: one row per value is enough
     std::vector<qint64> sortedRows;
     std::vector<qint64> sortedOffsets;
     std::vector<unsigned char> arena;
@@ -384,18 +386,42 @@ int xBestIndex(sqlite3_vtab *vtab, sqlite3_index_info *info)
     // SQLite: its sorter spills to disk, and MIN()/MAX() arrive here as an ORDER BY of which
     // SQLite reads one row. DISTINCT and GROUP BY are left to SQLite too, whose hash of the few
     // distinct values beats sorting every row.
-    bool orderable = info->nOrderBy > 0 && !rowidEq && (fieldEq || range) && sqlite3_vtab_distinct(info) == 0;
-    for (int i = 0; i < info->nOrderBy && orderable; ++i) {
-        const int column = info->aOrderBy[i].iColumn;
-        if (column < 0) {
-            orderable = false;
-            break;
-        }
+    // A DISTINCT over whole columns (the editor's suggestion lists) is the exception: rows are
+    // dropped here on the raw bytes of the distinct columns as the file is read, so that SQLite
+    // sorts and compares only the few distinct values. That is only right when nothing else of
+    // the row decides: every column the statement uses is a distinct column or one of the
+    // filters done here.
+    const int distinctMode = sqlite3_vtab_distinct(info);
+    auto sortable = [&](int column) {
+        if (column < 0)
+            return false;
         const Field &f = t.header().fields[t.columns()[size_t(column)]];
-        orderable = f.nullBit < 0 && (f.type == 'C' || f.type == 'N' || f.type == 'F' || (f.type == 'D' && f.width == 8));
+        return f.nullBit < 0 && (f.type == 'C' || f.type == 'N' || f.type == 'F' || (f.type == 'D' && f.width == 8));
+    };
+    bool dedupe = info->nOrderBy > 0 && !rowidEq && distinctMode >= 2;
+    if (dedupe) {
+        sqlite3_uint64 decided = 0;
+        for (int i = 0; i < info->nOrderBy && dedupe; ++i) {
+            const int column = info->aOrderBy[i].iColumn;
+            dedupe = sortable(column) && column < 63;
+            if (dedupe)
+                decided |= sqlite3_uint64(1) << column;
+        }
+        sqlite3_uint64 filtered = 0;
+        for (int i = 0; i < info->nConstraint && dedupe; ++i) {
+            const auto &c = info->aConstraint[i];
+            if (c.iColumn < 0 || c.iColumn >= 63)
+                continue;
+            if (info->aConstraintUsage[i].argvIndex > 0)
+                filtered |= sqlite3_uint64(1) << c.iColumn;
+        }
+        dedupe = dedupe && (info->colUsed & ~(decided | filtered)) == 0;
     }
+    bool orderable = dedupe || (info->nOrderBy > 0 && !rowidEq && (fieldEq || range) && distinctMode == 0);
+    for (int i = 0; i < info->nOrderBy && orderable; ++i)
+        orderable = sortable(info->aOrderBy[i].iColumn);
     if (orderable) {
-        idx += "|";
+        idx += dedupe ? "|D" : "|";
         for (int i = 0; i < info->nOrderBy; ++i)
             idx += std::to_string(info->aOrderBy[i].iColumn) + ":" + (info->aOrderBy[i].desc ? "1" : "0") + ";";
         info->orderByConsumed = 1;
@@ -511,6 +537,8 @@ bool sortRows(Cursor *c)
     if (c->arena.capacity() == 0)
         c->arena = c->table->takeArena();
     c->arena.clear();
+    std::unordered_set<std::string> seen;  // raw bytes of the distinct values met so far
+    std::string distinctKey;
     const std::vector<qint64> *only = c->candidates;  // rows the field cache picked
     const qint64 total = only ? qint64(only->size()) : c->end - c->row;
     for (qint64 k = 0; k < total; ++k) {
@@ -520,6 +548,13 @@ bool sortRows(Cursor *c)
             return c->error.isEmpty();
         if (!rowMatches(c, rec))
             continue;
+        if (c->distinctOnly) {
+            distinctKey.clear();
+            for (const auto &term : c->order)
+                distinctKey.append(reinterpret_cast<const char *>(rec + term.field->offset), size_t(term.field->width));
+            if (!seen.insert(distinctKey).second)
+                continue;
+        }
         rows.push_back(i);
         if (c->arena.size() + size_t(recLen) <= kArenaLimit) {
             offsets.push_back(qint64(c->arena.size()));
@@ -570,8 +605,9 @@ int xFilter(sqlite3_vtab_cursor *cur, int, const char *idxStr, int argc, sqlite3
     const size_t bar = fullSpec.find('|');
     const std::string plan = fullSpec.substr(0, bar);
     c->order.clear();
+    c->distinctOnly = bar != std::string::npos && bar + 1 < fullSpec.size() && fullSpec[bar + 1] == 'D';
     if (bar != std::string::npos) {
-        size_t p = bar + 1;
+        size_t p = bar + (c->distinctOnly ? 2 : 1);
         while (p < fullSpec.size()) {
             const size_t colon = fullSpec.find(':', p), semi = fullSpec.find(';', p);
             if (colon == std::string::npos || semi == std::string::npos)

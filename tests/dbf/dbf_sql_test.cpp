@@ -107,6 +107,37 @@ TEST_F(DbfSql, SelectsFilterSortAndGroup)
     EXPECT_TRUE(blank.isNull(2));
 }
 
+// Whole-table DISTINCT drops repeated values while reading; it must never drop a value that
+// another column of the statement would have kept.
+TEST_F(DbfSql, DistinctOverWholeColumns)
+{
+    db.exec("INSERT INTO Cereri (NRCRT, LUNACRT, LOCALIT, STATUT, FURNT) VALUES (5, 24292, 'Orastie', 'RESPINS', ''), "
+            "(6, 24292, 'Orastie', 'APROBAT', 'TERMO'), (7, 24292, '', 'APROBAT', 'TERMO'), (8, 24292, 'Brad', 'APROBAT', '')");
+    db.exec("DELETE FROM Cereri WHERE NRCRT=8");  // a deleted row's value is not offered
+    struct Case {
+        const char *sql;
+        QStringList expected;
+    } cases[] = {
+        {"SELECT DISTINCT LOCALIT FROM Cereri ORDER BY 1", {"", "Deva", "Orastie", "Simeria"}},
+        {"SELECT DISTINCT LOCALIT FROM Cereri WHERE LOCALIT<>'' ORDER BY 1", {"Deva", "Orastie", "Simeria"}},
+        {"SELECT DISTINCT LOCALIT FROM Cereri ORDER BY 1 DESC", {"Simeria", "Orastie", "Deva", ""}},
+        {"SELECT DISTINCT LOCALIT FROM Cereri", {"", "Deva", "Orastie", "Simeria"}},
+        // Orastie's first row fails the condition on another column; its second passes.
+        {"SELECT DISTINCT LOCALIT FROM Cereri WHERE STATUT<>'RESPINS' ORDER BY 1", {"", "Deva", "Orastie"}},
+        {"SELECT DISTINCT LOCALIT FROM Cereri WHERE FURNT<>'' ORDER BY 1", {"", "Orastie"}},
+        {"SELECT DISTINCT LOCALIT FROM Cereri WHERE LUNACRT=? ORDER BY 1", {"", "Orastie"}},
+        {"SELECT DISTINCT LOCALIT || '/' || STATUT FROM Cereri ORDER BY 1",
+         {"/APROBAT", "Deva/APROBAT", "Orastie/APROBAT", "Orastie/RESPINS", "Simeria/RESPINS"}},
+        {"SELECT DISTINCT STATUT FROM Cereri ORDER BY 1", {"APROBAT", "RESPINS"}},
+    };
+    for (const Case &c : cases) {
+        QStringList got = column(c.sql, QString(c.sql).contains('?') ? QVariantList{24292} : QVariantList{});
+        if (!QString(c.sql).contains("ORDER BY"))
+            got.sort();
+        EXPECT_EQ(got, c.expected) << c.sql;
+    }
+}
+
 TEST_F(DbfSql, Joins)
 {
     EXPECT_EQ(column("SELECT C.SUBSEMN || '/' || O.TITULAR FROM Cereri C INNER JOIN Oameni O ON O.NRCRT = C.NRCRT "
