@@ -3,6 +3,7 @@
 #include "applications/aid_computation.h"
 #include "applications/member_dialog.h"
 #include "applications/supplement_dialog.h"
+#include "core/dialogs/enter_key.h"
 #include "core/dialogs/message_dialog.h"
 #include "core/dialogs/problem_balloon.h"
 #include "core/query_model.h"
@@ -132,7 +133,7 @@ TAddCerereF::TAddCerereF(Session &session, QWidget *parent)
     connect(ui->B11, &QPushButton::clicked, this, &TAddCerereF::B11Click);
     connect(ui->B12, &QPushButton::clicked, this, &TAddCerereF::reject);
 
-    // Enter moves to the next input, as in every form of the office's older programs.
+    // Enter moves to the next input.
     for (QWidget *input : findChildren<QWidget *>()) {
         if (qobject_cast<QLineEdit *>(input) || qobject_cast<QComboBox *>(input) || qobject_cast<QCheckBox *>(input)
             || qobject_cast<QAbstractSpinBox *>(input))
@@ -151,11 +152,12 @@ bool TAddCerereF::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            // An editable list keeps Enter for itself, so the inputs are watched here rather
+            // than the window's own key handling; an open list still takes its choice.
             auto *combo = qobject_cast<QComboBox *>(watched);
             if (combo && combo->view()->isVisible())
                 return QDialog::eventFilter(watched, event);
-            focusNextChild();
-            return true;
+            return dialogs::EnterMovesOn(*this, static_cast<QKeyEvent *>(event));
         }
     }
     return QDialog::eventFilter(watched, event);
@@ -288,7 +290,6 @@ std::optional<qint64> TAddCerereF::editAndStore(std::optional<qint64> key)
             return std::nullopt;
         return storeNew();
     }
-    ClearFields();
     if (!EditExisting(QString::number(*key)))
         return std::nullopt;
     storeExisting();

@@ -1,6 +1,7 @@
 #include "applications/member_dialog.h"
 
 #include "core/dbf/sql_database.h"
+#include "core/dialogs/enter_key.h"
 #include "core/dialogs/problem_balloon.h"
 #include "core/session.h"
 #include "core/text/formats.h"
@@ -18,20 +19,6 @@ namespace {
 const QString kAddTitle = QStringLiteral("Adauga membru");
 
 }  // namespace
-
-bool EnterMovesOn(QDialog &dialog, QKeyEvent *event)
-{
-    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
-        return false;
-    if (auto *button = qobject_cast<QPushButton *>(dialog.focusWidget())) {
-        button->click();
-    } else {
-        // Enter works as Tab: the dialog's own focus chain picks the next input.
-        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
-        QCoreApplication::sendEvent(&dialog, &tab);
-    }
-    return true;
-}
 
 const QStringList &MemberRoles()
 {
@@ -165,7 +152,7 @@ void TAddMembru::keyPressEvent(QKeyEvent *event)
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (enter && focusWidget() == ui->Calitate)
         B1Click();
-    else if (!EnterMovesOn(*this, event))
+    else if (!dialogs::EnterMovesOn(*this, event))
         QDialog::keyPressEvent(event);
 }
 

@@ -73,8 +73,4 @@ private:
     bool saved_ = false;
 };
 
-/// Enter in the member and supplement dialogs: presses a focused button, otherwise moves to the
-/// next input. False (and nothing done) for any other key.
-bool EnterMovesOn(QDialog &dialog, QKeyEvent *event);
-
 }  // namespace vatrix

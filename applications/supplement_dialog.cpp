@@ -2,6 +2,7 @@
 
 #include "applications/member_dialog.h"
 #include "core/dbf/sql_database.h"
+#include "core/dialogs/enter_key.h"
 #include "core/dialogs/message_dialog.h"
 #include "core/dialogs/problem_balloon.h"
 #include "core/session.h"
@@ -203,7 +204,7 @@ void TSelSupliment::deleteClick()
 
 void TSelSupliment::keyPressEvent(QKeyEvent *event)
 {
-    if (!EnterMovesOn(*this, event))
+    if (!dialogs::EnterMovesOn(*this, event))
         QDialog::keyPressEvent(event);
 }
 

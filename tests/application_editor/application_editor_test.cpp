@@ -583,3 +583,19 @@ TEST_F(EditorTest, ElectricitySupplementAmountAndDeletion)
     editor->ClearFields();
     EXPECT_EQ(text("Nr_Cere"), "18");
 }
+
+TEST_F(EditorTest, EnterMovesToTheNextInputAlsoFromAList)
+{
+    editor->beginNew();
+    editor->show();
+    QApplication::setActiveWindow(editor.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(editor.get()));
+    EXPECT_EQ(QApplication::focusWidget(), w("CNPSol"));  // where a new application starts
+    QTest::keyClick(w("CNPSol"), Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), w("SubSemn"));
+    combo("Localit")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), w("Adresa"));
+    editor->reject();
+    editor->finish();
+}

@@ -1,0 +1,24 @@
+#include "core/dialogs/enter_key.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QPushButton>
+
+namespace vatrix::dialogs {
+
+bool EnterMovesOn(QDialog &dialog, QKeyEvent *event)
+{
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
+        return false;
+    if (auto *button = qobject_cast<QPushButton *>(dialog.focusWidget())) {
+        button->click();
+    } else {
+        // Enter works as Tab: the dialog's own focus chain picks the next input.
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QCoreApplication::sendEvent(&dialog, &tab);
+    }
+    return true;
+}
+
+}  // namespace vatrix::dialogs
