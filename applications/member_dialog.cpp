@@ -115,7 +115,7 @@ void TAddMembru::B1Click()
     const MemberValues v = values();
     ui->Venit->setText(v.income.toString());
     ui->Titular->setText(v.name);
-    if (v.name.isEmpty()) {
+    if (v.name.trimmed().isEmpty()) {  // the cleaning turns a lone quote into a blank
         dialogs::ShowProblem(QStringLiteral("Lipseste numele omului!"), ui->Titular);
         return;
     }

@@ -151,7 +151,7 @@ void TSelSupliment::saveClick()
     for (QLineEdit *edit : {ui->Titular, ui->Furnizor, ui->CodClient, ui->POD})
         edit->setText(text::cleanText(edit->text()));
     const SupplementValues v = values();
-    if (v.holder.isEmpty()) {
+    if (v.holder.trimmed().isEmpty()) {  // the cleaning turns a lone quote into a blank
         dialogs::ShowProblem(QStringLiteral("Lipseste Titularul de contract!"), ui->Titular);
         return;
     }
@@ -159,7 +159,7 @@ void TSelSupliment::saveClick()
         dialogs::ShowProblem(QStringLiteral("CNP incorect!"), ui->CNP);
         return;
     }
-    if (v.supplier.isEmpty()) {
+    if (v.supplier.trimmed().isEmpty()) {
         dialogs::ShowProblem(QStringLiteral("Lipseste Furnizorul!"), ui->Furnizor);
         return;
     }

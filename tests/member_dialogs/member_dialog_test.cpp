@@ -46,6 +46,7 @@ TEST(MemberDialog, RefusesMissingNameOrBadCnp)
         const char *at;
     } cases[] = {
         {"blank name, even with a bad CNP", QStringLiteral("   "), QStringLiteral("12"), QStringLiteral("Lipseste numele omului!"), "Titular"},
+        {"a name of quotes only", QStringLiteral("\" \""), QStringLiteral("12"), QStringLiteral("Lipseste numele omului!"), "Titular"},
         {"empty CNP", QStringLiteral("POP ION"), QString(), QStringLiteral("CNP aiurit!"), "CNP"},
         {"short CNP", QStringLiteral("POP ION"), QStringLiteral("18001011234"), QStringLiteral("CNP aiurit!"), "CNP"},
         {"wrong control digit", QStringLiteral("POP ION"), wrongControlCnp("180010112345"), QStringLiteral("CNP aiurit!"), "CNP"},

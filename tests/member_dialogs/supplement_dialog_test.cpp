@@ -76,9 +76,11 @@ TEST(SupplementDialog, RefusalsInOrder)
         const char *at;
     } cases[] = {
         {"no holder comes first", {"", "", "", "   ", "12", false}, QStringLiteral("Lipseste Titularul de contract!"), "Titular"},
+        {"a holder of quotes only", {"", "", "", "\"", "12", false}, QStringLiteral("Lipseste Titularul de contract!"), "Titular"},
         {"then an empty CNP", {"", "", "", "POP ION", "", false}, QStringLiteral("CNP incorect!"), "CNP"},
         {"a CNP with a wrong control digit", {"X", "", "", "POP ION", wrongControlCnp("180010112345"), false}, QStringLiteral("CNP incorect!"), "CNP"},
         {"then the supplier", {"   ", "C1", "P1", "POP ION", kHolderCnp, false}, QStringLiteral("Lipseste Furnizorul!"), "Furnizor"},
+        {"a supplier of quotes only", {"\" \"", "C1", "P1", "POP ION", kHolderCnp, false}, QStringLiteral("Lipseste Furnizorul!"), "Furnizor"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
