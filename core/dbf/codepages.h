@@ -1,6 +1,6 @@
 #pragma once
-// Single-byte code pages of dBase language drivers (and UTF-8 for tables that carry it).
-// Internal to the table engine; the program's own texts go through core/text.
+// The code page a dBase language-driver byte names, behind one interface for the single-byte
+// code pages of core/text and UTF-8 (which some newer writers use). Internal to the table engine.
 
 #include <QByteArray>
 #include <QByteArrayView>

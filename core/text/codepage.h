@@ -1,14 +1,73 @@
 #pragma once
-// Code page 1250 (Windows Central European) <-> UTF-16/UTF-8.
+// Single-byte code pages <-> UTF-16/UTF-8.
 // Files shared with the office and its peers (.dbf text fields, INI files, RTF templates,
-// archive entry names) keep this single-byte code page; inside the program texts are Unicode.
+// archive entry names) keep code page 1250; tables from other programs may carry a DOS or
+// another Windows code page. Inside the program texts are Unicode.
 
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
 
+#include <array>
+#include <memory>
+#include <span>
+#include <string>
+
 namespace vatrix::text {
+
+/// One single-byte code page. Bytes the code page leaves undefined map to the C1 control of
+/// the same value, as Windows does, so every byte decodes and encodes back to itself.
+class SingleByteCodePage {
+public:
+    /// A character the code page lacks but writes with the byte of another (a look-alike).
+    struct StandIn {
+        char16_t character;
+        char16_t writtenAs;
+    };
+
+    /// `upperHalf` gives the characters of bytes 0x80..0xFF; bytes below are ASCII.
+    SingleByteCodePage(const char *name, const char16_t (&upperHalf)[128], std::span<const StandIn> standIns = {});
+
+    const char *name() const { return name_; }
+    char16_t toUnicode(unsigned char byte) const { return unicode_[byte]; }
+    QString decode(QByteArrayView bytes) const;
+    /// Encodes the text. Letters outside the code page lose their accent when that gives a
+    /// letter of the code page; anything else becomes '?' (one per character).
+    QByteArray encode(QStringView text) const;
+
+    /// Appends the UTF-8 form of `bytes` to `out`. Inline: the table engine calls it per field
+    /// in its scan loops.
+    void appendUtf8(const unsigned char *bytes, size_t size, std::string &out) const
+    {
+        for (size_t i = 0; i < size; ++i) {
+            const unsigned char b = bytes[i];
+            if (b < 0x80) {
+                out.push_back(char(b));
+            } else {
+                const Utf8Form &form = utf8_[b - 0x80];
+                out.append(form.bytes, form.size);
+            }
+        }
+    }
+
+private:
+    struct Utf8Form {
+        char bytes[3];
+        unsigned char size;
+    };
+    unsigned char encodeChar(QChar ch) const;
+
+    const char *name_;
+    std::array<char16_t, 256> unicode_{};
+    std::array<Utf8Form, 128> utf8_{};
+    // The byte of each BMP character the code page writes; 0 means none.
+    std::unique_ptr<std::array<unsigned char, 0x10000>> byteOf_;
+};
+
+/// The code page of a Windows or DOS code page number: 437, 850, 852, 866, 1250, 1251 or 1252;
+/// nullptr for any other.
+const SingleByteCodePage *singleByteCodePage(int number);
 
 /// Decodes code page 1250 bytes. The five bytes the code page leaves undefined
 /// (0x81, 0x83, 0x88, 0x90, 0x98) map to the C1 control of the same value, as Windows does.
