@@ -1,6 +1,7 @@
 #include "applications/numbering_dialog.h"
 
 #include "core/dbf/sql_database.h"
+#include "core/dialogs/enter_key.h"
 #include "core/dialogs/message_dialog.h"
 #include "core/dialogs/problem_balloon.h"
 #include "core/dialogs/progress_window.h"
@@ -116,14 +117,11 @@ void TNrDispozF::BitBtn1Click()
 
 void TNrDispozF::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (focusWidget() == ui->DataDisp)
-            BitBtn1Click();
-        else
-            focusNextChild();
-        return;
-    }
-    QDialog::keyPressEvent(event);
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && focusWidget() == ui->DataDisp)
+        BitBtn1Click();  // the date is the last input
+    else if (!dialogs::EnterMovesOn(*this, event))
+        QDialog::keyPressEvent(event);
 }
 
 }  // namespace vatrix

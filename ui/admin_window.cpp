@@ -1,5 +1,6 @@
 #include "ui/admin_window.h"
 
+#include "core/dialogs/enter_key.h"
 #include "core/dialogs/folder_picker.h"
 #include "core/dialogs/message_dialog.h"
 #include "core/dialogs/problem_balloon.h"
@@ -311,19 +312,13 @@ void TForm4::setRecalculation(std::function<void()> recalculate)
 
 void TForm4::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        QWidget *focused = focusWidget();
-        if (focused == ui->Edit3) {
-            ui->MemoreazaB->setFocus(Qt::TabFocusReason);
-        } else if (qobject_cast<QLineEdit *>(focused) || qobject_cast<QComboBox *>(focused)) {
-            focusNextChild();
-        } else if (auto *button = qobject_cast<QAbstractButton *>(focused)) {
-            button->click();
-        }
-        event->accept();
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && focusWidget() == ui->Edit3) {
+        ui->MemoreazaB->setFocus(Qt::TabFocusReason);
         return;
     }
-    QDialog::keyPressEvent(event);  // Escape closes without saving
+    if (!dialogs::EnterMovesOn(*this, event))
+        QDialog::keyPressEvent(event);  // Escape closes without saving
 }
 
 void TForm4::countyChanged()
