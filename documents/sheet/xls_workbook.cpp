@@ -4,7 +4,6 @@
 #include "documents/sheet/formula_tokens.h"
 #include "documents/sheet/shared_string_table.h"
 
-#include <QRegularExpression>
 #include <QSet>
 
 #include <cmath>
@@ -420,39 +419,10 @@ bool XlsWorkbook::parseSheet(Sheet &sheet, const QList<Record> &records, const S
 // ---------------------------------------------------------------------------------------------
 // Access
 
-const XlsWorkbook::Sheet *XlsWorkbook::active() const
-{
-    return m_activeSheet >= 0 && m_activeSheet < m_sheets.size() ? &m_sheets[m_activeSheet] : nullptr;
-}
-
-XlsWorkbook::Sheet *XlsWorkbook::active()
-{
-    return m_activeSheet >= 0 && m_activeSheet < m_sheets.size() ? &m_sheets[m_activeSheet] : nullptr;
-}
-
-QString XlsWorkbook::sheetName(int index) const
-{
-    return index >= 0 && index < m_sheets.size() ? m_sheets[index].name : QString();
-}
-
-int XlsWorkbook::lastRow() const
-{
-    const Sheet *s = active();
-    if (!s || s->cells.isEmpty())
-        return 0;
-    return int(s->cells.lastKey() >> 16) + 1;
-}
-
-int XlsWorkbook::lastColumn() const
-{
-    const Sheet *s = active();
-    return s ? s->lastColumn + 1 : 0;
-}
-
 CellValue XlsWorkbook::cell(int row, int column) const
 {
-    const Sheet *s = active();
-    if (!s || !validCell(row, column, MaxRows, MaxColumns))
+    const Sheet *s = activeWorksheet();
+    if (!s || !validCell(row, column))
         return CellValue();
     const auto it = s->cells.constFind(key(row - 1, column - 1));
     if (it == s->cells.constEnd())
@@ -465,8 +435,8 @@ CellValue XlsWorkbook::cell(int row, int column) const
 
 int XlsWorkbook::cellFormat(int row, int column) const
 {
-    const Sheet *s = active();
-    if (!s || !validCell(row, column, MaxRows, MaxColumns))
+    const Sheet *s = activeWorksheet();
+    if (!s || !validCell(row, column))
         return -1;
     const auto it = s->cells.constFind(key(row - 1, column - 1));
     return it == s->cells.constEnd() ? -1 : it->xf;
@@ -489,24 +459,15 @@ quint16 XlsWorkbook::newCellXf(const Sheet &sheet, int row) const
     return formatCount() > 15 ? 15 : 0;
 }
 
-bool XlsWorkbook::setCell(int row, int column, const CellValue &value)
+XlsWorkbook::Cell XlsWorkbook::newCell(const Sheet &sheet, int row) const
 {
-    Sheet *s = active();
-    if (!s || !s->worksheet || !validCell(row, column, MaxRows, MaxColumns))
-        return false;
-    if (value.type() == CellValue::Type::Formula)
-        return setFormula(row, column, value.formulaText(), nullptr);
-    const quint32 k = key(row - 1, column - 1);
-    auto it = s->cells.find(k);
-    if (it == s->cells.end()) {
-        if (value.isEmpty())
-            return true;
-        Cell c;
-        c.xf = newCellXf(*s, row - 1);
-        it = s->cells.insert(k, c);
-        s->lastColumn = qMax(s->lastColumn, column - 1);
-    }
-    Cell &c = *it;
+    Cell c;
+    c.xf = newCellXf(sheet, row);
+    return c;
+}
+
+void XlsWorkbook::writeValue(Sheet &, Cell &c, const CellValue &value)
+{
     c.isFormula = false;
     c.trailing.clear();
     c.tokens.clear();
@@ -515,34 +476,26 @@ bool XlsWorkbook::setCell(int row, int column, const CellValue &value)
     c.value = value;
     if (value.type() == CellValue::Type::Text && value.textValue().size() > 32767)
         c.value = CellValue::text(value.textValue().left(32767));  // the most a cell holds
-    return true;
 }
 
 bool XlsWorkbook::setFormula(int row, int column, const QString &formula, QString *error)
 {
-    Sheet *s = active();
+    Sheet *s = activeWorksheet();
     QString message;
     QByteArray tokens;
-    if (!s || !s->worksheet || !validCell(row, column, MaxRows, MaxColumns))
+    if (!s || !validCell(row, column))
         message = QStringLiteral("no such cell");
     else if (compileFormula(formula, &tokens, &message)) {
-        const quint32 k = key(row - 1, column - 1);
-        auto it = s->cells.find(k);
-        if (it == s->cells.end()) {
-            Cell c;
-            c.xf = newCellXf(*s, row - 1);
-            it = s->cells.insert(k, c);
-            s->lastColumn = qMax(s->lastColumn, column - 1);
-        }
-        it->isFormula = true;
-        it->tokens = tokens;
-        it->extra.clear();
-        it->trailing.clear();
-        it->runs.clear();
-        it->flags = 0x0001;  // always calculate: there is no cached value yet
-        it->chn = 0;
-        it->result = QByteArray::fromHex("030000000000FFFF");  // empty text until calculated
-        it->value = CellValue::text(QString());
+        Cell &c = cellAt(*s, row - 1, column - 1);
+        c.isFormula = true;
+        c.tokens = tokens;
+        c.extra.clear();
+        c.trailing.clear();
+        c.runs.clear();
+        c.flags = 0x0001;  // always calculate: there is no cached value yet
+        c.chn = 0;
+        c.result = QByteArray::fromHex("030000000000FFFF");  // empty text until calculated
+        c.value = CellValue::text(QString());
         return true;
     }
     if (error)
@@ -552,8 +505,8 @@ bool XlsWorkbook::setFormula(int row, int column, const QString &formula, QStrin
 
 bool XlsWorkbook::setCellFormat(int row, int column, int format)
 {
-    Sheet *s = active();
-    if (!s || !s->worksheet || !validCell(row, column, MaxRows, MaxColumns) || format < 0 || format >= formatCount())
+    Sheet *s = activeWorksheet();
+    if (!s || !validCell(row, column) || format < 0 || format >= formatCount())
         return false;
     const quint32 k = key(row - 1, column - 1);
     auto it = s->cells.find(k);
@@ -564,35 +517,24 @@ bool XlsWorkbook::setCellFormat(int row, int column, int format)
     return true;
 }
 
-QList<CellRange> XlsWorkbook::mergedRanges() const
-{
-    QList<CellRange> out;
-    if (const Sheet *s = active())
-        for (const MergedBlock &m : s->merged)
-            out.append(CellRange{m.r1 + 1, m.c1 + 1, m.r2 + 1, m.c2 + 1});
-    return out;
-}
-
 bool XlsWorkbook::mergeCells(const CellRange &range)
 {
-    Sheet *s = active();
-    if (!s || !s->worksheet || !validCell(range.firstRow, range.firstColumn, MaxRows, MaxColumns)
-        || !validCell(range.lastRow, range.lastColumn, MaxRows, MaxColumns) || range.firstRow > range.lastRow
-        || range.firstColumn > range.lastColumn)
+    Sheet *s = activeWorksheet();
+    if (!s || !validRange(range))
         return false;
     bool marker = false;
     for (const Record &r : s->records)
         marker = marker || r.marker == MergedCells;
     if (!marker)
         s->records.insert(s->records.size() - 1, Record{0, QByteArray(), MergedCells});
-    s->merged.append(MergedBlock{range.firstRow - 1, range.lastRow - 1, range.firstColumn - 1, range.lastColumn - 1});
+    s->merged.append(blockOf(range));
     return true;
 }
 
 bool XlsWorkbook::setColumnWidth(int column, double characters)
 {
-    Sheet *s = active();
-    if (!s || !s->worksheet || column < 1 || column > MaxColumns || !(characters >= 0) || characters > 255)
+    Sheet *s = activeWorksheet();
+    if (!s || column < 1 || column > MaxColumns || !(characters >= 0) || characters > 255)
         return false;
     const int c = column - 1;
     const quint16 width = quint16(std::lround(characters * 256));
@@ -676,7 +618,7 @@ bool XlsWorkbook::expandSharedFormulas(Sheet &sheet, QString *error) const
         if (arrays.contains(base))
             continue;
         const auto s = shared.constFind(base);
-        const int row = int(it.key() >> 16), col = int(it.key() & 0xFFFF);
+        const int row = rowOf(it.key()), col = columnOf(it.key());
         if (s == shared.constEnd() || row < s->range.r1 || row > s->range.r2 || col < s->range.c1 || col > s->range.c2) {
             *error = QStringLiteral("a formula points to a shared formula that is missing");
             return false;
@@ -695,32 +637,19 @@ bool XlsWorkbook::expandSharedFormulas(Sheet &sheet, QString *error) const
     return true;
 }
 
-bool XlsWorkbook::insertRowCopies(int row, int count, QString *error)
+bool XlsWorkbook::insertRows(int r, int count, QString *error)
 {
     QString message;
     auto fail = [&](const QString &m) {
-        if (error)
-            *error = QStringLiteral("cannot insert copies of row %1: %2").arg(row).arg(m);
+        *error = m;
         return false;
     };
-    if (count == 0)
-        return true;
-    if (!active() || !active()->worksheet)
-        return fail(QStringLiteral("the active sheet is not a worksheet"));
-    if (count < 0 || row < 1 || row > MaxRows)
-        return fail(QStringLiteral("no such row"));
-    const int r = row - 1;
     const int target = m_activeSheet;
 
     // Work on copies, so that a failure leaves the workbook as it was.
     QList<Sheet> sheets = m_sheets;
     QList<Record> globals = m_globals;
     Sheet &sheet = sheets[target];
-    if (!sheet.cells.isEmpty() && int(sheet.cells.lastKey() >> 16) >= r
-        && int(sheet.cells.lastKey() >> 16) + count >= MaxRows)
-        return fail(QStringLiteral("the sheet would grow past its last row"));
-    if (!sheet.rows.isEmpty() && sheet.rows.lastKey() >= r && sheet.rows.lastKey() + count >= MaxRows)
-        return fail(QStringLiteral("the sheet would grow past its last row"));
 
     auto resolver = [this](quint16 ixti) { return sheetOfXti(ixti); };
     for (int i = 0; i < sheets.size(); ++i) {
@@ -778,32 +707,19 @@ bool XlsWorkbook::insertRowCopies(int row, int count, QString *error)
         return true;
     };
 
-    // The cells of the sheet: move those at or below the row, then place the copies.
-    const QMap<quint32, Cell> before = sheet.cells;
-    QMap<quint32, Cell> moved;
-    for (auto it = before.constBegin(); it != before.constEnd(); ++it) {
-        const int cr = int(it.key() >> 16), cc = int(it.key() & 0xFFFF);
-        Cell c = *it;
-        if (c.isFormula) {
-            ReferenceMove mv{target, target, r, count, false, 0, cr, cc, resolver};
-            if (!moveFormula(c, mv))
-                return fail(message);
-        }
-        moved.insert(key(cr >= r ? cr + count : cr, cc), c);
-    }
-    for (auto it = before.lowerBound(key(r, 0)); it != before.constEnd() && int(it.key() >> 16) == r; ++it) {
-        for (int k = 0; k < count; ++k) {
-            Cell c = *it;
-            if (c.isFormula) {
-                ReferenceMove mv{target, target, r, count, true, k, r + k, int(it.key() & 0xFFFF), resolver};
-                if (!moveFormula(c, mv))
-                    return fail(message);
-                c.flags |= 0x0001;
-            }
-            moved.insert(key(r + k, int(it.key() & 0xFFFF)), c);
-        }
-    }
-    sheet.cells = moved;
+    // The cells of the sheet.
+    const bool cellsMoved = cellsAfterInsertion(&sheet.cells, r, count, [&](Cell &c, int cr, int cc, int copy) {
+        if (!c.isFormula)
+            return true;
+        ReferenceMove mv{target, target, r, count, copy >= 0, qMax(copy, 0), cr, cc, resolver};
+        if (!moveFormula(c, mv))
+            return false;
+        if (copy >= 0)
+            c.flags |= 0x0001;
+        return true;
+    });
+    if (!cellsMoved)
+        return fail(message);
 
     // 3-D references on the other sheets.
     for (int i = 0; i < sheets.size(); ++i) {
@@ -812,7 +728,7 @@ bool XlsWorkbook::insertRowCopies(int row, int count, QString *error)
         for (auto it = sheets[i].cells.begin(); it != sheets[i].cells.end(); ++it) {
             if (!it->isFormula)
                 continue;
-            ReferenceMove mv{target, i, r, count, false, 0, int(it.key() >> 16), int(it.key() & 0xFFFF), resolver};
+            ReferenceMove mv{target, i, r, count, false, 0, rowOf(it.key()), columnOf(it.key()), resolver};
             if (!moveFormula(*it, mv))
                 return fail(QStringLiteral("sheet \"%1\": %2").arg(sheets[i].name, message));
         }
@@ -912,14 +828,7 @@ QByteArray XlsWorkbook::writeSheet(const Sheet &sheet, SharedStringTable &sst) c
             putRaw(out, r.opcode, r.data);
         return out;
     }
-    int firstRow = -1, lastRow = -1, firstCol = -1, lastCol = -1;
-    for (auto it = sheet.cells.keyBegin(); it != sheet.cells.keyEnd(); ++it) {
-        const int row = int(*it >> 16), col = int(*it & 0xFFFF);
-        firstRow = firstRow < 0 ? row : qMin(firstRow, row);
-        lastRow = qMax(lastRow, row);
-        firstCol = firstCol < 0 ? col : qMin(firstCol, col);
-        lastCol = qMax(lastCol, col);
-    }
+    const Extent used = extent(sheet);
     for (const Record &r : sheet.records) {
         if (r.marker == MergedCells) {
             for (qsizetype at = 0; at < sheet.merged.size(); at += 1026) {  // the most one record holds
@@ -933,11 +842,7 @@ QByteArray XlsWorkbook::writeSheet(const Sheet &sheet, SharedStringTable &sst) c
             }
         } else if (r.marker == CellTable) {
             // Blocks of 32 rows: the ROW records, then the cells of those rows.
-            QList<int> rowNumbers = sheet.rows.keys();
-            for (auto it = sheet.cells.keyBegin(); it != sheet.cells.keyEnd(); ++it)
-                rowNumbers.append(int(*it >> 16));
-            std::sort(rowNumbers.begin(), rowNumbers.end());
-            rowNumbers.erase(std::unique(rowNumbers.begin(), rowNumbers.end()), rowNumbers.end());
+            const QList<int> rowNumbers = usedRows(sheet);
             for (qsizetype b = 0; b < rowNumbers.size(); b += 32) {
                 const int blockFirst = rowNumbers[b];
                 const int blockLast = rowNumbers[qMin<qsizetype>(b + 31, rowNumbers.size() - 1)];
@@ -950,20 +855,20 @@ QByteArray XlsWorkbook::writeSheet(const Sheet &sheet, SharedStringTable &sst) c
                     auto first = sheet.cells.lowerBound(key(rowNumbers[i], 0));
                     auto last = sheet.cells.lowerBound(key(rowNumbers[i] + 1, 0));
                     const bool any = first != last;
-                    setU16(d, 2, any ? first.key() & 0xFFFF : 0);
-                    setU16(d, 4, any ? (std::prev(last).key() & 0xFFFF) + 1 : 0);
+                    setU16(d, 2, any ? columnOf(first.key()) : 0);
+                    setU16(d, 4, any ? columnOf(std::prev(last).key()) + 1 : 0);
                     putRaw(out, biff::Row, d);
                 }
                 for (auto it = sheet.cells.lowerBound(key(blockFirst, 0));
-                     it != sheet.cells.constEnd() && int(it.key() >> 16) <= blockLast; ++it)
-                    writeCell(out, int(it.key() >> 16), int(it.key() & 0xFFFF), *it, sst);
+                     it != sheet.cells.constEnd() && rowOf(it.key()) <= blockLast; ++it)
+                    writeCell(out, rowOf(it.key()), columnOf(it.key()), *it, sst);
             }
         } else if (r.opcode == biff::Dimensions) {
             QByteArray d;
-            putU32(d, firstRow < 0 ? 0 : firstRow);
-            putU32(d, lastRow + 1);
-            putU16(d, firstCol < 0 ? 0 : firstCol);
-            putU16(d, lastCol + 1);
+            putU32(d, qMax(used.firstRow, 0));
+            putU32(d, used.lastRow + 1);
+            putU16(d, qMax(used.firstColumn, 0));
+            putU16(d, used.lastColumn + 1);
             putU16(d, 0);
             putRaw(out, biff::Dimensions, d);
         } else {
@@ -1074,11 +979,8 @@ QList<Record> XlsWorkbook::newSheetRecords() const
 
 int XlsWorkbook::addSheet(const QString &name)
 {
-    if (name.isEmpty() || name.size() > 31 || name.contains(QRegularExpression(QStringLiteral("[\\[\\]:*?/\\\\]"))))
+    if (!acceptsSheetName(name))
         return -1;
-    for (const Sheet &s : m_sheets)
-        if (s.name.compare(name, Qt::CaseInsensitive) == 0)
-            return -1;
     Sheet s;
     s.name = name;
     s.worksheet = true;
@@ -1131,18 +1033,9 @@ int XlsWorkbook::addFormat(const CellFormat &format)
             font = index;
         }
     }
-    int numberFormat = 0;
-    const QString nf = format.numberFormat;
-    static const QList<QPair<QString, int>> builtIn = {{QString(), 0}, {QStringLiteral("0"), 1},
-        {QStringLiteral("0.00"), 2}, {QStringLiteral("#,##0"), 3}, {QStringLiteral("#,##0.00"), 4}};
-    bool found = false;
-    for (const auto &b : builtIn)
-        if (b.first == nf) {
-            numberFormat = b.second;
-            found = true;
-        }
-    if (!found) {
-        const QString code = nf == QStringLiteral("dd.mm.yyyy") ? QStringLiteral("dd\\.mm\\.yyyy") : nf;
+    int numberFormat = builtInNumberFormat(format.numberFormat);
+    if (numberFormat < 0) {
+        const QString code = storedNumberFormat(format.numberFormat);
         int highest = 163;
         for (const Record &r : m_globals) {
             if (r.opcode != biff::Format || r.data.size() < 5)
@@ -1150,12 +1043,10 @@ int XlsWorkbook::addFormat(const CellFormat &format)
             QString text;
             qsizetype pos = 2;
             highest = qMax(highest, int(getU16(r.data, 0)));
-            if (readUnicodeString(r.data, &pos, false, &text) && text == code) {
+            if (readUnicodeString(r.data, &pos, false, &text) && text == code)
                 numberFormat = getU16(r.data, 0);
-                found = true;
-            }
         }
-        if (!found) {
+        if (numberFormat < 0) {
             numberFormat = highest + 1;
             QByteArray d = u16s({uint(numberFormat)});
             putUnicodeString(d, code);

@@ -6,32 +6,47 @@
 
 #include "documents/sheet/biff_stream.h"
 #include "documents/sheet/compound_file.h"
-#include "documents/sheet/row_insertion.h"
-#include "documents/sheet/workbook.h"
+#include "documents/sheet/grid_workbook.h"
 
 #include <QMap>
 
 namespace vatrix::sheet {
 
-class XlsWorkbook : public Workbook {
-public:
-    static constexpr int MaxRows = 65536;
-    static constexpr int MaxColumns = 256;
+/// A cell and a sheet as XlsWorkbook keeps them.
+struct XlsCell {
+    quint16 xf = 15;
+    CellValue value;  // the cached result for a formula
+    QByteArray runs;  // rich-text runs of a text cell read from the file
+    bool isFormula = false;
+    QByteArray result = QByteArray(8, '\0');  // FORMULA's cached value field
+    quint16 flags = 0;
+    quint32 chn = 0;
+    QByteArray tokens, extra;
+    QList<Record> trailing;  // STRING, SHRFMLA, ARRAY, TABLE (and CONTINUE) after the FORMULA
+};
+struct XlsSheet {
+    QString name;
+    QByteArray boundSheet;  // BOUNDSHEET data; its offset is rewritten at save
+    bool worksheet = false;
+    QList<Record> records;  // with markers for the cell table and the merged ranges
+    QMap<quint32, XlsCell> cells;  // key: row << 16 | column
+    QMap<int, QByteArray> rows;  // ROW record data by row
+    QList<MergedBlock> merged;
+    int lastColumn = -1;  // 0-based; cells are never removed, so it only grows
 
+    bool isWorksheet() const { return worksheet; }
+};
+
+class XlsWorkbook : public GridWorkbook<XlsSheet, 65536, 256, 16> {
+public:
     /// Parses a compound file; false with `error` (the reason, without the file name) when it fails.
     bool load(const QByteArray &file, QString *error);
     /// Sets up an empty workbook with the default fonts, formats and styles.
     void initNew();
 
     Format format() const override { return Format::Xls; }
-    int sheetCount() const override { return int(m_sheets.size()); }
-    QString sheetName(int index) const override;
-    int lastRow() const override;
-    int lastColumn() const override;
     CellValue cell(int row, int column) const override;
-    bool setCell(int row, int column, const CellValue &value) override;
     bool setFormula(int row, int column, const QString &formula, QString *error) override;
-    bool insertRowCopies(int row, int count, QString *error) override;
     bool serialize(QByteArray *out, QString *error) const override;
     int addSheet(const QString &name) override;
     int addFormat(const CellFormat &format) override;
@@ -39,36 +54,13 @@ public:
     bool setCellFormat(int row, int column, int format) override;
     bool setColumnWidth(int column, double characters) override;
     bool mergeCells(const CellRange &range) override;
-    QList<CellRange> mergedRanges() const override;
 
     /// Number of XF records in the globals.
     int formatCount() const;
 
 private:
-    struct Cell {
-        quint16 xf = 15;
-        CellValue value;  // the cached result for a formula
-        QByteArray runs;  // rich-text runs of a text cell read from the file
-        bool isFormula = false;
-        QByteArray result = QByteArray(8, '\0');  // FORMULA's cached value field
-        quint16 flags = 0;
-        quint32 chn = 0;
-        QByteArray tokens, extra;
-        QList<Record> trailing;  // STRING, SHRFMLA, ARRAY, TABLE (and CONTINUE) after the FORMULA
-    };
-    struct Sheet {
-        QString name;
-        QByteArray boundSheet;  // BOUNDSHEET data; its offset is rewritten at save
-        bool worksheet = false;
-        QList<Record> records;  // with markers for the cell table and the merged ranges
-        QMap<quint32, Cell> cells;  // key: row << 16 | column
-        QMap<int, QByteArray> rows;  // ROW record data by row
-        QList<MergedBlock> merged;
-        int lastColumn = -1;  // 0-based; cells are never removed, so it only grows
-    };
     enum Marker : quint8 { CellTable = 1, MergedCells = 2 };
 
-    static quint32 key(int row, int column) { return quint32(row) << 16 | quint32(column); }
     bool parseSheet(Sheet &sheet, const QList<Record> &records, const class SharedStringTable &sst, QString *error);
     QByteArray writeSheet(const Sheet &sheet, class SharedStringTable &sst) const;
     void writeCell(QByteArray &out, int row, int column, const Cell &c, class SharedStringTable &sst) const;
@@ -77,15 +69,15 @@ private:
     void parseLinks();
     bool expandSharedFormulas(Sheet &sheet, QString *error) const;
     quint16 newCellXf(const Sheet &sheet, int row) const;
+    Cell newCell(const Sheet &sheet, int row) const override;
+    void writeValue(Sheet &sheet, Cell &cell, const CellValue &value) override;
     int insertGlobalsRecord(quint16 afterOpcode, const Record &record);
     QList<Record> newSheetRecords() const;
-    const Sheet *active() const;
-    Sheet *active();
+    bool insertRows(int row, int count, QString *error) override;
 
     CompoundFile m_container;
     int m_streamEntry = -1;
     QList<Record> m_globals;  // the SST record stays as the place of the rebuilt table
-    QList<Sheet> m_sheets;
     struct Xti {
         int supBook, first, last;
     };

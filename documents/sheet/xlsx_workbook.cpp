@@ -3,7 +3,6 @@
 #include "documents/sheet/cell_reference.h"
 #include "documents/sheet/formula_text.h"
 
-#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 #include <charconv>
@@ -355,83 +354,42 @@ bool XlsxWorkbook::parseSheet(Sheet &sheet, QString *error) const
 // ---------------------------------------------------------------------------------------------
 // Access
 
-const XlsxWorkbook::Sheet *XlsxWorkbook::active() const
-{
-    return m_activeSheet >= 0 && m_activeSheet < m_sheets.size() && m_sheets[m_activeSheet].sheetData.start >= 0
-        ? &m_sheets[m_activeSheet] : nullptr;
-}
-
-XlsxWorkbook::Sheet *XlsxWorkbook::active()
-{
-    return const_cast<Sheet *>(std::as_const(*this).active());
-}
-
-QString XlsxWorkbook::sheetName(int index) const
-{
-    return index >= 0 && index < m_sheets.size() ? m_sheets[index].name : QString();
-}
-
-int XlsxWorkbook::lastRow() const
-{
-    const Sheet *s = active();
-    return s && !s->cells.isEmpty() ? int(s->cells.lastKey() >> 20) + 1 : 0;
-}
-
-int XlsxWorkbook::lastColumn() const
-{
-    const Sheet *s = active();
-    return s ? s->lastColumn + 1 : 0;
-}
-
 CellValue XlsxWorkbook::cell(int row, int column) const
 {
-    const Sheet *s = active();
-    if (!s || !validCell(row, column, MaxRows, MaxColumns))
+    const Sheet *s = activeWorksheet();
+    if (!s || !validCell(row, column))
         return CellValue();
     return s->cells.value(key(row - 1, column - 1)).value;
 }
 
 int XlsxWorkbook::cellFormat(int row, int column) const
 {
-    const Sheet *s = active();
-    if (!s || !validCell(row, column, MaxRows, MaxColumns))
+    const Sheet *s = activeWorksheet();
+    if (!s || !validCell(row, column))
         return -1;
     const auto it = s->cells.constFind(key(row - 1, column - 1));
     return it == s->cells.constEnd() ? -1 : it->attributes.value(QStringLiteral("s")).toInt();
 }
 
-XlsxWorkbook::Cell &XlsxWorkbook::cellAt(Sheet &sheet, int row, int column)
+XlsxWorkbook::Cell XlsxWorkbook::newCell(const Sheet &sheet, int row) const
 {
-    sheet.dirty = true;
-    auto it = sheet.cells.find(key(row, column));
-    if (it == sheet.cells.end()) {
-        Cell c;
-        // a formatted row gives its format to new cells
-        const QXmlStreamAttributes rowAttributes = sheet.rows.value(row);
-        if (rowAttributes.value(QStringLiteral("customFormat")) == QStringLiteral("1"))
-            c.attributes.append(QStringLiteral("s"), rowAttributes.value(QStringLiteral("s")).toString());
-        it = sheet.cells.insert(key(row, column), c);
-        sheet.lastColumn = qMax(sheet.lastColumn, column);
-    }
-    return *it;
+    Cell c;
+    // a formatted row gives its format to new cells
+    const QXmlStreamAttributes rowAttributes = sheet.rows.value(row);
+    if (rowAttributes.value(QStringLiteral("customFormat")) == QStringLiteral("1"))
+        c.attributes.append(QStringLiteral("s"), rowAttributes.value(QStringLiteral("s")).toString());
+    return c;
 }
 
-bool XlsxWorkbook::setCell(int row, int column, const CellValue &value)
+void XlsxWorkbook::writeValue(Sheet &sheet, Cell &c, const CellValue &value)
 {
-    Sheet *s = active();
-    if (!s || !validCell(row, column, MaxRows, MaxColumns))
-        return false;
-    if (value.type() == CellValue::Type::Formula)
-        return setFormula(row, column, value.formulaText(), nullptr);
-    if (value.isEmpty() && !s->cells.contains(key(row - 1, column - 1)))
-        return true;
-    Cell &c = cellAt(*s, row - 1, column - 1);
+    sheet.dirty = true;
     removeAttribute(c.attributes, QStringLiteral("t"));
     c.hasFormula = false;
     c.formulaAttributes.clear();
     c.hasValue = false;
     c.otherXml.clear();
-    const QString &p = s->prefix;
+    const QString &p = sheet.prefix;
     switch (value.type()) {
     case CellValue::Type::Text:
         c.attributes.append(QStringLiteral("t"), QStringLiteral("inlineStr"));
@@ -455,20 +413,20 @@ bool XlsxWorkbook::setCell(int row, int column, const CellValue &value)
     default: break;
     }
     decodeValue(c);
-    return true;
 }
 
 bool XlsxWorkbook::setFormula(int row, int column, const QString &formula, QString *error)
 {
-    Sheet *s = active();
+    Sheet *s = activeWorksheet();
     QString text = formula.trimmed();
     if (text.startsWith(u'='))
         text.remove(0, 1);
-    if (!s || !validCell(row, column, MaxRows, MaxColumns) || text.isEmpty()) {
+    if (!s || !validCell(row, column) || text.isEmpty()) {
         if (error)
             *error = QStringLiteral("no such cell, or an empty formula");
         return false;
     }
+    s->dirty = true;
     Cell &c = cellAt(*s, row - 1, column - 1);
     removeAttribute(c.attributes, QStringLiteral("t"));
     c.hasFormula = true;
@@ -482,38 +440,28 @@ bool XlsxWorkbook::setFormula(int row, int column, const QString &formula, QStri
 
 bool XlsxWorkbook::setCellFormat(int row, int column, int format)
 {
-    Sheet *s = active();
-    if (!s || !validCell(row, column, MaxRows, MaxColumns) || format < 0
+    Sheet *s = activeWorksheet();
+    if (!s || !validCell(row, column) || format < 0
         || (m_generated && format > m_formats.size()))
         return false;
+    s->dirty = true;
     setAttribute(cellAt(*s, row - 1, column - 1).attributes, QStringLiteral("s"), QString::number(format));
     return true;
 }
 
-QList<CellRange> XlsxWorkbook::mergedRanges() const
-{
-    QList<CellRange> out;
-    if (const Sheet *s = active())
-        for (const MergedBlock &m : s->merged)
-            out.append(CellRange{m.r1 + 1, m.c1 + 1, m.r2 + 1, m.c2 + 1});
-    return out;
-}
-
 bool XlsxWorkbook::mergeCells(const CellRange &range)
 {
-    Sheet *s = active();
-    if (!s || !validCell(range.firstRow, range.firstColumn, MaxRows, MaxColumns)
-        || !validCell(range.lastRow, range.lastColumn, MaxRows, MaxColumns) || range.firstRow > range.lastRow
-        || range.firstColumn > range.lastColumn)
+    Sheet *s = activeWorksheet();
+    if (!s || !validRange(range))
         return false;
-    s->merged.append(MergedBlock{range.firstRow - 1, range.lastRow - 1, range.firstColumn - 1, range.lastColumn - 1});
+    s->merged.append(blockOf(range));
     s->dirty = true;
     return true;
 }
 
 bool XlsxWorkbook::setColumnWidth(int column, double characters)
 {
-    Sheet *s = active();
+    Sheet *s = activeWorksheet();
     if (!m_generated || !s || column < 1 || column > MaxColumns || !(characters >= 0) || characters > 255)
         return false;
     s->widths[column - 1] = characters;
@@ -537,12 +485,8 @@ int XlsxWorkbook::addFormat(const CellFormat &format)
 
 int XlsxWorkbook::addSheet(const QString &name)
 {
-    if (!m_generated || name.isEmpty() || name.size() > 31
-        || name.contains(QRegularExpression(QStringLiteral("[\\[\\]:*?/\\\\]"))))
+    if (!m_generated || !acceptsSheetName(name))
         return -1;
-    for (const Sheet &s : m_sheets)
-        if (s.name.compare(name, Qt::CaseInsensitive) == 0)
-            return -1;
     Sheet s;
     s.name = name;
     s.part = QStringLiteral("xl/worksheets/sheet%1.xml").arg(m_sheets.size() + 1);
@@ -574,7 +518,7 @@ bool XlsxWorkbook::expandSharedFormulas(Sheet &sheet, QString *error) const
         if (it->hasFormula && it->formulaAttributes.value(QStringLiteral("t")) == QStringLiteral("shared")
             && !it->formula.isEmpty())
             masters.insert(it->formulaAttributes.value(QStringLiteral("si")).toString(),
-                           Master{int(it.key() >> 20), int(it.key() & 0xFFFFF), it->formula});
+                           Master{rowOf(it.key()), columnOf(it.key()), it->formula});
     for (auto it = sheet.cells.begin(); it != sheet.cells.end(); ++it) {
         if (!it->hasFormula || it->formulaAttributes.value(QStringLiteral("t")) != QStringLiteral("shared"))
             continue;
@@ -585,8 +529,8 @@ bool XlsxWorkbook::expandSharedFormulas(Sheet &sheet, QString *error) const
         }
         TextReferenceMove move;
         move.copy = true;
-        move.rowDelta = int(it.key() >> 20) - m->row;
-        move.columnDelta = int(it.key() & 0xFFFFF) - m->column;
+        move.rowDelta = rowOf(it.key()) - m->row;
+        move.columnDelta = columnOf(it.key()) - m->column;
         move.firstRow = MaxRows;
         if (!moveFormulaText(m->text, move, &it->formula, error))
             return false;
@@ -597,28 +541,16 @@ bool XlsxWorkbook::expandSharedFormulas(Sheet &sheet, QString *error) const
     return true;
 }
 
-bool XlsxWorkbook::insertRowCopies(int row, int count, QString *error)
+bool XlsxWorkbook::insertRows(int r, int count, QString *error)
 {
     QString message;
     auto fail = [&](const QString &m) {
-        if (error)
-            *error = QStringLiteral("cannot insert copies of row %1: %2").arg(row).arg(m);
+        *error = m;
         return false;
     };
-    if (count == 0)
-        return true;
-    if (!active())
-        return fail(QStringLiteral("the active sheet is not a worksheet"));
-    if (count < 0 || row < 1 || row > MaxRows)
-        return fail(QStringLiteral("no such row"));
-    const int r = row - 1;
     QList<Sheet> sheets = m_sheets;
     Sheet &sheet = sheets[m_activeSheet];
     const QString targetName = sheet.name;
-    const int lastUsed = qMax(sheet.cells.isEmpty() ? -1 : int(sheet.cells.lastKey() >> 20),
-                              sheet.rows.isEmpty() ? -1 : sheet.rows.lastKey());
-    if (lastUsed >= r && lastUsed + count >= MaxRows)
-        return fail(QStringLiteral("the sheet would grow past its last row"));
 
     for (int i = 0; i < sheets.size(); ++i) {
         bool reaches = i == m_activeSheet;
@@ -672,27 +604,16 @@ bool XlsxWorkbook::insertRowCopies(int row, int count, QString *error)
     insertion.targetSheet = targetName;
     insertion.firstRow = r;
     insertion.count = count;
-    const QMap<quint64, Cell> before = sheet.cells;
-    QMap<quint64, Cell> moved;
-    for (auto it = before.constBegin(); it != before.constEnd(); ++it) {
-        const int cr = int(it.key() >> 20), cc = int(it.key() & 0xFFFFF);
-        Cell c = *it;
-        if (!moveCell(c, insertion, cr, sheet))
-            return fail(message);
-        moved.insert(key(cr >= r ? cr + count : cr, cc), c);
-    }
-    for (auto it = before.lowerBound(key(r, 0)); it != before.constEnd() && int(it.key() >> 20) == r; ++it) {
-        for (int k = 0; k < count; ++k) {
-            Cell c = *it;
-            TextReferenceMove copy = insertion;
-            copy.copy = true;
-            copy.rowDelta = k;
-            if (!moveCell(c, copy, r + k, sheet))
-                return fail(message);
-            moved.insert(key(r + k, int(it.key() & 0xFFFFF)), c);
-        }
-    }
-    sheet.cells = moved;
+    const bool cellsMoved = cellsAfterInsertion(&sheet.cells, r, count, [&](Cell &c, int cr, int, int copy) {
+        if (copy < 0)
+            return moveCell(c, insertion, cr, sheet);
+        TextReferenceMove copied = insertion;
+        copied.copy = true;
+        copied.rowDelta = copy;
+        return moveCell(c, copied, cr, sheet);
+    });
+    if (!cellsMoved)
+        return fail(message);
     sheet.dirty = true;
 
     TextReferenceMove elsewhere = insertion;
@@ -701,7 +622,7 @@ bool XlsxWorkbook::insertRowCopies(int row, int count, QString *error)
         if (i == m_activeSheet)
             continue;
         for (auto it = sheets[i].cells.begin(); it != sheets[i].cells.end(); ++it)
-            if (it->hasFormula && it->formula.contains(u'!') && !moveCell(*it, elsewhere, int(it.key() >> 20), sheets[i]))
+            if (it->hasFormula && it->formula.contains(u'!') && !moveCell(*it, elsewhere, rowOf(it.key()), sheets[i]))
                 return fail(QStringLiteral("sheet \"%1\": %2").arg(sheets[i].name, message));
     }
 
@@ -770,16 +691,12 @@ QString XlsxWorkbook::sheetXml(const Sheet &s) const
     if (s.dimension.start >= 0) {
         QString ref = QStringLiteral("A1");
         if (!s.cells.isEmpty()) {
-            int c1 = MaxColumns, c2 = 0;
-            for (auto it = s.cells.keyBegin(); it != s.cells.keyEnd(); ++it) {
-                c1 = qMin(c1, int(*it & 0xFFFFF));
-                c2 = qMax(c2, int(*it & 0xFFFFF));
-            }
+            const Extent used = extent(s);
             CellReference a, b;
-            a.row = int(s.cells.firstKey() >> 20);
-            a.column = c1;
-            b.row = int(s.cells.lastKey() >> 20);
-            b.column = c2;
+            a.row = used.firstRow;
+            a.column = used.firstColumn;
+            b.row = used.lastRow;
+            b.column = used.lastColumn;
             ref = formatCellReference(a) + u':' + formatCellReference(b);
         }
         edits.append({s.dimension, QStringLiteral("<%1dimension ref=\"%2\"/>").arg(p, ref)});
@@ -792,16 +709,11 @@ QString XlsxWorkbook::sheetXml(const Sheet &s) const
         cols += QStringLiteral("</%1cols>").arg(p);
         edits.append({s.cols.start >= 0 ? s.cols : Span{s.sheetData.start, s.sheetData.start}, cols});
     }
-    QList<int> rowNumbers = s.rows.keys();
-    for (auto it = s.cells.keyBegin(); it != s.cells.keyEnd(); ++it)
-        rowNumbers.append(int(*it >> 20));
-    std::sort(rowNumbers.begin(), rowNumbers.end());
-    rowNumbers.erase(std::unique(rowNumbers.begin(), rowNumbers.end()), rowNumbers.end());
     QString data = QStringLiteral("<%1sheetData>").arg(p);
-    for (int row : rowNumbers) {
+    for (int row : usedRows(s)) {
         data += QStringLiteral("<%1row r=\"%2\"").arg(p).arg(row + 1) + attributesXml(s.rows.value(row)) + u'>';
-        for (auto it = s.cells.lowerBound(key(row, 0)); it != s.cells.constEnd() && int(it.key() >> 20) == row; ++it)
-            data += cellXml(row, int(it.key() & 0xFFFFF), *it, p);
+        for (auto it = s.cells.lowerBound(key(row, 0)); it != s.cells.constEnd() && rowOf(it.key()) == row; ++it)
+            data += cellXml(row, columnOf(it.key()), *it, p);
         data += QStringLiteral("</%1row>").arg(p);
     }
     data += QStringLiteral("</%1sheetData>").arg(p);
@@ -870,15 +782,10 @@ QString XlsxWorkbook::packageXml(const QString &name) const
     // xl/styles.xml
     QStringList customFormats;
     QString xfs = QStringLiteral("<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>");
-    static const QList<QPair<QString, int>> builtIn = {{QString(), 0}, {QStringLiteral("0"), 1},
-        {QStringLiteral("0.00"), 2}, {QStringLiteral("#,##0"), 3}, {QStringLiteral("#,##0.00"), 4}};
     for (const CellFormat &f : m_formats) {
-        int numFmt = -1;
-        for (const auto &b : builtIn)
-            if (b.first == f.numberFormat)
-                numFmt = b.second;
+        int numFmt = builtInNumberFormat(f.numberFormat);
         if (numFmt < 0) {
-            const QString code = f.numberFormat == QStringLiteral("dd.mm.yyyy") ? QStringLiteral("dd\\.mm\\.yyyy") : f.numberFormat;
+            const QString code = storedNumberFormat(f.numberFormat);
             if (!customFormats.contains(code))
                 customFormats << code;
             numFmt = 164 + int(customFormats.indexOf(code));
