@@ -19,6 +19,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 
+#include <algorithm>
 #include <functional>
 
 namespace vatrix {
@@ -99,6 +100,15 @@ TAddCerereF::TAddCerereF(Session &session, QWidget *parent)
     auto *professions = new QCompleter(ProfessionSuggestions(), ui->SitProf);
     professions->setCaseSensitivity(Qt::CaseInsensitive);
     ui->SitProf->setCompleter(professions);
+    // The first column of labels lines up across the three groups of the left side.
+    const QList<QLabel *> firstColumn{ui->Label1,  ui->Label3,  ui->Label5,  ui->Label9,  ui->Label10, ui->Label11,
+                                      ui->Label13, ui->Label15, ui->Label17, ui->Label19, ui->Label21, ui->Label22,
+                                      ui->Label24, ui->Label26, ui->MotivL};
+    int labelWidth = 0;
+    for (const QLabel *label : firstColumn)
+        labelWidth = std::max(labelWidth, label->sizeHint().width());
+    for (QLabel *label : firstColumn)
+        label->setMinimumWidth(labelWidth);
     ui->DataCereD->setDate(QDate::currentDate());
     ui->StCiv->setCurrentIndex(0);
     ui->SitScol->setCurrentIndex(0);
