@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 
 namespace vatrix {
 
@@ -525,65 +526,37 @@ bool TAddCerereF::validate()
         dialogs::ShowProblem(text, at);
         return false;
     };
-    Store &store = session_.store();
-    const int monthKey = session_.workMonthKey();
-    const std::optional<qint64> self = adding_ ? std::nullopt : std::optional<qint64>(currentKeyValue());
-
-    if (!ui->CNPSol->corect())
-        return refuse(QStringLiteral("CNP incorect!"), ui->CNPSol);
-    if (numberIn(ui->Nr_Cere).truncated() == 0)
-        return refuse(QStringLiteral("Numar de cerere incorect!"), ui->Nr_Cere);
-    const int year = wholeNumberIn(ui->AnulDec);
-    if (year < 2021 || year > 2300)
-        return refuse(QStringLiteral("Anul este incorect!"), ui->AnulDec);
-    const int period = wholeNumberIn(ui->Nr_Luni);
-    if (ui->CuAjut->isChecked() && (period < 1 || period > 5))
-        return refuse(QStringLiteral("Perioada incorecta pentru Ajutor!"), ui->Nr_Luni);
     {
-        // The tariff typed for this supplier stays: cleaning is not a change of supplier.
+        // Cleaned before they are judged; the tariff typed for this supplier stays, cleaning is
+        // not a change of supplier.
         Quiet quiet(lookupBlocked_);
         ui->Furnizor->setEditText(text::cleanText(ui->Furnizor->currentText()));
     }
-    if ((ui->CuAjut->isChecked() || ui->SupT->isChecked()) && ui->Furnizor->currentText().size() < 4)
-        return refuse(QStringLiteral("Lipseste Furnziorul!"), ui->Furnizor);
-    if (numberIn(ui->Tarif) <= Currency())
-        return refuse(QStringLiteral("Lipseste Tariful GCal!"), ui->Tarif);
     setApplicantName(text::cleanText(ui->SubSemn->text()));
-    if (ui->SubSemn->text().trimmed().isEmpty())
-        return refuse(QStringLiteral("Lipseste numele si prenumele Subsemnatului!"), ui->SubSemn);
-    if (ui->SubSemn->text().size() > kNameWidth)
-        return refuse(QStringLiteral("Numele are mai mult de %1 de caractere!").arg(kNameWidth), ui->SubSemn);
     ui->TitT->setText(text::cleanText(ui->TitT->text()));
-    if (ui->TitT->text().trimmed().isEmpty())
-        return refuse(QStringLiteral("Lipseste numele si prenumele titularului!"), ui->TitT);
-    if (ui->TitT->text().size() > kNameWidth)
-        return refuse(QStringLiteral("Numele are mai mult de %1 de caractere!").arg(kNameWidth), ui->TitT);
-    if (!ui->CNPT->corect())
-        return refuse(QStringLiteral("CNP incorect!"), ui->CNPT);
-    if (ui->Localit->currentText().trimmed().isEmpty())
-        return refuse(QStringLiteral("Lipseste Localitatea titularului!"), ui->Localit);
-    const int members = wholeNumberIn(ui->NrMembri);
-    if (members < 1)
-        return refuse(QStringLiteral("Numar de membri incorect!"), ui->NrMembri);
-    if (!ui->MotivC->isHidden() && ui->MotivC->currentText().trimmed().isEmpty())
-        return refuse(QStringLiteral("Nu ati scris motivul!"), ui->MotivC);
-    if (wholeNumberIn(ui->Copii14) + wholeNumberIn(ui->Copii18) > members - 1)
-        return refuse(QStringLiteral("Mai multi copii decat membri!"), ui->Copii14);
-    if (wholeNumberIn(ui->NrCam) < 1)
-        return refuse(QStringLiteral("Trebuie sa exista macar o camera!"), ui->NrCam);
-    if (monthKey == 0)
-        return refuse(QStringLiteral("Luna in lucru incorecta!"), ui->NrMembri);
+    const ApplicationRecord r = record();
+    if (const std::optional<InputProblem> problem = CheckApplicationInputs(r, ui->SupT->isChecked())) {
+        using In = ApplicationInput;
+        const std::map<In, QWidget *> at{
+            {In::ApplicantCnp, ui->CNPSol}, {In::Number, ui->Nr_Cere},   {In::Year, ui->AnulDec},
+            {In::Period, ui->Nr_Luni},      {In::Supplier, ui->Furnizor}, {In::Tariff, ui->Tarif},
+            {In::Applicant, ui->SubSemn},   {In::Titular, ui->TitT},      {In::TitularCnp, ui->CNPT},
+            {In::Locality, ui->Localit},    {In::Members, ui->NrMembri},  {In::Reason, ui->MotivC},
+            {In::Children, ui->Copii14},    {In::Rooms, ui->NrCam},       {In::WorkMonth, ui->NrMembri}};
+        return refuse(problem->message, at.at(problem->input));
+    }
 
-    const QString cnp = ui->CNPSol->text();
-    if (ApplicantHasApplicationInMonth(store, monthKey, cnp, self)
+    Store &store = session_.store();
+    const std::optional<qint64> self = adding_ ? std::nullopt : std::optional<qint64>(currentKeyValue());
+    if (ApplicantHasApplicationInMonth(store, r.monthKey, r.cnp, self)
         && dialogs::Mesaj(QStringLiteral("CNP existent"),
                           QStringLiteral("Exista deja acest titular in luna aceasta!\rIntroducem totusi cererea asa?"),
                           dialogs::Da | dialogs::Nu, dialogs::Warning)
                != dialogs::ResultYes)
         return false;
-    if (NumberUsedInMonth(store, monthKey, numberIn(ui->Nr_Cere).truncated(), self))
+    if (NumberUsedInMonth(store, r.monthKey, r.number, self))
         return refuse(QStringLiteral("Mai exista acest numar de cerere in luna aceasta!"), ui->Nr_Cere);
-    if (const auto member = ApplicantAsMemberInMonth(store, monthKey, cnp);
+    if (const auto member = ApplicantAsMemberInMonth(store, r.monthKey, r.cnp);
         member
         && dialogs::Mesaj(QStringLiteral("Validare Cerere"),
                           QStringLiteral("Acest CNP exista la Cererea \r") + QString::number(member->number)
@@ -591,8 +564,7 @@ bool TAddCerereF::validate()
                           dialogs::Da | dialogs::Nu, dialogs::Warning)
                != dialogs::ResultYes)
         return false;
-    if (ui->StatutD->currentText() == kApproved
-        && CompensationPercent(session_.office(), members, true, numberIn(ui->VenitTotal)) == 0) {
+    if (r.status == kApproved && CompensationPercent(session_.office(), r.members, true, r.totalIncome) == 0) {
         dialogs::Mesaj(QStringLiteral("Memorare Cerere"), QStringLiteral("\rCererea NU se incadreaza pentru ajutor!"),
                        dialogs::OK, dialogs::Error);
         return refuse(QStringLiteral("Cererea NU poate fi APROBATA!"), ui->StatutD);

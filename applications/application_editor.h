@@ -112,8 +112,6 @@ private:
     int prefillGuard_ = 0;
     bool nameCopyBlocked_ = false;  // the titular does not follow the applicant's name
     bool lookupBlocked_ = false;    // no tariff lookup for a supplier text the program writes
-    /// SUBSEMN and TITT hold 32 characters; a longer name is refused rather than cut.
-    static constexpr int kNameWidth = 32;
     QString currentKey_ = QStringLiteral("-2");
     QString memberTable_;
     QString temporaryTablePath_;

@@ -5,6 +5,7 @@
 #include "core/office_settings.h"
 #include "core/store.h"
 #include "core/text/codepage.h"
+#include "core/validators/cnp.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -201,6 +202,49 @@ void ComputeStoredAmounts(const OfficeSettings &office, ApplicationRecord &recor
     record.percentage = aid.percentage;
     record.monthlyMaximum = aid.monthlyMaximum;
     record.total = aid.total;
+}
+
+std::optional<InputProblem> CheckApplicationInputs(const ApplicationRecord &r, bool thermalSupplement)
+{
+    using In = ApplicationInput;
+    const auto problem = [](const char *message, In input) { return InputProblem{QString::fromLatin1(message), input}; };
+    const QString tooLong = QStringLiteral("Numele are mai mult de %1 de caractere!").arg(kNameWidth);
+    if (!validators::CheckCnp(r.cnp).corect)
+        return problem("CNP incorect!", In::ApplicantCnp);
+    if (r.number == 0)
+        return problem("Numar de cerere incorect!", In::Number);
+    const int year = r.startMonthKey / 12;
+    if (year < 2021 || year > 2300)
+        return problem("Anul este incorect!", In::Year);
+    if (r.thermalAid && (r.months < 1 || r.months > 5))
+        return problem("Perioada incorecta pentru Ajutor!", In::Period);
+    if ((r.thermalAid || thermalSupplement) && r.thermalSupplier.size() < 4)
+        return problem("Lipseste Furnziorul!", In::Supplier);
+    if (r.tariff <= Currency())
+        return problem("Lipseste Tariful GCal!", In::Tariff);
+    if (r.applicant.trimmed().isEmpty())
+        return problem("Lipseste numele si prenumele Subsemnatului!", In::Applicant);
+    if (r.applicant.size() > kNameWidth)
+        return InputProblem{tooLong, In::Applicant};
+    if (r.titular.trimmed().isEmpty())
+        return problem("Lipseste numele si prenumele titularului!", In::Titular);
+    if (r.titular.size() > kNameWidth)
+        return InputProblem{tooLong, In::Titular};
+    if (!validators::CheckCnp(r.titularCnp, true).corect)
+        return problem("CNP incorect!", In::TitularCnp);
+    if (r.locality.trimmed().isEmpty())
+        return problem("Lipseste Localitatea titularului!", In::Locality);
+    if (r.members < 1)
+        return problem("Numar de membri incorect!", In::Members);
+    if (r.status == QLatin1String("RESPINS") && r.rejectionReason.trimmed().isEmpty())
+        return problem("Nu ati scris motivul!", In::Reason);
+    if (r.children14 + r.children18 > r.members - 1)
+        return problem("Mai multi copii decat membri!", In::Children);
+    if (r.rooms < 1)
+        return problem("Trebuie sa exista macar o camera!", In::Rooms);
+    if (r.monthKey == 0)
+        return problem("Luna in lucru incorecta!", In::WorkMonth);
+    return std::nullopt;
 }
 
 std::optional<ApplicationRecord> LoadApplication(Store &store, qint64 key)

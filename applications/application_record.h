@@ -65,6 +65,22 @@ struct ApplicationRecord {
     Currency incomePerMember, percentage, monthlyMaximum, total;  // VENITM CUANTUM VALMAX TOTAL
 };
 
+/// The inputs the checks of a save point at.
+enum class ApplicationInput {
+    ApplicantCnp, Number, Year, Period, Supplier, Tariff, Applicant, Titular, TitularCnp,
+    Locality, Members, Reason, Children, Rooms, WorkMonth
+};
+struct InputProblem {
+    QString message;
+    ApplicationInput input;
+};
+/// SUBSEMN and TITT hold 32 characters; a longer name is refused rather than cut.
+inline constexpr int kNameWidth = 32;
+/// The first check of a save that the inputs alone fail, in the order the editor reports them
+/// (the texts already cleaned); nullopt when every one passes. The checks against the tables
+/// come after these. `thermalSupplement`: "Supliment energie Termica" is checked.
+std::optional<InputProblem> CheckApplicationInputs(const ApplicationRecord &record, bool thermalSupplement);
+
 /// Fills the computed amounts from the record's inputs (income per member, percentage, maximum,
 /// total; the percentage is 0 without thermal aid or when not approved).
 void ComputeStoredAmounts(const OfficeSettings &office, ApplicationRecord &record);

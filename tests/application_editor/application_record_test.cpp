@@ -182,3 +182,46 @@ TEST(ApplicationRecord, ReasonsListRoundTripsInCodePage1250)
     // The comma-below letter of the list comes back as the code page's cedilla letter.
     EXPECT_EQ(ReadReasons(path), (QStringList{"Venit peste plafon", "Lipsa acte - \u015Federe"}));
 }
+
+TEST(ApplicationRecord, InputChecksWithoutAWindow)
+{
+    ApplicationRecord r;
+    r.number = 4;
+    r.startMonthKey = 10 + 12 * 2026;
+    r.months = 5;
+    r.thermalSupplier = "TERMO SA";
+    r.tariff = Currency::fromLei(400);
+    r.applicant = r.titular = "POPA ION";
+    r.locality = "DEVA";
+    r.members = 2;
+    r.children14 = 1;
+    r.rooms = 1;
+    r.monthKey = kMonth;
+    r.cnp = "1800101120017";
+    ASSERT_FALSE(CheckApplicationInputs(r, false)) << CheckApplicationInputs(r, false)->message.toStdString();
+
+    // Several faults: the first in the editor's order is the one reported.
+    ApplicationRecord bad = r;
+    bad.rooms = 0;
+    bad.members = 0;
+    bad.applicant = QString(33, u'A');
+    auto problem = CheckApplicationInputs(bad, false);
+    ASSERT_TRUE(problem);
+    EXPECT_EQ(problem->input, ApplicationInput::Applicant);
+    EXPECT_EQ(problem->message, "Numele are mai mult de 32 de caractere!");
+
+    // A short supplier matters for the thermal supplement even without thermal aid.
+    bad = r;
+    bad.thermalAid = false;
+    bad.thermalSupplier = "ABC";
+    EXPECT_FALSE(CheckApplicationInputs(bad, false));
+    ASSERT_TRUE(CheckApplicationInputs(bad, true));
+    EXPECT_EQ(CheckApplicationInputs(bad, true)->input, ApplicationInput::Supplier);
+
+    // A reason is needed only for a rejection.
+    bad = r;
+    bad.status = "RESPINS";
+    EXPECT_EQ(CheckApplicationInputs(bad, false)->message, "Nu ati scris motivul!");
+    bad.rejectionReason = "Acte lipsa";
+    EXPECT_FALSE(CheckApplicationInputs(bad, false));
+}
