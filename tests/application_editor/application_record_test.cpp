@@ -139,6 +139,14 @@ TEST(ApplicationRecord, NewApplicationTakesItsMembersAlongAllOrNothing)
     EXPECT_EQ(back->incomePerMember, Currency::fromLei(750));
     EXPECT_EQ(back->date, QDate(2026, 11, 20));
 
+    // A failure while moving the members takes the application back too.
+    store.db().detach("Oameni");
+    r.cnp = "2900101000011";
+    EXPECT_ANY_THROW(InsertApplication(store, OfficeSettings::defaults(), r, "MembriNoi"));
+    store.db().attach("Oameni", store.tablePath("Oameni"));
+    EXPECT_EQ(countOf(store, "SELECT COUNT(*) FROM Cereri WHERE CNP='2900101000011'"), 0);
+    EXPECT_EQ(countOf(store, "SELECT COUNT(*) FROM Oameni"), 2);
+
     // Members are only ever taken from the new application's own table.
     EXPECT_THROW(InsertApplication(store, OfficeSettings::defaults(), r, "Oameni"), std::invalid_argument);
     EXPECT_THROW(ReadMembers(store, "Oameni WHERE 1", key), std::invalid_argument);
