@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <functional>
@@ -53,17 +54,6 @@ void setSuggestions(QComboBox *box, const QStringList &items)
     box->setCurrentIndex(-1);
     box->setEditText(QString());
 }
-
-// Prevents a signal's handler from running while the program itself writes an input.
-class Quiet {
-public:
-    explicit Quiet(bool &flag) : flag_(flag), old_(flag) { flag_ = true; }
-    ~Quiet() { flag_ = old_; }
-
-private:
-    bool &flag_;
-    bool old_;
-};
 
 }  // namespace
 
@@ -462,7 +452,7 @@ ApplicationRecord TAddCerereF::record() const
 
 void TAddCerereF::setApplicantName(const QString &name)
 {
-    Quiet quiet(nameCopyBlocked_);
+    const QScopedValueRollback quiet(nameCopyBlocked_, true);
     ui->SubSemn->setText(name);
 }
 
@@ -529,7 +519,7 @@ bool TAddCerereF::validate()
     {
         // Cleaned before they are judged; the tariff typed for this supplier stays, cleaning is
         // not a change of supplier.
-        Quiet quiet(lookupBlocked_);
+        const QScopedValueRollback quiet(lookupBlocked_, true);
         ui->Furnizor->setEditText(text::cleanText(ui->Furnizor->currentText()));
     }
     setApplicantName(text::cleanText(ui->SubSemn->text()));

@@ -8,7 +8,6 @@
 #include "core/validators/cnp.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <stdexcept>
