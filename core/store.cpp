@@ -102,6 +102,11 @@ QString Store::tablePath(const QString &table) const
 
 void Store::CreateMissingTables()
 {
+    // A change that a crash cut short (here or on another PC) is taken back before anything
+    // reads the tables.
+    QString error;
+    if (!dbf::recoverInterruptedChange(dataFolder_, &error))
+        throw dbf::DbError(error);
     CreateLogTable(tablePath(QStringLiteral("Log")));
     CreateApplicationsTable(tablePath(QStringLiteral("Cereri")));
     CreateMembersTable(tablePath(QStringLiteral("Oameni")));

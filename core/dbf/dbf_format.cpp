@@ -2,6 +2,9 @@
 
 #include "core/dbf/codepages.h"
 #include "core/dbf/os_file.h"
+#include "core/platform/lock_wait.h"
+
+#include <QFileInfo>
 
 #include <QSet>
 #include <QStringDecoder>
@@ -63,6 +66,16 @@ bool validName(const QString &name)
 }  // namespace
 
 QString fileError(const QString &path, const QString &reason) { return QStringLiteral("%1: %2").arg(path, reason); }
+
+bool waitForLock(OsFile &file, qint64 offset, qint64 length, OsFile::Lock kind, const QString &path, QString *error)
+{
+    const QString resource = QFileInfo(path).fileName();
+    if (platform::WaitForLock([&] { return file.lock(offset, length, kind, false); }, resource))
+        return true;
+    if (error)
+        *error = platform::LockTimeoutError(resource);
+    return false;
+}
 
 qint64 storedRecordCount(const unsigned char *header) { return qint64(le32(header + 4)); }
 

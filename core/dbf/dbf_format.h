@@ -3,6 +3,7 @@
 // Internal to the table engine.
 
 #include "core/dbf/dbf_table.h"
+#include "core/dbf/os_file.h"
 
 #include <QByteArray>
 #include <QDate>
@@ -14,7 +15,6 @@
 namespace vatrix::dbf::detail {
 
 class CodePage;
-class OsFile;
 
 enum class Flavor {
     DBase,   // III, IV, 5: 32-byte descriptors
@@ -55,6 +55,10 @@ constexpr int kChangeCounterOffset = 16;
 
 /// "<path>: <reason>", the form of every error of the engine.
 QString fileError(const QString &path, const QString &reason);
+
+/// Takes a lock on the table at `path` within the process's bounded wait (and whatever the
+/// clerk answers when it runs out); false with *error naming the table when it was given up.
+bool waitForLock(OsFile &file, qint64 offset, qint64 length, OsFile::Lock kind, const QString &path, QString *error);
 
 /// Reads and checks the header; with `checkSize` also that the file holds every record the
 /// header counts. nullopt and *error (naming the file) when the table cannot be read.

@@ -3,6 +3,7 @@
 #include "core/dbf/codepages.h"
 #include "core/dbf/dbf_format.h"
 #include "core/dbf/os_file.h"
+#include "core/dbf/rollback_journal.h"
 
 #include <QDate>
 #include <QDir>
@@ -26,8 +27,22 @@ bool setError(QString *error, const QString &text)
     return false;
 }
 
+// The folder's journal lock, held by a pack or alter: no change is under way meanwhile, and a
+// change that a crash cut short is put back before the file is rewritten.
+struct JournalHold {
+    std::unique_ptr<Journal> journal;
+    JournalHold() = default;
+    JournalHold(JournalHold &&) = default;
+    ~JournalHold()
+    {
+        if (journal && journal->holdsLock())
+            journal->leave(nullptr, true);
+    }
+};
+
 // The table opened for a rewrite: nobody else has it attached, nobody writes it.
 struct ExclusiveTable {
+    JournalHold journal;  // first: released last
     std::unique_ptr<OsFile> file;
     Header header;
 };
@@ -35,6 +50,9 @@ struct ExclusiveTable {
 std::optional<ExclusiveTable> openExclusive(const QString &path, QString *error)
 {
     ExclusiveTable t;
+    t.journal.journal = std::make_unique<Journal>(QFileInfo(path).absolutePath());
+    if (!t.journal.journal->enter(nullptr, QFileInfo(path).fileName(), error))
+        return std::nullopt;
     QString openError;
     t.file = OsFile::open(path, OsFile::Mode::ReadWrite, &openError);
     if (!t.file) {
@@ -46,10 +64,8 @@ std::optional<ExclusiveTable> openExclusive(const QString &path, QString *error)
         setError(error, fileError(path, QStringLiteral("tabela este folosita de alt utilizator")));
         return std::nullopt;
     }
-    if (!t.file->lock(kWriteLockOffset, 1, OsFile::Lock::Exclusive, true)) {
-        setError(error, fileError(path, QStringLiteral("tabela nu poate fi blocata (%1)").arg(t.file->lastError())));
+    if (!waitForLock(*t.file, kWriteLockOffset, 1, OsFile::Lock::Exclusive, path, error))
         return std::nullopt;
-    }
     auto header = readHeader(*t.file, path, error);
     if (!header)
         return std::nullopt;
@@ -101,6 +117,7 @@ bool rewrite(const QString &path, ExclusiveTable &source, QByteArray header, int
         }
         if (out.write(outBlock) != outBlock.size())
             return setError(error, fileError(path, QStringLiteral("scriere esuata (%1)").arg(out.errorString())));
+        crashPoint();
     }
     if (out.write(QByteArray(1, kEndMark)) != 1)
         return setError(error, fileError(path, QStringLiteral("scriere esuata (%1)").arg(out.errorString())));
@@ -110,6 +127,7 @@ bool rewrite(const QString &path, ExclusiveTable &source, QByteArray header, int
         return setError(error, fileError(path, QStringLiteral("scriere esuata (%1)").arg(out.errorString())));
     if (!out.commit())
         return setError(error, fileError(path, QStringLiteral("tabela nu poate fi inlocuita (%1)").arg(out.errorString())));
+    crashPoint();
     return true;
 }
 
@@ -163,7 +181,8 @@ std::optional<qint64> recordCount(const QString &path, QString *error)
         setError(error, fileError(path, QStringLiteral("tabela nu poate fi deschisa (%1)").arg(openError.section(QStringLiteral(": "), -1))));
         return std::nullopt;
     }
-    file->lock(kWriteLockOffset, 1, OsFile::Lock::Shared, true);
+    if (!waitForLock(*file, kWriteLockOffset, 1, OsFile::Lock::Shared, path, error))
+        return std::nullopt;
     const auto header = readHeader(*file, path, error);
     file->unlock(kWriteLockOffset, 1);
     if (!header)
@@ -256,6 +275,27 @@ bool packTable(const QString &path, QString *error)
     if (ok)
         removeProductionIndexFile(path);
     return ok;
+}
+
+std::optional<Recovery> recoverInterruptedChange(const QString &folder, QString *error)
+{
+    const QString path = Journal::pathIn(folder);
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        auto file = OsFile::open(path, OsFile::Mode::ReadWrite, nullptr);
+        if (!file)
+            return Recovery::Nothing;
+        // Held: a live process is in the middle of its change (J2).
+        if (!file->lock(kWriteLockOffset, 1, OsFile::Lock::Exclusive, false))
+            return Recovery::LeftToHolder;
+        if (!file->stillAt(path))
+            continue;  // its holder removed it as we took the lock
+        bool rolledBack = false;
+        if (!putBack(*file, folder, path, &rolledBack, error))
+            return std::nullopt;
+        removeFile(path);
+        return rolledBack ? Recovery::RolledBack : Recovery::Nothing;
+    }
+    return Recovery::Nothing;
 }
 
 void dropProductionIndex(const QString &path)

@@ -50,6 +50,34 @@ bool alterTable(const QString &path, const QList<FieldSpec> &add, const QStringL
 /// Physically removes the deleted records. Needs the table free of other users.
 bool packTable(const QString &path, QString *error);
 
+/// What recoverInterruptedChange found in a folder.
+enum class Recovery {
+    Nothing,       // no change was cut short
+    RolledBack,    // a change that a crash cut short was taken back
+    LeftToHolder,  // another live process is in the middle of a change; its journal is its own
+};
+
+/// Puts the tables of `folder` back to where they were before a change that a crash (of this
+/// PC or another) cut short, from the rollback journal the dead process left. Called when the
+/// data folder is opened, before anything reads the tables; every change does it too before
+/// it starts. nullopt with *error when a table could not be put back (the journal stays for
+/// the next try).
+std::optional<Recovery> recoverInterruptedChange(const QString &folder, QString *error);
+
+/// How changes reach the disk (for the whole process).
+enum class SyncMode {
+    /// The default: the journal is synced before a table byte changes and the tables before the
+    /// journal is cleared, so neither a crash nor a power cut leaves half a change (two syncs
+    /// per change).
+    Full,
+    /// No syncs: a crash of the process still leaves no half change (the system keeps what was
+    /// written), a power cut may. For tests and work on scratch copies; also the start value
+    /// when the environment has VATRIX_DBF_SYNC=off.
+    None,
+};
+void setSyncMode(SyncMode mode);
+SyncMode syncMode();
+
 /// Clears the production-index flag (byte 28) and deletes the .mdx file beside the table.
 /// Does nothing when the table cannot be opened.
 void dropProductionIndex(const QString &path);

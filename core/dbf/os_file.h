@@ -20,7 +20,7 @@ constexpr qint64 kUseLockOffset = kWriteLockOffset + 16;
 
 class OsFile {
 public:
-    enum class Mode { ReadOnly, ReadWrite, CreateNew };
+    enum class Mode { ReadOnly, ReadWrite, CreateNew, OpenOrCreate };
     enum class Lock { Shared, Exclusive };
 
     /// nullptr with *error set (naming the path and the system's reason) on failure.
@@ -49,5 +49,12 @@ public:
     /// The system's text for the last failure.
     virtual QString lastError() const = 0;
 };
+
+/// Removes the file at `path` (an open one included, as the journal's holder does).
+bool removeFile(const QString &path);
+
+/// Ends this process at once, as a crash would (no handlers, no flushing): the tests' fault
+/// injection.
+[[noreturn]] void killThisProcess();
 
 }  // namespace vatrix::dbf::detail

@@ -3,6 +3,8 @@
 #include <QFile>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -134,6 +136,7 @@ std::unique_ptr<OsFile> OsFile::open(const QString &path, Mode mode, QString *er
     case Mode::ReadOnly: flags |= O_RDONLY; break;
     case Mode::ReadWrite: flags |= O_RDWR; break;
     case Mode::CreateNew: flags |= O_RDWR | O_CREAT | O_EXCL; break;
+    case Mode::OpenOrCreate: flags |= O_RDWR | O_CREAT; break;
     }
     int fd;
     do {
@@ -152,6 +155,17 @@ std::unique_ptr<OsFile> OsFile::open(const QString &path, Mode mode, QString *er
         return nullptr;
     }
     return std::make_unique<PosixFile>(fd, mode != Mode::ReadOnly);
+}
+
+bool removeFile(const QString &path)
+{
+    return ::unlink(QFile::encodeName(path).constData()) == 0 || errno == ENOENT;
+}
+
+void killThisProcess()
+{
+    ::kill(::getpid(), SIGKILL);
+    std::abort();
 }
 
 }  // namespace vatrix::dbf::detail

@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <cstdlib>
+
 namespace vatrix::dbf::detail {
 namespace {
 
@@ -142,7 +144,7 @@ private:
 std::unique_ptr<OsFile> OsFile::open(const QString &path, Mode mode, QString *error)
 {
     const DWORD access = mode == Mode::ReadOnly ? GENERIC_READ : (GENERIC_READ | GENERIC_WRITE);
-    const DWORD disposition = mode == Mode::CreateNew ? CREATE_NEW : OPEN_EXISTING;
+    const DWORD disposition = mode == Mode::CreateNew ? CREATE_NEW : mode == Mode::OpenOrCreate ? OPEN_ALWAYS : OPEN_EXISTING;
     // Other users share the file; FILE_SHARE_DELETE lets pack and alter put a new file in place.
     const HANDLE h = CreateFileW(reinterpret_cast<const wchar_t *>(path.utf16()), access,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, disposition,
@@ -153,6 +155,17 @@ std::unique_ptr<OsFile> OsFile::open(const QString &path, Mode mode, QString *er
         return nullptr;
     }
     return std::make_unique<WindowsFile>(h, mode != Mode::ReadOnly);
+}
+
+bool removeFile(const QString &path)
+{
+    return DeleteFileW(reinterpret_cast<const wchar_t *>(path.utf16())) || GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
+void killThisProcess()
+{
+    TerminateProcess(GetCurrentProcess(), 9);
+    std::abort();
 }
 
 }  // namespace vatrix::dbf::detail

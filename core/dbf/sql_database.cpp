@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 
 #include <QDate>
+#include <map>
 #include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
@@ -30,6 +31,21 @@ struct Database::Private {
         int id = 0;
     };
     QMap<QString, Entry> attached;  // by upper-case name
+    // One journal per folder of attached tables: a change to several tables of one folder is
+    // one journal entry.
+    std::map<QString, std::shared_ptr<detail::Journal>> journals;
+
+    std::shared_ptr<detail::Journal> journalFor(const QString &tablePath)
+    {
+        const QFileInfo info(tablePath);
+        QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+        if (folder.isEmpty())
+            folder = info.absolutePath();
+        auto &j = journals[folder];
+        if (!j)
+            j = std::make_shared<detail::Journal>(folder);
+        return j;
+    }
 
     QString lastError() const { return QString::fromUtf8(sqlite3_errmsg(db)); }
 
@@ -147,6 +163,7 @@ void Database::attach(const QString &name, const QString &path)
         table = detail::TableFile::open(path, &error);
         if (!table)
             throw DbError(error);
+        table->setJournal(d->journalFor(path));
     }
     const int id = d->nextId++;
     d->registry.tables[id] = table;

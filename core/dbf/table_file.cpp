@@ -1,6 +1,7 @@
 #include "core/dbf/table_file.h"
 
 #include <QDate>
+#include <QFileInfo>
 #include <QtEndian>
 #include <QSet>
 
@@ -25,20 +26,14 @@ std::unique_ptr<TableFile> TableFile::open(const QString &path, QString *error)
                 *error = fileError(path, QStringLiteral("tabela nu poate fi deschisa (%1)").arg(openError.section(QStringLiteral(": "), -1)));
             return nullptr;
         }
-        if (!t->file_->lock(kUseLockOffset, 1, OsFile::Lock::Shared, true)) {
-            if (error)
-                *error = fileError(path, QStringLiteral("tabela nu poate fi blocata (%1)").arg(t->file_->lastError()));
+        if (!waitForLock(*t->file_, kUseLockOffset, 1, OsFile::Lock::Shared, path, error))
             return nullptr;
-        }
         if (t->file_->stillAt(path) || attempt >= 10)
             break;
     }
     // The header is read under the write lock so that no statement of another user is half done.
-    if (!t->file_->lock(kWriteLockOffset, 1, OsFile::Lock::Shared, true)) {
-        if (error)
-            *error = fileError(path, QStringLiteral("tabela nu poate fi blocata (%1)").arg(t->file_->lastError()));
+    if (!waitForLock(*t->file_, kWriteLockOffset, 1, OsFile::Lock::Shared, path, error))
         return nullptr;
-    }
     auto header = readHeader(*t->file_, path, error);
     t->file_->unlock(kWriteLockOffset, 1);
     if (!header)
@@ -79,11 +74,8 @@ TableFile::~TableFile()
 qint64 TableFile::currentRecordCount(QString *error)
 {
     const bool lock = !inTransaction_;  // a writer already holds the exclusive lock
-    if (lock && !file_->lock(kWriteLockOffset, 1, OsFile::Lock::Shared, true)) {
-        if (error)
-            *error = fileError(path_, QStringLiteral("tabela nu poate fi blocata (%1)").arg(file_->lastError()));
+    if (lock && !waitForLock(*file_, kWriteLockOffset, 1, OsFile::Lock::Shared, path_, error))
         return -1;
-    }
     unsigned char head[8];
     const qint64 got = file_->readAt(0, head, 8);
     const qint64 size = file_->size();
@@ -114,9 +106,14 @@ bool TableFile::begin(QString *error)
             *error = fileError(path_, QStringLiteral("tabela poate fi doar citita"));
         return false;
     }
-    if (!file_->lock(kWriteLockOffset, 1, OsFile::Lock::Exclusive, true)) {
-        if (error)
-            *error = fileError(path_, QStringLiteral("tabela nu poate fi blocata (%1)").arg(file_->lastError()));
+    Q_ASSERT(journal_);
+    // The journal lock before the table's: one order for every writer (and for recovery,
+    // which takes the tables' locks while it holds the journal's).
+    const QString resource = QFileInfo(path_).fileName();
+    if (!journal_->enter(this, resource, error))
+        return false;
+    if (!waitForLock(*file_, kWriteLockOffset, 1, OsFile::Lock::Exclusive, path_, error)) {
+        journal_->leave(this, true);
         return false;
     }
     inTransaction_ = true;
@@ -220,36 +217,66 @@ void TableFile::release(int level)
         undo_.clear();
 }
 
+bool TableFile::beforeImages(JournalTable *out, QString *error)
+{
+    Q_ASSERT(inTransaction_ && !written_);
+    const qint64 recLen = header_.recordLength;
+    const qint64 headerLen = header_.headerLength;
+    out->fileName = QFileInfo(path_).fileName();
+    out->size = file_->size();
+    out->regions.clear();
+    auto keep = [&](qint64 offset, qint64 length) {
+        length = qMin(length, out->size - offset);
+        if (length <= 0)
+            return true;
+        QByteArray bytes(qsizetype(length), Qt::Uninitialized);
+        if (file_->readAt(offset, bytes.data(), length) != length)
+            return false;
+        out->regions.push_back({offset, std::move(bytes)});
+        return true;
+    };
+    bool ok = out->size >= 0 && keep(0, 32);
+    for (auto it = updated_.begin(); ok && it != updated_.end(); ++it)
+        ok = keep(headerLen + it->first * recLen, recLen);
+    // An append covers the end mark and whatever lay past the count (rows of a crashed writer
+    // of another program): those bytes come back too.
+    if (ok && !appended_.empty())
+        ok = keep(headerLen + baseCount_ * recLen, qint64(appended_.size()) * recLen + 1);
+    if (!ok && error)
+        *error = fileError(path_, QStringLiteral("inregistrarile de dinaintea modificarii nu pot fi citite (%1)").arg(file_->lastError()));
+    return ok;
+}
+
 bool TableFile::writePending(QString *error)
 {
     if (!inTransaction_ || written_ || !hasPending())
         return true;
+    if (!journal_->protect(error)) {
+        rollback();
+        return false;
+    }
+    Q_ASSERT(journal_->holdsLock() && journal_->isProtected());  // J1
     bool ok = true;
     const qint64 recLen = header_.recordLength;
     const qint64 headerLen = header_.headerLength;
     written_ = true;
-    writtenUndo_.clear();
     for (const auto &[index, bytes] : updated_) {
-        QByteArray old(int(recLen), Qt::Uninitialized);
-        if (file_->readAt(headerLen + index * recLen, old.data(), recLen) != recLen) {
-            ok = false;
+        Q_ASSERT(index >= 0 && index < baseCount_);
+        ok = file_->writeAt(headerLen + index * recLen, bytes.constData(), recLen);
+        crashPoint();
+        if (!ok)
             break;
-        }
-        writtenUndo_.emplace_back(index, std::move(old));
-        if (!file_->writeAt(headerLen + index * recLen, bytes.constData(), recLen)) {
-            ok = false;
-            break;
-        }
     }
     if (ok && !appended_.empty()) {
         // Records and end mark first, the count last: a failure in between leaves records
-        // past the count, which every reader ignores.
+        // past the count, which every reader ignores until the journal takes them away.
         QByteArray block;
         block.reserve(int(qint64(appended_.size()) * recLen + 1));
         for (const QByteArray &r : appended_)
             block.append(r);
         block.append(kEndMark);
         ok = file_->writeAt(headerLen + baseCount_ * recLen, block.constData(), block.size());
+        crashPoint();
     }
     if (ok) {
         unsigned char head[20];
@@ -259,7 +286,14 @@ bool TableFile::writePending(QString *error)
             if (!updated_.empty())
                 qToLittleEndian(qFromLittleEndian<quint32>(head + kChangeCounterOffset) + 1, head + kChangeCounterOffset);
             ok = file_->writeAt(0, head, 20);
+            crashPoint();
         }
+    }
+    // Synced before the journal goes, or a power cut could keep neither the change nor the
+    // means to take it back.
+    if (ok) {
+        ok = syncChange(*file_);
+        crashPoint();
     }
     if (!ok) {
         if (error)
@@ -297,37 +331,25 @@ TableFile::FieldCache &TableFile::fieldCache(int field)
 
 void TableFile::finish()
 {
-    written_ = false;
-    writtenUndo_.clear();
+    written_ = false;  // the change stays
     rollback();
 }
 
 void TableFile::rollback()
 {
-    if (written_) {
-        // Best effort: put back the former images and count of what writePending changed.
-        const qint64 recLen = header_.recordLength;
-        for (auto &[index, bytes] : writtenUndo_)
-            file_->writeAt(header_.headerLength + index * recLen, bytes.constData(), recLen);
-        if (!appended_.empty()) {
-            unsigned char head[8];
-            if (file_->readAt(0, head, 8) == 8) {
-                stampHeader(head, baseCount_, QDate::currentDate());
-                file_->writeAt(0, head, 8);
-            }
-            const char end = kEndMark;
-            file_->writeAt(header_.headerLength + baseCount_ * recLen, &end, 1);
-        }
-        written_ = false;
-        writtenUndo_.clear();
-    }
+    const bool intact = !written_;
+    written_ = false;
     updated_.clear();
     appended_.clear();
     undo_.clear();
     savepoints_.clear();
-    if (inTransaction_)
-        file_->unlock(kWriteLockOffset, 1);
+    if (!inTransaction_)
+        return;
     inTransaction_ = false;
+    // The table's lock first: a change that wrote is put back by the journal, under the
+    // tables' locks, when its last table leaves.
+    file_->unlock(kWriteLockOffset, 1);
+    journal_->leave(this, intact);
 }
 
 }  // namespace vatrix::dbf::detail

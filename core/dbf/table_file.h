@@ -4,6 +4,7 @@
 
 #include "core/dbf/dbf_format.h"
 #include "core/dbf/os_file.h"
+#include "core/dbf/rollback_journal.h"
 
 #include <QByteArray>
 #include <QString>
@@ -22,6 +23,8 @@ public:
     ~TableFile();
 
     const QString &path() const { return path_; }
+    /// The journal of the table's folder, shared by the connection's tables of that folder.
+    void setJournal(std::shared_ptr<Journal> journal) { journal_ = std::move(journal); }
     const Header &header() const { return header_; }
     OsFile &file() { return *file_; }
     /// The columns SQLite sees: indexes into header().fields (system fields left out), with
@@ -35,12 +38,17 @@ public:
 
     // --- Changes of one statement (or transaction) ----------------------------------------
     bool inTransaction() const { return inTransaction_; }
+    /// Takes the folder's journal lock, then the table's write lock (bounded waits).
     bool begin(QString *error);
-    /// Writes the pending changes to the file, keeping what is needed to take them back.
+    /// The former bytes of every region writePending will write, and the file's size.
+    bool beforeImages(JournalTable *out, QString *error);
+    /// Writes the pending changes to the file and syncs it, after the journal holds their
+    /// before-images.
     bool writePending(QString *error);
-    /// Ends the transaction (after writePending): drops the undo images, releases the lock.
+    /// Ends the transaction (after writePending) and releases the locks.
     void finish();
-    /// Ends the transaction without its changes; takes back what writePending wrote.
+    /// Ends the transaction without its changes; what writePending wrote is put back from the
+    /// journal.
     void rollback();
     /// Savepoints of an explicit transaction: the state of the pending changes.
     void savepoint(int level);
@@ -124,9 +132,9 @@ private:
     std::vector<QByteArray> appended_;
     std::vector<Undo> undo_;
     std::vector<Savepoint> savepoints_;
-    // Set by writePending: the file's former record images and count.
+    std::shared_ptr<Journal> journal_;
+    // Set once writePending touched the file.
     bool written_ = false;
-    std::vector<std::pair<qint64, QByteArray>> writtenUndo_;
 };
 
 }  // namespace vatrix::dbf::detail

@@ -18,35 +18,13 @@ using namespace vatrix::dbf::test;
 
 namespace {
 
-// Runs `body` in a child process; its exit code (0 = success).
-template <typename Body>
-pid_t spawn(Body body)
-{
-    const pid_t pid = fork();
-    if (pid == 0) {
-        int code = 1;
-        try {
-            code = body();
-        } catch (...) {
-        }
-        _exit(code);
-    }
-    return pid;
-}
-
-int waitFor(pid_t pid)
-{
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
-
 TEST(DbfSharing, TwoProcessesAppendingConcurrentlyLoseNothing)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath("Oameni.dbf");
     ASSERT_TRUE(createTable(path, oameniFields(), nullptr));
+    // Two thousand changes: sharing is the point here, not power cuts, so no syncs.
+    const SyncModeGuard noSyncs(SyncMode::None);
     constexpr int kRows = 1000;
     auto writer = [&](int who) {
         return spawn([&, who] {

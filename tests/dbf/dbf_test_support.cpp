@@ -6,6 +6,9 @@
 #include <QJsonDocument>
 #include <QProcess>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace vatrix::dbf::test {
 
 QList<FieldSpec> oameniFields()
@@ -54,6 +57,34 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+pid_t spawn(const std::function<int()> &body)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        int code = 1;
+        try {
+            code = body();
+        } catch (...) {
+        }
+        _exit(code);
+    }
+    return pid;
+}
+
+int waitFor(pid_t pid)
+{
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+bool waitForKill(pid_t pid, int signal)
+{
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFSIGNALED(status) && WTERMSIG(status) == signal;
 }
 
 }  // namespace vatrix::dbf::test

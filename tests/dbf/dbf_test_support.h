@@ -11,6 +11,10 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
+
+#include <sys/types.h>
+
 namespace vatrix::dbf::test {
 
 QList<FieldSpec> oameniFields();
@@ -21,6 +25,23 @@ QList<FieldSpec> oameniFields();
 QJsonObject readWithDbfread(const QString &path, const QString &encoding = QString());
 
 QByteArray readFile(const QString &path);
+
+/// Runs `body` in a forked child process; its result is the exit code (an exception: 1).
+pid_t spawn(const std::function<int()> &body);
+/// Waits for a child: its exit code, or -1 when it did not exit normally (killed).
+int waitFor(pid_t pid);
+/// Waits for a child that must have been killed by `signal`; false otherwise.
+bool waitForKill(pid_t pid, int signal);
+
+/// Sets the process-wide sync mode for the life of the guard.
+class SyncModeGuard {
+public:
+    explicit SyncModeGuard(SyncMode mode) : previous_(syncMode()) { setSyncMode(mode); }
+    ~SyncModeGuard() { setSyncMode(previous_); }
+
+private:
+    SyncMode previous_;
+};
 void writeFile(const QString &path, const QByteArray &bytes);
 
 }  // namespace vatrix::dbf::test

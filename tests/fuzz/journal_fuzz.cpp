@@ -1,0 +1,57 @@
+// libFuzzer target for the recovery of a rollback journal: the bytes become the Vatrix.jnl of a
+// folder with two small tables, and the folder is opened the way the program opens its data
+// folder (the journal decoded, its before-images put back). Whatever the bytes, the recovery
+// writes only inside the tables' former sizes and never outside the folder.
+
+#include "core/dbf/dbf_table.h"
+#include "core/dbf/rollback_journal.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    using namespace vatrix::dbf;
+    static const QString folder = [] {
+        const QString f = QDir::temp().filePath(QStringLiteral("vatrix_journal_fuzz_%1").arg(::getpid()));
+        QDir().mkpath(f);
+        return f;
+    }();
+    static const bool quiet = [] {
+        setSyncMode(SyncMode::None);
+        return true;
+    }();
+    (void)quiet;
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    (void)detail::decodeJournal(bytes);
+
+    const QByteArray table(600, 'T');
+    if (!writeFile(folder + QStringLiteral("/A.dbf"), table) || !writeFile(folder + QStringLiteral("/B.dbf"), table.left(100))
+        || !writeFile(detail::Journal::pathIn(folder), bytes))
+        return 0;
+    QString error;
+    const auto result = recoverInterruptedChange(folder, &error);
+    // The tables never grow, and nothing but them and the journal is in the folder.
+    QFile a(folder + QStringLiteral("/A.dbf")), b(folder + QStringLiteral("/B.dbf"));
+    if (a.size() > 600 || b.size() > 100 || QDir(folder).entryList(QDir::Files | QDir::Hidden).size() > 3)
+        std::abort();
+    if (result && QFile::exists(detail::Journal::pathIn(folder)))
+        std::abort();  // a journal that was dealt with is gone
+    return 0;
+}
