@@ -129,7 +129,7 @@ bool AtomicFile::open()
     const QFileInfo target(path_);
     if (target.isDir())
         return fail(QStringLiteral("in locul lui este un folder"));
-    // Unbuffered: every write reaches the system at once, so its error is seen at that write.
+    // Unbuffered: our own buffer hands the bytes on, and each error of the system shows at its call.
     for (int attempt = 0; attempt < 100; ++attempt) {
         file_.setFileName(path_ + QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->bounded(1000000)));
         if (file_.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
