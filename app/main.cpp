@@ -1,6 +1,7 @@
 // Vatrix: the register of heating-aid applications.
 
 #include "app/app_context.h"
+#include "app/lock_question.h"
 #include "app/startup.h"
 #include "app/startup_window.h"
 #include "applications/application_editor.h"
@@ -58,6 +59,7 @@ int main(int argc, char *argv[])
     VatrixApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vatrix"));
     QLocale::setDefault(QLocale::c());  // numbers and dates never follow the machine's locale
+    InstallLockQuestion();  // a PC frozen with a lock held is met with a question, not an endless wait
 
     platform::SingleInstance instance(QStringLiteral("Vatrix"));
     if (!instance.claim())

@@ -47,23 +47,31 @@ QByteArray resourceBytes(const QString &type, const QString &name)
 bool SaveResource(const QString &name, const QString &type, const QString &path)
 {
     const QByteArray bytes = resourceBytes(type, name);
-    if (QFileInfo::exists(path) && !QFile::remove(path))
-        return false;
+    // Replaced in one rename rather than deleted first: when the new bytes cannot be written
+    // whole (a full disk) the old file stays; a file held open by another program refuses the
+    // rename where the system locks open files.
     return writeFileAtomically(path, bytes, nullptr);
+}
+
+bool templatePresent(const QString &path)
+{
+    // a 0-byte file is what a failed write of an earlier version left: not a template
+    const QFileInfo info(path);
+    return info.isFile() && info.size() > 0;
 }
 
 QStringList WriteMissingFiles(const QString &programFolder, const QString &dataFolder)
 {
     QStringList written;
     const QString icon = programFolder + QStringLiteral("/ico1.ico");
-    if (!QFileInfo::exists(icon) && SaveResource(QStringLiteral("ICO"), QStringLiteral("POZA"), icon))
+    if (!templatePresent(icon) && SaveResource(QStringLiteral("ICO"), QStringLiteral("POZA"), icon))
         written << icon;
     // The database engine's two library files of the old program have no place here: the table
     // engine is part of the program.
     for (const EmbeddedTemplate &t : templatesWrittenWhenMissing()) {
         const QString type = QString::fromLatin1(t.type), name = QString::fromLatin1(t.name);
         const QString path = dataFolder + u'/' + QString::fromLatin1(t.fileName);
-        if (QFileInfo::exists(path) || !hasResource(type, name))
+        if (templatePresent(path) || !hasResource(type, name))
             continue;
         if (SaveResource(name, type, path))
             written << path;

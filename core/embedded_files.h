@@ -21,11 +21,14 @@ bool hasResource(const QString &type, const QString &name);
 /// The bytes of a resource. A missing resource is a fault of the build: std::logic_error.
 QByteArray resourceBytes(const QString &type, const QString &name);
 
-/// Deletes the file and writes the resource there. False, leaving the file, when it cannot be
-/// replaced (open in another program, no rights).
+/// Writes the resource over the file. False, leaving the old file whole, when it cannot be
+/// replaced (open in another program, no rights, a full disk).
 bool SaveResource(const QString &name, const QString &type, const QString &path);
 
-/// Writes the icon into the program folder and every template missing from the data folder.
+/// True when a template (or the icon) is in place: a file with something in it.
+bool templatePresent(const QString &path);
+
+/// Writes the icon into the program folder and every template missing (or empty) in the data folder.
 /// Templates this build does not carry are left out. Returns the files written.
 QStringList WriteMissingFiles(const QString &programFolder, const QString &dataFolder);
 

@@ -3,11 +3,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 
-#include <cstdio>
+#include "core/platform/file_sync.h"
+
+#include <cerrno>
+#include <cstring>
 
 namespace vatrix {
+namespace {
+constexpr qsizetype kBufferSize = 64 * 1024;
+}  // namespace
 
 QString TempFileName(const QString &temporaryFolder, const QString &prefix, const QString &extension)
 {
@@ -74,31 +80,143 @@ bool MoveByCopy(const QString &source, const QString &target)
 
 bool moveFileReplacing(const QString &source, const QString &target, QString *error)
 {
-    if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0)
+    if (platform::RenameReplacing(source, target, nullptr)) {
+        platform::SyncFolder(QFileInfo(target).absolutePath());
         return true;
+    }
     // another file system: copy next to the target first, then rename there
-    const QString part = target + QStringLiteral(".part");
-    QFile::remove(part);
-    if (!QFile::copy(source, part) || QFileInfo(part).size() != QFileInfo(source).size()
-        || std::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0) {
-        QFile::remove(part);
+    QFile in(source);
+    AtomicFile out(target);
+    bool copied = in.open(QIODevice::ReadOnly) && out.open();
+    QByteArray buffer;
+    while (copied && !in.atEnd()) {
+        buffer = in.read(256 * 1024);
+        copied = !buffer.isEmpty() && out.write(buffer);
+    }
+    if (!copied || !out.commit()) {
+        out.cancel();
         if (error)
-            *error = QStringLiteral("Nu pot scrie fisierul %1").arg(QDir::toNativeSeparators(target));
+            *error = out.errorString().isEmpty()
+                         ? QStringLiteral("Nu pot citi fisierul %1: %2").arg(QDir::toNativeSeparators(source), in.errorString())
+                         : out.errorString();
         return false;
     }
+    in.close();
     QFile::remove(source);
     return true;
 }
 
-bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
+AtomicFile::AtomicFile(QString path) : path_(std::move(path)) {}
+
+AtomicFile::~AtomicFile()
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = QStringLiteral("Nu pot scrie fisierul %1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+    cancel();
+}
+
+bool AtomicFile::fail(const QString &reason)
+{
+    if (!failed_)
+        error_ = QStringLiteral("Nu pot scrie fisierul %1: %2").arg(QDir::toNativeSeparators(path_), reason);
+    failed_ = true;
+    return false;
+}
+
+bool AtomicFile::open()
+{
+    cancel();
+    failed_ = false;
+    error_.clear();
+    const QFileInfo target(path_);
+    if (target.isDir())
+        return fail(QStringLiteral("in locul lui este un folder"));
+    // Unbuffered: our own buffer hands the bytes on, and each error of the system shows at its call.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        file_.setFileName(path_ + QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->bounded(1000000)));
+        if (file_.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
+            if (target.exists())
+                file_.setPermissions(target.permissions());
+            return true;
+        }
+        if (file_.error() != QFileDevice::OpenError || !QFileInfo::exists(file_.fileName()))
+            break;
+    }
+    return fail(file_.errorString());
+}
+
+bool AtomicFile::write(QByteArrayView bytes)
+{
+    if (failed_ || !file_.isOpen())
+        return fail(QStringLiteral("fisierul nu este deschis"));
+    buffer_.append(bytes);
+    return buffer_.size() < kBufferSize || writeBuffer();
+}
+
+bool AtomicFile::writeBuffer()
+{
+    qint64 done = 0;
+    while (done < buffer_.size()) {
+        const qint64 n = file_.write(buffer_.constData() + done, buffer_.size() - done);
+        if (n <= 0)
+            return fail(file_.errorString());
+        done += n;
+    }
+    buffer_.clear();
+    return true;
+}
+
+bool AtomicFile::commit()
+{
+    if (failed_ || !file_.isOpen()) {
+        fail(QStringLiteral("fisierul nu este deschis"));
+        cancel();
         return false;
     }
+    if (!writeBuffer()) {
+        cancel();
+        return false;
+    }
+    if (!file_.flush() || !platform::SyncFileHandle(file_.handle())) {
+        const QString reason = file_.error() != QFileDevice::NoError ? file_.errorString()
+                                                                     : QString::fromLocal8Bit(std::strerror(errno));
+        fail(reason);
+        cancel();
+        return false;
+    }
+    file_.close();
+    if (file_.error() != QFileDevice::NoError) {
+        fail(file_.errorString());
+        cancel();
+        return false;
+    }
+    QString reason;
+    if (!platform::RenameReplacing(file_.fileName(), path_, &reason)) {
+        fail(reason);
+        cancel();
+        return false;
+    }
+    platform::SyncFolder(QFileInfo(path_).absolutePath());
+    file_.setFileName(QString());
     return true;
+}
+
+void AtomicFile::cancel()
+{
+    if (file_.fileName().isEmpty())
+        return;
+    buffer_.clear();
+    file_.close();
+    QFile::remove(file_.fileName());
+    file_.setFileName(QString());
+}
+
+bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error)
+{
+    AtomicFile file(path);
+    if (file.open() && file.write(bytes) && file.commit())
+        return true;
+    if (error)
+        *error = file.errorString();
+    return false;
 }
 
 }  // namespace vatrix

@@ -2,6 +2,8 @@
 // File and folder helpers shared by every part of the program.
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QFile>
 #include <QString>
 
 namespace vatrix {
@@ -26,7 +28,42 @@ bool MoveByCopy(const QString &source, const QString &target);
 bool moveFileReplacing(const QString &source, const QString &target, QString *error);
 
 /// Writes the bytes under a temporary name in the same folder, flushes them to disk and renames
-/// over `path`, so a reader sees the old file or the new one, never half of one.
+/// over `path`, so a reader sees the old file or the new one, never half of one. A failed write,
+/// flush or sync (a full disk) leaves the old file as it was and answers false with *error set.
 bool writeFileAtomically(const QString &path, const QByteArray &bytes, QString *error);
+
+/// A file written in pieces that replaces `path` only when every piece, the flush and the sync
+/// succeeded: the bytes go to a temporary file beside the target, commit() renames it over the
+/// target. Dropped (or cancelled) before commit, it leaves the target as it was and removes the
+/// temporary file. Unlike QSaveFile, no error of the last flush or of the sync is overlooked.
+class AtomicFile {
+public:
+    explicit AtomicFile(QString path);
+    ~AtomicFile();
+    AtomicFile(const AtomicFile &) = delete;
+    AtomicFile &operator=(const AtomicFile &) = delete;
+
+    bool open();
+    /// Takes every byte or fails; after a failure every later write and the commit fail too.
+    /// Bytes are passed on in large pieces: a failure may show only at a later write or at commit.
+    bool write(QByteArrayView bytes);
+    bool write(const char *data, qint64 size) { return write(QByteArrayView(data, size)); }
+    bool commit();
+    /// Gives the document up: the target stays as it was.
+    void cancel();
+    bool isOpen() const { return file_.isOpen(); }
+    /// "Nu pot scrie fisierul <target>: <reason>" after a failure.
+    const QString &errorString() const { return error_; }
+
+private:
+    bool fail(const QString &reason);
+    bool writeBuffer();
+
+    QString path_;
+    QFile file_;
+    QByteArray buffer_;  // many small writes (RTF lines) go to the system in large pieces
+    bool failed_ = false;
+    QString error_;
+};
 
 }  // namespace vatrix

@@ -4,18 +4,50 @@
 #include "core/platform/file_lock.h"
 #include "core/text/codepage.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
+
+#include <stdexcept>
 
 namespace vatrix {
 namespace {
 
-QString readContent(const QString &path)
+QString tooLarge(const QString &path)
 {
+    return QStringLiteral("Fisierul de setari %1 este prea mare (peste %2 KB); nu il folosesc. Verificati fisierul.")
+        .arg(QDir::toNativeSeparators(path))
+        .arg(IniFile::kMaxSize / 1024);
+}
+
+// The whole text of the file; a missing file is an empty text. False, with *error, when the file
+// exists but cannot be read whole or is larger than the bound.
+bool readContent(const QString &path, QString *content, QString *error)
+{
+    content->clear();
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    return text::fromCp1250(file.readAll());
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (!file.exists())
+            return true;
+        if (error)
+            *error = QStringLiteral("Nu pot citi fisierul %1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+        return false;
+    }
+    // read one byte past the bound rather than trusting the size: the file may grow meanwhile
+    const QByteArray bytes = file.read(IniFile::kMaxSize + 1);
+    if (bytes.size() > IniFile::kMaxSize) {
+        if (error)
+            *error = tooLarge(path);
+        return false;
+    }
+    if (file.error() != QFileDevice::NoError) {
+        if (error)
+            *error = QStringLiteral("Nu pot citi fisierul %1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+        return false;
+    }
+    *content = text::fromCp1250(bytes);
+    return true;
 }
 
 QStringList splitLines(const QString &content)
@@ -115,7 +147,11 @@ QString IniFile::withValue(const QString &content, const QString &section, const
 
 QString IniFile::read(const QString &section, const QString &key) const
 {
-    return valueIn(readContent(path_), section, key);
+    if (QFileInfo(path_).size() > kMaxSize)
+        throw std::runtime_error(tooLarge(path_).toStdString());
+    QString content;
+    readContent(path_, &content, nullptr);  // an unreadable file reads as empty, as a missing one
+    return valueIn(content, section, key);
 }
 
 bool IniFile::write(const QString &section, const QString &key, const QString &value, QString *error)
@@ -126,12 +162,29 @@ bool IniFile::write(const QString &section, const QString &key, const QString &v
 bool IniFile::update(const QString &section, const QString &key, const std::function<QString(const QString &)> &change,
                      QString *error)
 {
+    return this->change(
+        [&](QString &content, QString *) {
+            content = withValue(content, section, key, change(valueIn(content, section, key)));
+            return true;
+        },
+        error);
+}
+
+bool IniFile::change(const std::function<bool(QString &content, QString *error)> &edit, QString *error)
+{
     platform::FileLock lock;
     if (!lock.lockExclusive(path_, error))
         return false;
-    const QString content = readContent(path_);
-    const QString updated = withValue(content, section, key, change(valueIn(content, section, key)));
-    return writeFileAtomically(path_, text::toCp1250(updated), error);
+    QString content;
+    // a file we cannot read whole must not be replaced by the one key we were about to write
+    if (!readContent(path_, &content, error))
+        return false;
+    const QString before = content;
+    if (!edit(content, error))
+        return false;
+    if (content == before && QFileInfo(path_).size() > 0)
+        return true;
+    return writeFileAtomically(path_, text::toCp1250(content), error);
 }
 
 }  // namespace vatrix

@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <optional>
+#include <stdexcept>
+
 namespace vatrix {
 
 using dbf::Char;
@@ -190,17 +193,70 @@ Currency Store::UpgradeDataFolder(const std::function<void()> &writeMissingFiles
     return previous;
 }
 
+namespace {
+
+// The counter as stored, when it is one: a whole number of at least 1. Anything else ("abc",
+// "-5", "0", a missing key or file) is a damaged counter.
+std::optional<qint64> storedCounter(const QString &text)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,18}$"));
+    const QString trimmed = text.trimmed();
+    if (!digits.match(trimmed).hasMatch())
+        return std::nullopt;
+    const qint64 value = trimmed.toLongLong();
+    return value >= 1 ? std::optional<qint64>(value) : std::nullopt;
+}
+
+struct KeyedTable {
+    const char *key;
+    const char *table;
+};
+// Each counter of the key store and the table whose keys it hands out.
+constexpr KeyedTable kKeyedTables[] = {{"NRCRT", "Cereri"}, {"NROM", "Oameni"}, {"IDLOG", "Log"}};
+
+const KeyedTable *tableOfKey(const QString &name)
+{
+    for (const KeyedTable &k : kKeyedTables)
+        if (name.compare(QLatin1String(k.key), Qt::CaseInsensitive) == 0)
+            return &k;
+    return nullptr;
+}
+
+}  // namespace
+
 qint64 Store::NextKey(const QString &name)
 {
+    const QString section = QStringLiteral("INDEX");
     qint64 handedOut = 1;
     QString error;
-    const bool ok = settings_.dataFile().update(QStringLiteral("INDEX"), name,
-                                                [&](const QString &old) {
-                                                    const qint64 counter = Settings::parseNumber(old).truncated();
-                                                    handedOut = counter <= 0 ? 1 : counter;
-                                                    return QString::number(handedOut + 1);
-                                                },
-                                                &error);
+    const bool ok = settings_.dataFile().change(
+        [&](QString &content, QString *why) {
+            const std::optional<qint64> counter = storedCounter(IniFile::valueIn(content, section, name));
+            if (counter) {
+                handedOut = *counter;
+            } else if (const KeyedTable *keyed = tableOfKey(name)) {
+                // a damaged counter restarting at 1 would hand out keys in use: take it from the table,
+                // still under the lock, so no other process draws meanwhile
+                try {
+                    const QString table = QLatin1String(keyed->table);
+                    if (!QFileInfo::exists(tablePath(table)))
+                        handedOut = 1;  // no table yet, no key in use
+                    else {
+                        if (!db_.isAttached(table))
+                            db_.attach(table, tablePath(table));
+                        handedOut = MaxKeyOf(table, QLatin1String(keyed->key)) + 1;
+                    }
+                } catch (const std::exception &e) {
+                    if (why)
+                        *why = QStringLiteral("Contorul %1 din %2 este deteriorat si nu il pot reface din tabela: %3")
+                                   .arg(name, QFileInfo(settings_.dataFile().path()).fileName(), QString::fromUtf8(e.what()));
+                    return false;
+                }
+            }
+            content = IniFile::withValue(content, section, name, QString::number(handedOut + 1));
+            return true;
+        },
+        &error);
     if (!ok)
         throw std::runtime_error(error.toStdString());
     return handedOut;
@@ -227,9 +283,24 @@ qint64 Store::MaxKeyOf(const QString &table, const QString &field)
 
 void Store::ReseedKeys()
 {
-    SetKey(QStringLiteral("NRCRT"), MaxKeyOf(QStringLiteral("Cereri"), QStringLiteral("NRCRT")) + 1);
-    SetKey(QStringLiteral("NROM"), MaxKeyOf(QStringLiteral("Oameni"), QStringLiteral("NROM")) + 1);
-    SetKey(QStringLiteral("IDLOG"), MaxKeyOf(QStringLiteral("Log"), QStringLiteral("IDLOG")) + 1);
+    const QString section = QStringLiteral("INDEX");
+    QString error;
+    // Under the key store's lock: a key another PC draws while we read the tables is either
+    // already in the counter or waits for us. A counter is only ever raised, never lowered.
+    const bool ok = settings_.dataFile().change(
+        [&](QString &content, QString *) {
+            for (const KeyedTable &k : kKeyedTables) {
+                const QString name = QLatin1String(k.key);
+                const qint64 fromTable = MaxKeyOf(QLatin1String(k.table), name) + 1;
+                const std::optional<qint64> stored = storedCounter(IniFile::valueIn(content, section, name));
+                if (!stored || *stored < fromTable)
+                    content = IniFile::withValue(content, section, name, QString::number(fromTable));
+            }
+            return true;
+        },
+        &error);
+    if (!ok)
+        throw std::runtime_error(error.toStdString());
 }
 
 bool Store::PackTable(const QString &table, QString *error)

@@ -57,7 +57,9 @@ public:
                                const std::function<Currency(int rooms)> &consumptionForRooms);
 
     /// Key store (section INDEX of Vatrix.set). NextKey is atomic across processes: two PCs
-    /// drawing keys at the same moment never receive the same value.
+    /// drawing keys at the same moment never receive the same value. A damaged counter ("abc",
+    /// "-5", missing) of a table's key is re-seeded from that table under the same lock. Throws
+    /// std::runtime_error when the lock cannot be had in the bounded wait or the file not written.
     qint64 NextKey(const QString &name);
     QString NextKeyText(const QString &name) { return QString::number(NextKey(name)); }
     qint64 PeekKey(const QString &name) const;
@@ -65,7 +67,8 @@ public:
     void SetKey(const QString &name, qint64 value);
     /// Highest value of a numeric field of an attached table; 0 when the table is empty.
     qint64 MaxKeyOf(const QString &table, const QString &field);
-    /// Sets each counter above the highest key present in its table.
+    /// Raises each counter above the highest key present in its table, under the key store's
+    /// lock; a counter already higher is kept (another PC may have drawn keys not yet stored).
     void ReseedKeys();
 
     /// Physically removes deleted records; needs the table free of other users.

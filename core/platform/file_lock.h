@@ -14,9 +14,10 @@ public:
     FileLock(const FileLock &) = delete;
     FileLock &operator=(const FileLock &) = delete;
 
-    /// Opens (creating when missing) `path` and waits for an exclusive lock on it. When the
-    /// file is replaced by a rename while we wait, the lock is taken again on the new file, so
-    /// the holder always owns the file that the path names.
+    /// Opens (creating when missing) `path` and waits for an exclusive lock on it, for the
+    /// bounded time of WaitForLock (the question of the windows included); false with *error
+    /// when the wait is given up. When the file is replaced by a rename while we wait, the lock
+    /// is taken again on the new file, so the holder always owns the file that the path names.
     bool lockExclusive(const QString &path, QString *error);
     void unlock();
     bool isLocked() const { return fd_ >= 0; }

@@ -1,6 +1,9 @@
 #include "core/platform/file_lock.h"
 
+#include "core/platform/lock_wait.h"
+
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -19,6 +22,7 @@ bool FileLock::lockExclusive(const QString &path, QString *error)
 {
     unlock();
     const QByteArray native = QFile::encodeName(path);
+    const QString resource = QFileInfo(path).fileName();
     for (int attempt = 0; attempt < 1000; ++attempt) {
         const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         if (fd < 0) {
@@ -31,13 +35,21 @@ bool FileLock::lockExclusive(const QString &path, QString *error)
         fl.l_whence = SEEK_SET;
         fl.l_start = 0;
         fl.l_len = 0;
-        int rc;
-        do {
-            rc = ::fcntl(fd, F_OFD_SETLKW, &fl);
-        } while (rc < 0 && errno == EINTR);
-        if (rc < 0) {
+        int failure = 0;
+        // a holder that never lets go (a frozen PC) must not hang us: bounded wait, then the question
+        const bool locked = WaitForLock(
+            [&] {
+                if (::fcntl(fd, F_OFD_SETLK, &fl) == 0)
+                    return true;
+                if (errno != EAGAIN && errno != EACCES && errno != EINTR)
+                    failure = errno;
+                return failure != 0;
+            },
+            resource);
+        if (!locked || failure != 0) {
             if (error)
-                *error = QStringLiteral("Nu pot bloca fisierul %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+                *error = failure != 0 ? QStringLiteral("Nu pot bloca fisierul %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(failure)))
+                                      : LockTimeoutError(resource);
             ::close(fd);
             return false;
         }

@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QList>
-#include <QSaveFile>
 #include <QUrl>
 
 using vatrix::text::fromCp1250;
@@ -192,8 +191,8 @@ bool TRTFReplace::fail(const QString &message)
 void TRTFReplace::abandonDocument()
 {
     if (m_out) {
-        m_out->cancelWriting();
-        m_out.reset();  // QSaveFile drops its temporary file; RTFDest stays as it was
+        m_out->cancel();
+        m_out.reset();  // the temporary file is gone; RTFDest stays as it was
     }
     m_cleanedTemplate.clear();
     m_useCleaned = false;
@@ -261,11 +260,11 @@ bool TRTFReplace::StartDoc(bool cleanTemplate)
         abandonDocument();
         return false;
     }
-    m_out = std::make_unique<QSaveFile>(m_dest);
-    if (!m_out->open(QIODevice::WriteOnly)) {
+    m_out = std::make_unique<vatrix::AtomicFile>(m_dest);
+    if (!m_out->open()) {
         const QString reason = m_out->errorString();
         abandonDocument();
-        return fail(QStringLiteral("Nu pot scrie fisierul %1! (%2)").arg(m_dest, reason));
+        return fail(reason);
     }
 
     // The header: every line before the first top-level paragraph, then what precedes its "\pard".
@@ -332,11 +331,10 @@ bool TRTFReplace::writeLine(QByteArrayView line)
 {
     if (!m_out)
         return requireDocument();
-    if (m_out->write(line.data(), line.size()) != line.size()
-        || m_out->write(kLineEnd.data(), kLineEnd.size()) != kLineEnd.size()) {
+    if (!m_out->write(line) || !m_out->write(kLineEnd)) {
         const QString reason = m_out->errorString();
-        m_out->cancelWriting();  // EndDoc must not put a torn document in place
-        return fail(QStringLiteral("Nu pot scrie fisierul %1! (%2)").arg(m_dest, reason));
+        m_out->cancel();  // EndDoc must not put a torn document in place
+        return fail(reason);
     }
     return true;
 }
@@ -419,7 +417,7 @@ bool TRTFReplace::bodyFailed()
 {
     // A document with a missing or torn body must not be put in place by EndDoc.
     if (m_out)
-        m_out->cancelWriting();
+        m_out->cancel();
     return false;
 }
 
@@ -461,7 +459,7 @@ bool TRTFReplace::EndDoc()
         return true;
     if (!earlier.isEmpty())
         return fail(earlier);  // the first reason names the real fault
-    return fail(QStringLiteral("Nu pot scrie fisierul %1! (%2)").arg(m_dest, reason));
+    return fail(reason);
 }
 
 QByteArray TRTFReplace::EscapeValue(QStringView value)

@@ -25,6 +25,8 @@
 // The output is written to a temporary file beside the destination and replaces the destination
 // only at EndDoc(): a failed document never destroys an earlier one (an inquiry, say).
 
+#include "core/file_utils.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -32,7 +34,6 @@
 
 #include <memory>
 
-class QSaveFile;
 
 class TRTFReplace
 {
@@ -137,7 +138,7 @@ private:
     QStringList m_names;
     QStringList m_values;
     int m_repeat = -1;
-    std::unique_ptr<QSaveFile> m_out;  // the document under way, null outside StartDoc..EndDoc
+    std::unique_ptr<vatrix::AtomicFile> m_out;  // the document under way, null outside StartDoc..EndDoc
     QByteArray m_cleanedTemplate;      // CleanTemplate's copy, when StartDoc was asked for it
     bool m_useCleaned = false;
 };

@@ -4,9 +4,10 @@
 #include "documents/sheet/xls_workbook.h"
 #include "documents/sheet/xlsx_workbook.h"
 
+#include "core/file_utils.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace vatrix::sheet {
 
@@ -84,13 +85,8 @@ bool Workbook::save(const QString &path, QString *error)
             *error = QStringLiteral("Cannot save the workbook \"%1\": %2.").arg(name, reason);
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        if (error)
-            *error = QStringLiteral("Cannot save the workbook \"%1\": %2.").arg(name, file.errorString());
-        return false;
-    }
-    return true;
+    // the old workbook stays whole unless the new one was written and synced completely
+    return writeFileAtomically(path, bytes, error);
 }
 
 }  // namespace vatrix::sheet

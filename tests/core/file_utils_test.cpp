@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fault_injection.h"
 #include "qt_printers.h"
 
 using namespace vatrix;
@@ -59,4 +60,140 @@ TEST(FileUtils, MoveByCopyKeepsTheSourceWhenTheTargetFails)
     QFile b(temp.filePath("b.bin"));
     ASSERT_TRUE(b.open(QIODevice::ReadOnly));
     EXPECT_EQ(b.readAll(), data);
+}
+
+// Every replacing write under the faults that used to slip through: the target keeps its old
+// bytes, the error names it, and no temporary file is left beside it.
+namespace {
+
+struct ReplaceCase {
+    const char *name;
+    qsizetype newSize;
+};
+
+void expectOldFileKept(const QString &folder, const QString &target, const QByteArray &old, bool ok, const QString &error)
+{
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(error.contains(QFileInfo(target).fileName())) << error.toStdString();
+    EXPECT_EQ(test::readAll(target), old);
+    QStringList left = test::filesIn(folder);
+    left.removeAll(QStringLiteral("filler"));
+    EXPECT_EQ(left, QStringList{QFileInfo(target).fileName()});
+}
+
+}  // namespace
+
+TEST(FileUtils, WriteFileAtomicallyKeepsTheOldFileOnAFullDisk)
+{
+    test::SmallDisk disk(64);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why().toStdString();
+    const QByteArray old = "[INDEX]\r\nNRCRT=41\r\n";
+    // 10 bytes: the write that a buffered file only attempts when it is closed
+    for (const ReplaceCase c : {ReplaceCase{"small", 10}, ReplaceCase{"larger than the disk", 200000}}) {
+        SCOPED_TRACE(c.name);
+        const QString target = disk.filePath("Vatrix.set");
+        ASSERT_TRUE(test::writeAll(target, old));
+        disk.fill();
+        QString error;
+        const bool ok = writeFileAtomically(target, QByteArray(c.newSize, 'n'), &error);
+        expectOldFileKept(disk.path(), target, old, ok, error);
+        QFile::remove(disk.filePath("filler"));
+        // once there is room again the same write goes through
+        EXPECT_TRUE(writeFileAtomically(target, QByteArray(c.newSize > 50000 ? 1000 : c.newSize, 'n'), &error))
+            << error.toStdString();
+    }
+}
+
+TEST(FileUtils, ReplacingWritesFailingAtAnyWriteKeepTheOldFile)
+{
+    QTemporaryDir temp;
+    const QString target = temp.filePath("Stat.xls");
+    const QByteArray old(3000, 'o');
+    const QByteArray fresh(100000, 'n');
+    // the limit cuts the new file at several points: at its first byte, inside, just before its end
+    for (const rlim_t limit : {rlim_t(0), rlim_t(4096), rlim_t(fresh.size() - 1)}) {
+        SCOPED_TRACE(limit);
+        ASSERT_TRUE(test::writeAll(target, old));
+        QString error;
+        bool ok;
+        {
+            test::FileSizeLimit cut(limit);
+            ok = writeFileAtomically(target, fresh, &error);
+        }
+        expectOldFileKept(temp.path(), target, old, ok, error);
+
+        // the same through AtomicFile written in pieces, as the RTF output does
+        bool pieces;
+        {
+            test::FileSizeLimit cut(limit);
+            AtomicFile file(target);
+            pieces = file.open();
+            for (int i = 0; i < 10 && pieces; ++i)
+                pieces = file.write(fresh.mid(i * 10000, 10000));
+            pieces = pieces && file.commit();
+            error = file.errorString();
+        }
+        expectOldFileKept(temp.path(), target, old, pieces, error);
+    }
+    QString error;
+    ASSERT_TRUE(writeFileAtomically(target, fresh, &error)) << error.toStdString();
+    EXPECT_EQ(test::readAll(target), fresh);
+}
+
+TEST(FileUtils, AtomicFileReplacesOnlyOnCommitAndKeepsThePermissions)
+{
+    QTemporaryDir temp;
+    const QString target = temp.filePath("Referat.rtf");
+    ASSERT_TRUE(test::writeAll(target, "old"));
+    ASSERT_TRUE(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner));
+    {
+        AtomicFile file(target);
+        ASSERT_TRUE(file.open());
+        ASSERT_TRUE(file.write("half of a new"));
+        EXPECT_EQ(test::readAll(target), "old");
+    }  // dropped without commit
+    EXPECT_EQ(test::readAll(target), "old");
+    EXPECT_EQ(test::filesIn(temp.path()), QStringList{"Referat.rtf"});
+    {
+        AtomicFile file(target);
+        ASSERT_TRUE(file.open());
+        ASSERT_TRUE(file.write("new "));
+        ASSERT_TRUE(file.write(QByteArrayView("document")));
+        ASSERT_TRUE(file.commit()) << file.errorString().toStdString();
+        EXPECT_FALSE(file.write("more"));  // a committed file takes nothing more
+    }
+    EXPECT_EQ(test::readAll(target), "new document");
+    EXPECT_EQ(QFileInfo(target).permissions() & (QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther),
+              QFile::ReadOwner | QFile::WriteOwner);
+    EXPECT_EQ(test::filesIn(temp.path()), QStringList{"Referat.rtf"});
+    // a folder where the file should be: refused at open, the folder untouched
+    ASSERT_TRUE(QDir(temp.path()).mkdir("Stat.xls"));
+    AtomicFile onFolder(temp.filePath("Stat.xls"));
+    EXPECT_FALSE(onFolder.open());
+    EXPECT_TRUE(onFolder.errorString().contains("Stat.xls"));
+    EXPECT_TRUE(QFileInfo(temp.filePath("Stat.xls")).isDir());
+}
+
+TEST(FileUtils, MoveFileReplacingAcrossFileSystemsKeepsBothFilesOnAFullDisk)
+{
+    test::SmallDisk disk(64);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why().toStdString();
+    QTemporaryDir elsewhere;  // another file system than the tmpfs: the rename cannot work
+    const QString source = elsewhere.filePath("new.zip");
+    const QByteArray fresh(200000, 'n');
+    ASSERT_TRUE(test::writeAll(source, fresh));
+    const QString target = disk.filePath("Data.vrx");
+    ASSERT_TRUE(test::writeAll(target, "old archive"));
+    QString error;
+    const bool ok = moveFileReplacing(source, target, &error);
+    expectOldFileKept(disk.path(), target, "old archive", ok, error);
+    EXPECT_EQ(test::readAll(source), fresh);
+
+    const QByteArray small(1000, 's');
+    ASSERT_TRUE(test::writeAll(source, small));
+    ASSERT_TRUE(moveFileReplacing(source, target, &error)) << error.toStdString();
+    EXPECT_EQ(test::readAll(target), small);
+    EXPECT_FALSE(QFileInfo::exists(source));
 }

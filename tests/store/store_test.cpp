@@ -180,6 +180,54 @@ TEST(Store, KeyStore)
     EXPECT_EQ(f.store.PeekKey("NROM"), 1);
 }
 
+// A damaged counter must not restart at 1 and hand out keys already in use: NextKey takes it from
+// the table; a sound counter is used as it stands, even above the table.
+TEST(Store, ADamagedCounterIsReseededFromItsTable)
+{
+    struct Case {
+        const char *stored;  // nullptr: no Vatrix.set at all
+        qint64 expected;
+    };
+    const Case cases[] = {{"abc", 42}, {"-5", 42}, {"0", 42}, {"", 42}, {"12.5", 42}, {" 7x", 42},
+                          {nullptr, 42}, {"100", 100}, {"3", 3}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "<no file>");
+        Folder f;
+        f.store.CreateMissingTables();
+        f.store.db().exec("INSERT INTO Cereri (NRCRT) VALUES (41)");
+        f.store.db().exec("INSERT INTO Cereri (NRCRT) VALUES (17)");
+        if (c.stored)
+            f.settings.WriteSetting("INDEX", "NRCRT", c.stored);
+        else
+            QFile::remove(f.dir.filePath("Vatrix.set"));
+        EXPECT_EQ(f.store.NextKey("NRCRT"), c.expected);
+        EXPECT_EQ(f.store.NextKey("NRCRT"), c.expected + 1);
+    }
+    // a counter of no table has nothing to be re-seeded from: it starts at 1
+    Folder f;
+    f.settings.WriteSetting("INDEX", "NR_CERE", "abc");
+    EXPECT_EQ(f.store.NextKey("NR_CERE"), 1);
+}
+
+TEST(Store, ReseedingNeverLowersACounter)
+{
+    Folder f;
+    f.store.CreateMissingTables();
+    f.store.db().exec("INSERT INTO Cereri (NRCRT) VALUES (41)");
+    f.store.db().exec("INSERT INTO Oameni (NROM) VALUES (300)");
+    f.store.db().exec("INSERT INTO Log (IDLOG) VALUES (9)");
+    // another PC drew NRCRT 50..99 and has not stored them yet; NROM is behind; IDLOG is damaged
+    f.store.SetKey("NRCRT", 100);
+    f.store.SetKey("NROM", 5);
+    f.settings.WriteSetting("INDEX", "IDLOG", "-5");
+    f.settings.WriteSetting("PRIMARIA", "NUME", "Comuna Test");
+    f.store.ReseedKeys();
+    EXPECT_EQ(f.store.PeekKey("NRCRT"), 100);
+    EXPECT_EQ(f.store.PeekKey("NROM"), 301);
+    EXPECT_EQ(f.store.PeekKey("IDLOG"), 10);
+    EXPECT_EQ(f.settings.ReadSetting("PRIMARIA", "NUME"), "Comuna Test");
+}
+
 TEST(Store, TwoProcessesDrawingKeysNeverShareOne)
 {
     Folder f;

@@ -1,0 +1,105 @@
+#pragma once
+// Faults for the tests of code that writes files: a small file system that fills up (a tmpfs
+// mounted for the test, where the system allows it) and a limit on the size of any file the
+// process writes (works everywhere on Linux, no rights needed).
+
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/mount.h>
+#include <sys/resource.h>
+
+namespace vatrix::test {
+
+/// A tmpfs of `kilobytes` mounted on a fresh folder; unmounted when dropped. `mounted()` is false
+/// (with `why()`) where mounting is not allowed: the caller skips.
+class SmallDisk {
+public:
+    explicit SmallDisk(int kilobytes)
+    {
+        if (!folder_.isValid()) {
+            why_ = QStringLiteral("no temporary folder");
+            return;
+        }
+        const QByteArray options = "size=" + QByteArray::number(kilobytes) + "k";
+        if (::mount("tmpfs", QFile::encodeName(folder_.path()).constData(), "tmpfs", 0, options.constData()) != 0)
+            why_ = QStringLiteral("cannot mount a tmpfs here (needs root): ") + QString::fromLocal8Bit(strerror(errno));
+        else
+            mounted_ = true;
+    }
+    ~SmallDisk()
+    {
+        if (mounted_)
+            ::umount2(QFile::encodeName(folder_.path()).constData(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+    const QString &why() const { return why_; }
+    QString path() const { return folder_.path(); }
+    QString filePath(const QString &name) const { return folder_.filePath(name); }
+
+    /// Writes a filler file until the file system has no room left.
+    void fill()
+    {
+        QFile filler(filePath(QStringLiteral("filler")));
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
+            return;
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size()) {
+        }
+        const QByteArray byte(1, 'f');
+        while (filler.write(byte) == 1) {
+        }
+    }
+
+private:
+    QTemporaryDir folder_;
+    bool mounted_ = false;
+    QString why_;
+};
+
+/// While alive, no file of this process can grow beyond `bytes` (writes past it fail with EFBIG).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit saved_{};
+    void (*previousHandler_)(int) = nullptr;
+};
+
+/// The names in a folder, for checking that no temporary file was left behind.
+inline QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+inline QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+inline bool writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+}  // namespace vatrix::test
