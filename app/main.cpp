@@ -8,6 +8,7 @@
 #include "backup/automatic_backup.h"
 #include "backup/backup_window.h"
 #include "core/dialogs/message_dialog.h"
+#include "core/dialogs/qt_translations.h"
 #include "core/file_utils.h"
 #include "core/platform/single_instance.h"
 #include "core/session.h"
@@ -58,6 +59,7 @@ int main(int argc, char *argv[])
     VatrixApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vatrix"));
     QLocale::setDefault(QLocale::c());  // numbers and dates never follow the machine's locale
+    dialogs::installQtTranslations(app);
 
     platform::SingleInstance instance(QStringLiteral("Vatrix"));
     if (!instance.claim())
