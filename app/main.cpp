@@ -9,6 +9,7 @@
 #include "backup/automatic_backup.h"
 #include "backup/backup_window.h"
 #include "core/dialogs/message_dialog.h"
+#include "core/dialogs/qt_translations.h"
 #include "core/file_utils.h"
 #include "core/platform/single_instance.h"
 #include "core/session.h"
@@ -59,6 +60,7 @@ int main(int argc, char *argv[])
     VatrixApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vatrix"));
     QLocale::setDefault(QLocale::c());  // numbers and dates never follow the machine's locale
+    dialogs::installQtTranslations(app);
     InstallLockQuestion();  // a PC frozen with a lock held is met with a question, not an endless wait
 
     platform::SingleInstance instance(QStringLiteral("Vatrix"));

@@ -91,6 +91,8 @@ TAddCerereF::TAddCerereF(Session &session, QWidget *parent)
     auto *professions = new QCompleter(ProfessionSuggestions(), ui->SitProf);
     professions->setCaseSensitivity(Qt::CaseInsensitive);
     ui->SitProf->setCompleter(professions);
+    dialogs::MoveOnAfterSuggestion(ui->Furnizor->completer());
+    dialogs::MoveOnAfterSuggestion(professions);
     // The first column of labels lines up across the three groups of the left side.
     const QList<QLabel *> firstColumn{ui->Label1,  ui->Label3,  ui->Label5,  ui->Label9,  ui->Label10, ui->Label11,
                                       ui->Label13, ui->Label15, ui->Label17, ui->Label19, ui->Label21, ui->Label22,
@@ -132,15 +134,26 @@ TAddCerereF::TAddCerereF(Session &session, QWidget *parent)
     connect(ui->BitBtn5, &QPushButton::clicked, this, &TAddCerereF::BitBtn5Click);
     connect(ui->Actualizare, &QCheckBox::clicked, this, &TAddCerereF::RecountMembers);
     connect(ui->B11, &QPushButton::clicked, this, &TAddCerereF::B11Click);
+    // The aid as saving will compute it, kept up to date while the clerk types.
+    for (QLineEdit *input : {static_cast<QLineEdit *>(ui->NrMembri), static_cast<QLineEdit *>(ui->VenitTotal),
+                             static_cast<QLineEdit *>(ui->Tarif), static_cast<QLineEdit *>(ui->NrCam),
+                             static_cast<QLineEdit *>(ui->Nr_Luni)})
+        connect(input, &QLineEdit::textChanged, this, &TAddCerereF::showAidPreview);
+    connect(ui->StatutD, &QComboBox::currentIndexChanged, this, &TAddCerereF::showAidPreview);
+    connect(ui->CuAjut, &QCheckBox::toggled, this, &TAddCerereF::showAidPreview);
     connect(ui->B12, &QPushButton::clicked, this, &TAddCerereF::reject);
 
-    // Enter moves to the next input.
+    // Enter moves to the next input. Only the editor's own inputs: the member and supplement
+    // dialogs are children of the editor and keep their own Enter rule.
     for (QWidget *input : findChildren<QWidget *>()) {
+        if (input->window() != this)
+            continue;
         if (qobject_cast<QLineEdit *>(input) || qobject_cast<QComboBox *>(input) || qobject_cast<QCheckBox *>(input)
             || qobject_cast<QAbstractSpinBox *>(input))
             input->installEventFilter(this);
     }
     StatutDChange(ui->StatutD->currentIndex());
+    showAidPreview();
 }
 
 TAddCerereF::~TAddCerereF()
@@ -248,6 +261,8 @@ bool TAddCerereF::beginExisting(const QString &key)
     forgetTemporaryTable();
     currentKey_ = key;
     memberTable_ = QStringLiteral("Oameni");
+    membersChanged_ = false;
+    membersBefore_ = ReadMembers(session_.store(), memberTable_, currentKeyValue());
     openMembers();
     ui->Actualizare->setChecked(session_.store().PeekKey(QStringLiteral("ACTUALIZARE")) > 1);
     bool ok = false;
@@ -266,6 +281,9 @@ bool TAddCerereF::finish()
     rememberUpdateBox();
     if (adding_ && !saved_)
         forgetTemporaryTable();
+    if (!adding_ && !saved_ && membersChanged_)
+        RestoreMembers(session_.store(), currentKeyValue(), membersBefore_);
+    membersChanged_ = false;
     return saved_;
 }
 
@@ -625,6 +643,15 @@ void TAddCerereF::StatutDChange(int)
     ui->CuModif->setEnabled(status == kApproved);
 }
 
+void TAddCerereF::showAidPreview()
+{
+    ApplicationRecord r = record();
+    ComputeStoredAmounts(session_.office(), r);
+    ui->AidPercent->setText(r.percentage.toString());
+    ui->AidMaximum->setText(r.monthlyMaximum.toFixed(2));
+    ui->AidTotal->setText(r.total.toFixed(2));
+}
+
 void TAddCerereF::showAmounts()
 {
     ui->SumaL->setText(amountText(solidFuel_));
@@ -756,6 +783,7 @@ void TAddCerereF::BitBtn3Click()
     if (!memberDialog_->Execute(QStringLiteral("Adauga membru"), QString()))
         return;
     const MemberValues v = memberDialog_->values();
+    membersChanged_ = true;
     const qint64 key = AddMember(session_.store(), memberTable_, currentKeyValue(), {0, v.name, v.cnp, v.income, v.role});
     openMembers(key);
     RecountMembers();
@@ -775,6 +803,7 @@ void TAddCerereF::BitBtn4Click()
     if (!memberDialog_->Execute(QStringLiteral("Modificare membru"), QString::number(member.memberKey)))
         return;
     const MemberValues v = memberDialog_->values();
+    membersChanged_ = true;
     UpdateMember(session_.store(), memberTable_, {member.memberKey, v.name, v.cnp, v.income, v.role});
     openMembers(member.memberKey);
     RecountMembers();
@@ -790,6 +819,7 @@ void TAddCerereF::BitBtn5Click()
                        dialogs::Da | dialogs::Nu, dialogs::Confirmation)
         != dialogs::ResultYes)
         return;
+    membersChanged_ = true;
     DeleteMember(session_.store(), memberTable_, members_->value(row, QStringLiteral("NROM")).toLongLong());
     openMembers();
     RecountMembers();

@@ -96,6 +96,8 @@ private:
     void BitBtn5Click();  // "Sterge membru"
     void openMembers(std::optional<qint64> select = std::nullopt);
     void showAmounts();
+    /// Percentage, monthly maximum and total of the thermal aid, as saving would store them.
+    void showAidPreview();
     void loadRecord(const ApplicationRecord &r);
     void forgetTemporaryTable();
     void rememberUpdateBox();
@@ -113,6 +115,10 @@ private:
     bool nameCopyBlocked_ = false;  // the titular does not follow the applicant's name
     bool lookupBlocked_ = false;    // no tariff lookup for a supplier text the program writes
     QString currentKey_ = QStringLiteral("-2");
+    // The stored members as the modification found them: a cancelled modification puts them
+    // back, so that the application never disagrees with its members.
+    QList<MemberRow> membersBefore_;
+    bool membersChanged_ = false;
     QString memberTable_;
     QString temporaryTablePath_;
     // The supplement values kept outside the inputs.

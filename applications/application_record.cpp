@@ -400,6 +400,18 @@ void DeleteMember(Store &store, const QString &table, qint64 memberKey)
     store.db().exec(QStringLiteral("DELETE FROM ") + checkedTable(table) + QStringLiteral(" WHERE NROM=?"), {memberKey});
 }
 
+void RestoreMembers(Store &store, qint64 applicationKey, const QList<MemberRow> &members)
+{
+    store.db().transaction([&] {
+        store.db().exec(QStringLiteral("DELETE FROM Oameni WHERE NRCRT=?"), {applicationKey});
+        for (const MemberRow &member : members)
+            store.db().exec(QStringLiteral("INSERT INTO Oameni (NROM, NRCRT, TITULAR, CNP, VENIT, CALITATE) "
+                                           "VALUES (?,?,?,?,?,?)"),
+                            {member.memberKey, applicationKey, member.name, member.cnp, money(member.income),
+                             member.role});
+    });
+}
+
 void CopyMembersFrom(Store &store, qint64 fromKey, const QString &table, qint64 applicationKey)
 {
     QList<MemberRow> source;

@@ -139,6 +139,10 @@ QList<MemberRow> ReadMembers(Store &store, const QString &table, qint64 applicat
 qint64 AddMember(Store &store, const QString &table, qint64 applicationKey, const MemberRow &member);
 void UpdateMember(Store &store, const QString &table, const MemberRow &member);
 void DeleteMember(Store &store, const QString &table, qint64 memberKey);
+/// Puts back the stored members of an application as they were read before an edit that was
+/// given up: the rows of `applicationKey` in Oameni become `members`, keys included. One
+/// all-or-nothing change.
+void RestoreMembers(Store &store, qint64 applicationKey, const QList<MemberRow> &members);
 /// Replaces the members of `applicationKey` in `table` with copies of the stored members of
 /// application `fromKey` (new NROM each).
 void CopyMembersFrom(Store &store, qint64 fromKey, const QString &table, qint64 applicationKey);

@@ -35,6 +35,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace vatrix {
 
 namespace {
@@ -255,6 +257,7 @@ void TCereriF::open()
     // Every showing starts in name order; a search typed before stays in force.
     sortField_ = QStringLiteral("SUBSEMN");
     reopen(std::nullopt);
+    ui->SMDBGrid1->fitColumnsToTitlesAndContents();
 }
 
 void TCereriF::ShowList()
@@ -271,8 +274,10 @@ void TCereriF::reopen(std::optional<qint64> keep)
     QVariantList params{session_.workMonthKey()};
     const QString search = ui->Edit1->text();
     if (!search.isEmpty()) {
-        // A plain comparison of the name's beginning: no character of the typed text is a wildcard.
-        sql += QStringLiteral(" AND substr(SUBSEMN,1,length(?))=?");
+        // A plain comparison of the beginning, of the CNP when only digits are typed and of the
+        // name otherwise: no character of the typed text is a wildcard.
+        const bool digits = std::all_of(search.cbegin(), search.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+        sql += digits ? QStringLiteral(" AND substr(CNP,1,length(?))=?") : QStringLiteral(" AND substr(SUBSEMN,1,length(?))=?");
         params << search << search;
     }
     // sortField_ is always one of the grid's own fields, never typed text.

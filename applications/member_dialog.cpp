@@ -103,6 +103,17 @@ void TAddMembru::prepare(const QString &title, const QString &memberKey)
     ui->Titular->setFocus();
 }
 
+void TAddMembru::setVisible(bool visible)
+{
+    QDialog::setVisible(visible);
+    // Showing a dialog enters its focused input as Tab does, which selects the whole text: the
+    // proposed family name would go at the first letter typed. The caret goes after it instead.
+    if (visible && ui->Titular->hasSelectedText()) {
+        ui->Titular->deselect();
+        ui->Titular->end(false);
+    }
+}
+
 bool TAddMembru::Execute(const QString &title, const QString &memberKey)
 {
     prepare(title, memberKey);

@@ -60,6 +60,8 @@ public:
     void prepare(const QString &title, const QString &memberKey);
     bool saved() const { return saved_; }
 
+    void setVisible(bool visible) override;
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
 

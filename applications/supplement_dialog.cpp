@@ -95,6 +95,7 @@ TSelSupliment::TSelSupliment(Session &session, QWidget *parent)
     completer->setCaseSensitivity(Qt::CaseInsensitive);
     completer->setModelSorting(QCompleter::CaseSensitivelySortedModel);
     ui->Furnizor->setCompleter(completer);
+    dialogs::MoveOnAfterSuggestion(completer);
 
     connect(ui->Memoreaza, &QPushButton::clicked, this, &TSelSupliment::saveClick);
     connect(ui->Renunt, &QPushButton::clicked, this, &QDialog::reject);

@@ -143,8 +143,20 @@ const QStringList &OfficeSettings::countyAbbreviations()
 
 QString OfficeSettings::defaultCountyCode(const QString &county)
 {
+    // The official county codes (those of CNPs and of the statistics office): alphabetical
+    // without CALARASI and GIURGIU, which got theirs later; the treasury's files carry them.
     const int index = counties().indexOf(county);
-    return index < 0 ? QString() : QStringLiteral("%1").arg(index + 1, 2, 10, QChar(u'0'));
+    if (index < 0)
+        return QString();
+    int code = 0;
+    if (county == QLatin1String("CALARASI"))
+        code = 51;
+    else if (county == QLatin1String("GIURGIU"))
+        code = 52;
+    else
+        code = index + 1 - int(index > counties().indexOf(QLatin1String("CALARASI")))
+               - int(index > counties().indexOf(QLatin1String("GIURGIU")));
+    return QStringLiteral("%1").arg(code, 2, 10, QChar(u'0'));
 }
 
 }  // namespace vatrix

@@ -46,7 +46,8 @@ struct OfficeSettings {
     static const QStringList &localityKinds();
     static const QStringList &counties();              // 48, "ALBA" .. "SECTOR 6"
     static const QStringList &countyAbbreviations();   // same order
-    /// Position of the county in the list, 1-based on two digits ("01", "48"); empty when unknown.
+    /// The official code of the county on two digits ("01" ALBA, "26" MURES, "46" SECTOR 6,
+    /// "51" CALARASI, "52" GIURGIU); empty when unknown.
     static QString defaultCountyCode(const QString &county);
     /// 0-based index of the county, -1 when none.
     int countyIndex() const { return counties().indexOf(county); }

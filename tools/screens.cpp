@@ -60,6 +60,20 @@ int main(int argc, char *argv[])
     save(&startup, QStringLiteral("startup_window"));
     startup.hide();
 
+    // Every other window is a child of the main window, as in the program, so that its look
+    // (and anything the main window's own look passes on) shows here as the clerk sees it.
+    for (int i = 1; i <= 3; ++i)
+        session.log().LogAction(QStringLiteral("Adaugare Cerere %1 - POPESCU ION").arg(i));
+    TForm3 mainWindow(session);
+    mainWindow.setWindowTitle(QStringLiteral("Vatrix  ver.1.0029"));
+    mainWindow.setStatusText(QStringLiteral("Lucru local."));
+    mainWindow.resize(1280, 120);
+    save(&mainWindow, QStringLiteral("main_window_locked"));
+    mainWindow.login = [](TForm3::Rights) { return TForm3::Administrator; };
+    QMetaObject::invokeMethod(mainWindow.findChild<QObject *>(QStringLiteral("MButAdm")), "click");
+    save(&mainWindow, QStringLiteral("main_window"));
+    mainWindow.activateWindow();
+
     const struct { int kind; const char *name; const char *title; const char *text; int buttons; } messages[] = {
         {dialogs::Warning, "message_warning", "Stergere luna", "Doriti sa sterg luna 11.2026\rcu toate cererile aferente?",
          dialogs::Da | dialogs::Nu},
@@ -79,16 +93,6 @@ int main(int argc, char *argv[])
         dialogs::Mesaj(QString::fromLatin1(m.title), QString::fromLatin1(m.text), m.buttons, m.kind);
     }
 
-    for (int i = 1; i <= 3; ++i)
-        session.log().LogAction(QStringLiteral("Adaugare Cerere %1 - POPESCU ION").arg(i));
-    TForm3 mainWindow(session);
-    mainWindow.setWindowTitle(QStringLiteral("Vatrix  ver.1.0029"));
-    mainWindow.setStatusText(QStringLiteral("Lucru local."));
-    mainWindow.resize(1280, 120);
-    save(&mainWindow, QStringLiteral("main_window_locked"));
-    mainWindow.login = [](TForm3::Rights) { return TForm3::Administrator; };
-    QMetaObject::invokeMethod(mainWindow.findChild<QObject *>(QStringLiteral("MButAdm")), "click");
-    save(&mainWindow, QStringLiteral("main_window"));
 
     dialogs::TContor &progress = dialogs::TContor::instance();
     progress.setDescr(QStringLiteral("Recalculez cererile..."));
@@ -100,18 +104,18 @@ int main(int argc, char *argv[])
     progress.End();
 
     WorkingMonths(data).save({QStringLiteral("11.2026"), QStringLiteral("10.2026")});
-    TPerioadaF months(session);
+    TPerioadaF months(session, &mainWindow);
     months.prepare();
     save(&months, QStringLiteral("months_window"));
 
-    TLogView log;
+    TLogView log(&mainWindow);
     log.load(store);
     save(&log, QStringLiteral("log_view"));
 
-    TForm21 backupWindow(session);
+    TForm21 backupWindow(session, &mainWindow);
     save(&backupWindow, QStringLiteral("backup_window"));
 
-    TForm5 login;
+    TForm5 login(&mainWindow);
     save(&login, QStringLiteral("login"));
 
     office.uatName = QStringLiteral("ALBESTI");
@@ -120,7 +124,7 @@ int main(int argc, char *argv[])
     office.fiscalCode = QStringLiteral("12345674");
     office.mayor = QStringLiteral("POPESCU ION");
     office.save(settings);
-    TForm4 administration(office, settings, {root.path(), data, data, false});
+    TForm4 administration(office, settings, {root.path(), data, data, false}, &mainWindow);
     administration.LoadSettings();
     save(&administration, QStringLiteral("administration"));
 
@@ -143,7 +147,7 @@ int main(int argc, char *argv[])
                          i % 2 ? QStringLiteral("20") : QStringLiteral("0"), i % 3 ? QStringLiteral("0") : QStringLiteral("10"),
                          QStringLiteral("250.0000"), 1 + i % 4, i % 3});
     }
-    TCereriF list(session);
+    TCereriF list(session, &mainWindow);
     list.open();
     list.resize(1280, 640);
     save(&list, QStringLiteral("applications_list"));
@@ -160,7 +164,7 @@ int main(int argc, char *argv[])
         store.db().exec(QStringLiteral("INSERT INTO Oameni (NROM, NRCRT, TITULAR, CNP, VENIT, CALITATE) VALUES (?,1,?,?,?,?)"),
                         {m + 1, QString::fromLatin1(members[m][0]), QString::fromLatin1(members[m][1]),
                          QString::fromLatin1(members[m][2]), QString::fromLatin1(members[m][3])});
-    TAddCerereF editor(session);
+    TAddCerereF editor(session, &list);
     editor.beginExisting(QStringLiteral("1"));
     save(&editor, QStringLiteral("application_editor"));
     editor.memberDialog().setValues({QStringLiteral("POPESCU ANA"), QString::fromLatin1(members[1][1]),

@@ -203,6 +203,7 @@ void TForm4::LoadSettings()
 void TForm4::fillInputs()
 {
     m_loading = true;  // the county code rule is for the user's choices only
+    m_filledCountyCode.clear();
     const OfficeSettings &o = m_office;
     ui->UAT->setCurrentIndex(std::max<qsizetype>(0, OfficeSettings::uatKinds().indexOf(o.uatKind)));
     ui->Localit->setText(o.uatName);
@@ -325,8 +326,13 @@ void TForm4::countyChanged()
 {
     if (m_loading || ui->JudetC->currentIndex() < 0)
         return;
-    if (text::cleanText(ui->CodJud->text()).isEmpty())
-        ui->CodJud->setText(OfficeSettings::defaultCountyCode(ui->JudetC->currentText()));
+    // A code the window filled in follows the county (letters typed in the list pass through
+    // other counties on their way); a code the user typed stays.
+    const QString code = text::cleanText(ui->CodJud->text());
+    if (code.isEmpty() || code == m_filledCountyCode) {
+        m_filledCountyCode = OfficeSettings::defaultCountyCode(ui->JudetC->currentText());
+        ui->CodJud->setText(m_filledCountyCode);
+    }
 }
 
 bool TForm4::rejectInput(const QString &problem, QWidget *input)
@@ -368,11 +374,15 @@ void TForm4::memorizeAndClose()
     }
     if (cleanInput(ui->CodJud).isEmpty())
         ui->CodJud->setText(OfficeSettings::defaultCountyCode(ui->JudetC->currentText()));
+    // Enter leads from "Inca odata" to this button: a new password typed there is set too,
+    // never dropped without a word.
+    if ((!ui->Edit2->text().isEmpty() || !ui->Edit3->text().isEmpty()) && !storeNewPassword())
+        return;
     if (runOrReport([this] { SaveSettings(); }))
         accept();
 }
 
-void TForm4::changePassword()
+bool TForm4::storeNewPassword()
 {
     QString first = ui->Edit2->text(), second = ui->Edit3->text();
     auto forget = [&] {
@@ -384,17 +394,24 @@ void TForm4::changePassword()
         Mesaj(QStringLiteral("Eroare la completare"),
               QStringLiteral("Nu ati scris parola noua la fel in cele doua casute !"), OK, Error);
         QApplication::beep();
-        return;
+        ui->Edit2->setFocus();
+        return false;
     }
-    if (!first.isEmpty()) {
-        const bool stored = runOrReport(
-            [&] { m_settings.WriteSetting(QStringLiteral("INIT"), QStringLiteral("WIN"), hashPassword(first)); });
-        forget();
-        if (!stored)
-            return;
-        ui->Edit2->clear();
-        ui->Edit3->clear();
-        Mesaj(QStringLiteral("Confirmare"), QStringLiteral("\rParola a fost schimbata cu succes!"), OK, Information);
+    const bool stored = runOrReport(
+        [&] { m_settings.WriteSetting(QStringLiteral("INIT"), QStringLiteral("WIN"), hashPassword(first)); });
+    forget();
+    if (!stored)
+        return false;
+    ui->Edit2->clear();
+    ui->Edit3->clear();
+    Mesaj(QStringLiteral("Confirmare"), QStringLiteral("\rParola a fost schimbata cu succes!"), OK, Information);
+    return true;
+}
+
+void TForm4::changePassword()
+{
+    if (!ui->Edit2->text().isEmpty() || !ui->Edit3->text().isEmpty()) {
+        storeNewPassword();
         return;
     }
     if (Mesaj(QStringLiteral("Eroare la completare"),

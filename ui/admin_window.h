@@ -84,6 +84,8 @@ private:
     void countyChanged();
     void memorizeAndClose();
     void changePassword();
+    /// Stores the password typed twice; false (and said) when the two differ or the write failed.
+    bool storeNewPassword();
     void changeServerFolder();
     void dropServerFolder();
     void endProgram(const QString &title, const QString &text);
@@ -106,6 +108,7 @@ private:
     FolderChooser m_chooseFolder;
     FileOpener m_openFile;
     bool m_loading = false;
+    QString m_filledCountyCode;  // the county code the window filled in, while the user keeps it
     bool m_quitRequested = false;
 };
 

@@ -113,7 +113,7 @@ bool parseDecimal(std::string_view s, Decimal *out)
     return true;
 }
 
-// Rounds to `decimals` (halves to even, as money is rounded everywhere in the program) and
+// Rounds to `decimals` (halves away from zero, as dBase programs write numeric fields) and
 // writes the number as dBase does: no leading zeros, exactly `decimals` decimals.
 std::string formatDecimal(Decimal d, int decimals)
 {
@@ -121,10 +121,8 @@ std::string formatDecimal(Decimal d, int decimals)
     const size_t keep = d.whole.size() + size_t(decimals);
     if (digits.size() > keep) {
         const char first = digits[keep];
-        const bool restNonZero = digits.find_first_not_of('0', keep + 1) != std::string::npos;
-        const bool lastOdd = keep > 0 && ((digits[keep - 1] - '0') & 1);
         digits.resize(keep);
-        if (first > '5' || (first == '5' && (restNonZero || lastOdd))) {
+        if (first >= '5') {
             int k = int(digits.size()) - 1;
             while (k >= 0 && digits[size_t(k)] == '9')
                 digits[size_t(k--)] = '0';

@@ -7,6 +7,8 @@
 #include <QScreen>
 #include <QStyle>
 
+#include <cmath>
+
 namespace vatrix::dialogs {
 
 namespace {
@@ -20,7 +22,24 @@ MessageAnswerer &answerer()
 // Display order, left to right.
 constexpr MessageButton kOrder[] = {Da, Nu, Renunt, OK};
 
+// Relative luminance as the contrast rules define it.
+double luminance(const QColor &c)
+{
+    auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+}
+
 }  // namespace
+
+QColor readableOn(const QColor &background)
+{
+    // White keeps a contrast of 4.5:1 down to this luminance; below it black reads better.
+    const double l = luminance(background);
+    return (1.05 / (l + 0.05)) >= 4.5 ? QColor(Qt::white) : QColor(Qt::black);
+}
 
 MessageLook messageLook(int kind)
 {
@@ -137,6 +156,10 @@ int TErori::prepare(const QString &title, const QString &text, int buttons, int 
     shown.replace(u'\r', u'\n');
     ui->textLabel->setText(shown);
     ui->topBand->setColors(look.from, look.to);
+    // The title starts over the band's left end: white where that end is dark enough for it to
+    // stand out, black where it is not (the error's bright red).
+    ui->titleLabel->setStyleSheet(QStringLiteral("color: %1; font-family: Arial; font-size: 13px; font-weight: bold;")
+                                      .arg(readableOn(look.to).name()));
     ui->bottomBand->setColors(look.from, look.to);
 
     QStyle::StandardPixmap picture = QStyle::SP_MessageBoxCritical;

@@ -36,6 +36,8 @@ struct MessageLook {
     MessageKind kind = Error;
 };
 MessageLook messageLook(int kind);
+/// White, or black where white would not stand out from `background` (contrast below 4.5:1).
+QColor readableOn(const QColor &background);
 
 /// Left positions of k visible buttons (72 x 25) spread over the bottom band: one in the middle,
 /// more spread evenly.

@@ -8,6 +8,8 @@
 #include <QPainterPath>
 #include <QStyle>
 
+#include <algorithm>
+
 namespace vatrix::dialogs {
 
 namespace {
@@ -45,7 +47,10 @@ void ProblemBalloon::showAt(const QString &text, QWidget *control)
 {
     ui->textLabel->setText(text);
     m_control = control;
-    const QPoint anchor = control ? control->mapToGlobal(QPoint(10, 10)) : QCursor::pos();
+    // The tip touches the input's lower edge, so the balloon lies below it and the first click
+    // into the input reaches the input.
+    const QPoint anchor = control ? control->mapToGlobal(QPoint(std::min(10, control->width() / 2), control->height()))
+                                  : QCursor::pos();
     setFixedWidth(kBestWidth);
     setFixedHeight(layout()->heightForWidth(kBestWidth) > 0 ? layout()->heightForWidth(kBestWidth)
                                                             : sizeHint().height());
@@ -76,7 +81,7 @@ bool ProblemBalloon::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::MouseButtonPress:
-        if (isVisible() && watched != this)
+        if (isVisible())
             hide();
         break;
     default:
@@ -112,6 +117,9 @@ void ProblemBalloon::paintEvent(QPaintEvent *)
 
 void ShowProblem(const QString &text, QWidget *control)
 {
+    // The clerk fixes the input at once: the focus goes there, not back to the button pressed.
+    if (control && control->isVisible() && control->focusPolicy() != Qt::NoFocus)
+        control->setFocus(Qt::OtherFocusReason);
     ProblemBalloon::instance().showAt(text, control);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// The warning balloon "Problema !" that points at an input a window refuses. It does not block
-// and does not take the focus; it goes away by itself after a few seconds, at the next key or
-// click, or when its input goes away.
+// The warning balloon "Problema !" that points at an input a window refuses, from just below
+// it. It does not block and does not take the focus, which goes to the input; it goes away by
+// itself after a few seconds, at the next key or click, or when its input goes away.
 
 #include <QPointer>
 #include <QString>
@@ -27,7 +27,7 @@ public:
     explicit ProblemBalloon(QWidget *parent = nullptr);
     ~ProblemBalloon() override;
 
-    /// Shows `text` pointing at 10 pixels right and 10 down from the control's top-left corner.
+    /// Shows `text` below the control, its tip on the control's lower edge 10 pixels from the left.
     void showAt(const QString &text, QWidget *control);
 
     QString text() const;
@@ -50,7 +50,7 @@ private:
     QPointer<QWidget> m_control;
 };
 
-/// Shows the warning balloon with `text` at `control`.
+/// Puts the focus in `control` and shows the warning balloon with `text` below it.
 void ShowProblem(const QString &text, QWidget *control);
 
 }  // namespace vatrix::dialogs

@@ -1,7 +1,9 @@
 #include "core/validators/rule_line_edit.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
@@ -45,8 +47,13 @@ void RuleLineEdit::applyKey(const InputKey &key)
 
 void RuleLineEdit::keyPressEvent(QKeyEvent *event)
 {
+    if (event->matches(QKeySequence::Paste)) {
+        pasteText(QGuiApplication::clipboard()->text());
+        event->accept();
+        return;
+    }
     static const QKeySequence::StandardKey editing[] = {
-        QKeySequence::Paste, QKeySequence::Cut, QKeySequence::Undo, QKeySequence::Redo,
+        QKeySequence::Cut, QKeySequence::Undo, QKeySequence::Redo,
         QKeySequence::DeleteStartOfWord, QKeySequence::DeleteEndOfWord,
         QKeySequence::DeleteEndOfLine, QKeySequence::DeleteCompleteLine};
     for (auto sequence : editing) {
@@ -83,6 +90,30 @@ void RuleLineEdit::keyPressEvent(QKeyEvent *event)
     }
 }
 
+bool RuleLineEdit::pasteText(const QString &pasted)
+{
+    // Taken whole or not at all: every character must pass the key rules, as if typed over
+    // the selection; blanks around a copied code are dropped.
+    const QString text = pasted.trimmed();
+    EditState state = editState();
+    bool accepted = !text.isEmpty() && !isReadOnly();
+    for (QChar c : text) {
+        const KeyVerdict verdict = rule(state, InputKey::character(c));
+        if (!verdict.edit || verdict.beep) {
+            accepted = false;
+            break;
+        }
+        state = EditState{verdict.edit->text, verdict.edit->cursor};
+    }
+    if (!accepted) {
+        QApplication::beep();
+        return false;
+    }
+    setText(state.text);
+    setCursorPosition(state.cursor);
+    return true;
+}
+
 void RuleLineEdit::inputMethodEvent(QInputMethodEvent *event)
 {
     // Composed text arrives as if typed one character at a time; the preedit is not shown.
@@ -99,6 +130,10 @@ void RuleLineEdit::contextMenuEvent(QContextMenuEvent *event)
     QAction *copyAction = menu->addAction(QStringLiteral("&Copiaza"), this, &QLineEdit::copy);
     copyAction->setObjectName(QStringLiteral("edit-copy"));
     copyAction->setEnabled(hasSelectedText() && echoMode() == Normal);
+    QAction *pasteAction = menu->addAction(QStringLiteral("&Lipeste"), this,
+                                           [this] { pasteText(QGuiApplication::clipboard()->text()); });
+    pasteAction->setObjectName(QStringLiteral("edit-paste"));
+    pasteAction->setEnabled(!isReadOnly() && !QGuiApplication::clipboard()->text().trimmed().isEmpty());
     QAction *selectAction = menu->addAction(QStringLiteral("Selecteaza &tot"), this, &QLineEdit::selectAll);
     selectAction->setObjectName(QStringLiteral("select-all"));
     selectAction->setEnabled(!text().isEmpty());

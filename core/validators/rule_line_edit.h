@@ -1,7 +1,7 @@
 #pragma once
 // A one-line input whose text changes only through its own key rules (or setText by the
 // program): typing, pasting, dropping and input-method text all go through `rule()`, and the
-// edits QLineEdit would make on its own (cut, paste, undo, word deletion) are refused.
+// edits QLineEdit would make on its own (cut, undo, word deletion) are refused.
 
 #include "core/validators/input_keys.h"
 
@@ -16,6 +16,9 @@ class RuleLineEdit : public QLineEdit
 public:
     /// The input's text, caret and selection as the key rules see them.
     EditState editState() const;
+    /// Puts a pasted text in place of the selection when every character of it (blanks around
+    /// it dropped) passes the key rules; otherwise beeps, changes nothing and answers false.
+    bool pasteText(const QString &text);
 
 protected:
     explicit RuleLineEdit(QWidget *parent = nullptr);

@@ -1,7 +1,10 @@
 #include "core/widgets/banded_table.h"
 
 #include <QPainter>
+#include <QStyle>
 #include <QStyleOptionHeader>
+
+#include <algorithm>
 
 namespace vatrix {
 
@@ -96,6 +99,28 @@ void BandedTable::selectRow(int row)
     setCurrentIndex(model()->index(row, 0));
     QTableView::selectRow(row);
     scrollTo(model()->index(row, 0));
+}
+
+void BandedTable::fitColumnsToTitlesAndContents()
+{
+    if (!model())
+        return;
+    const int columns = model()->columnCount();
+    for (int c = 0; c < columns; ++c) {
+        const int needed = std::max(header_->sectionSizeHint(c), sizeHintForColumn(c));
+        if (needed > columnWidth(c))
+            setColumnWidth(c, needed);
+    }
+    // A band title wider than its columns widens the band's last column.
+    const int margin = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header_) + 4;
+    for (const ColumnBand &band : header_->bands()) {
+        int width = 0;
+        for (int c = band.firstColumn; c <= band.lastColumn && c < columns; ++c)
+            width += header_->isSectionHidden(c) ? 0 : columnWidth(c);
+        const int title = header_->fontMetrics().horizontalAdvance(band.title) + margin;
+        if (title > width && band.lastColumn < columns)
+            setColumnWidth(band.lastColumn, columnWidth(band.lastColumn) + title - width);
+    }
 }
 
 }  // namespace vatrix

@@ -41,6 +41,9 @@ public:
     /// The current row (-1 when none).
     int currentRow() const;
     void selectRow(int row);
+    /// Widens every column to show its whole title and the texts of the rows in view, and each
+    /// band to show its title; a column never narrows below its present width.
+    void fitColumnsToTitlesAndContents();
 
 private:
     BandedHeader *header_;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -146,7 +148,24 @@ TEST(OfficeSettings, DefaultsLoadRulesAndCounties)
 
     EXPECT_EQ(OfficeSettings::counties().size(), 48);
     EXPECT_EQ(OfficeSettings::countyAbbreviations().size(), 48);
-    EXPECT_EQ(OfficeSettings::defaultCountyCode("CLUJ"), "13");
-    EXPECT_EQ(OfficeSettings::defaultCountyCode("SECTOR 6"), "48");
-    EXPECT_EQ(OfficeSettings::defaultCountyCode("ALBA"), "01");
+    EXPECT_EQ(OfficeSettings::defaultCountyCode("NOWHERE"), "");
+}
+
+TEST(OfficeSettings, CountyCodesAreTheOfficialOnes)
+{
+    // The codes of the national statistics office, as CNPs carry them.
+    const std::map<QString, QString> official{
+        {"ALBA", "01"}, {"ARAD", "02"}, {"ARGES", "03"}, {"BACAU", "04"}, {"BIHOR", "05"},
+        {"BISTRITA-NASAUD", "06"}, {"BOTOSANI", "07"}, {"BRASOV", "08"}, {"BRAILA", "09"}, {"BUZAU", "10"},
+        {"CARAS-SEVERIN", "11"}, {"CLUJ", "12"}, {"CONSTANTA", "13"}, {"COVASNA", "14"}, {"DAMBOVITA", "15"},
+        {"DOLJ", "16"}, {"GALATI", "17"}, {"GORJ", "18"}, {"HARGHITA", "19"}, {"HUNEDOARA", "20"},
+        {"IALOMITA", "21"}, {"IASI", "22"}, {"ILFOV", "23"}, {"MARAMURES", "24"}, {"MEHEDINTI", "25"},
+        {"MURES", "26"}, {"NEAMT", "27"}, {"OLT", "28"}, {"PRAHOVA", "29"}, {"SATU-MARE", "30"},
+        {"SALAJ", "31"}, {"SIBIU", "32"}, {"SUCEAVA", "33"}, {"TELEORMAN", "34"}, {"TIMIS", "35"},
+        {"TULCEA", "36"}, {"VASLUI", "37"}, {"VALCEA", "38"}, {"VRANCEA", "39"}, {"BUCURESTI", "40"},
+        {"SECTOR 1", "41"}, {"SECTOR 2", "42"}, {"SECTOR 3", "43"}, {"SECTOR 4", "44"}, {"SECTOR 5", "45"},
+        {"SECTOR 6", "46"}, {"CALARASI", "51"}, {"GIURGIU", "52"}};
+    ASSERT_EQ(official.size(), size_t(OfficeSettings::counties().size()));
+    for (const QString &county : OfficeSettings::counties())
+        EXPECT_EQ(OfficeSettings::defaultCountyCode(county), official.at(county)) << county.toStdString();
 }

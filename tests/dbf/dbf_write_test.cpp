@@ -101,8 +101,8 @@ TEST(DbfWrite, RowsWeWriteReadBackWithDbfread)
     for (int k = 1; k < 6; ++k)
         EXPECT_TRUE(k == 1 ? row(2)[k].toString().isEmpty() : row(2)[k].isNull()) << k;
     EXPECT_EQ(row(3)[1].toString(), "01234567890123456789");  // text longer than the field is cut
-    EXPECT_DOUBLE_EQ(row(3)[2].toDouble(), 100000.00);       // halves to even at the field's decimals
-    EXPECT_DOUBLE_EQ(row(3)[3].toDouble(), -12.3456);
+    EXPECT_DOUBLE_EQ(row(3)[2].toDouble(), 100000.00);       // halves away from zero at the field's decimals
+    EXPECT_DOUBLE_EQ(row(3)[3].toDouble(), -12.3457);
     EXPECT_TRUE(row(3)[5].isNull());
 
     // The same values through SQL.

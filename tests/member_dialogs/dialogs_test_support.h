@@ -58,14 +58,17 @@ W *child(QWidget &dialog, const char *name)
     return w;
 }
 
-/// Presses `button` and expects the balloon `text` pointing at the input `at`. The dialog must
-/// be shown (laid out), or every input sits at the same place.
+/// Presses `button` and expects the balloon `text` pointing at the input `at` from below, the
+/// focus in that input. The dialog must be shown (laid out), or every input sits at the same
+/// place.
 inline void expectRefusal(QWidget &dialog, const char *button, const QString &text, const char *at)
 {
     resetBalloon(&dialog);
     child<QPushButton>(dialog, button)->click();
     EXPECT_EQ(balloonText(), text);
-    EXPECT_EQ(dialogs::ProblemBalloon::instance().tip(), child<QWidget>(dialog, at)->mapToGlobal(QPoint(10, 10)));
+    QWidget *input = child<QWidget>(dialog, at);
+    EXPECT_EQ(dialogs::ProblemBalloon::instance().tip(), input->mapToGlobal(QPoint(10, input->height())));
+    EXPECT_EQ(dialog.focusWidget(), input);
 }
 
 }  // namespace vatrix::testing

@@ -173,7 +173,7 @@ TEST_F(AdminWindowTest, FreshInstallationRefusesUntilTheIdentityIsComplete)
     EXPECT_EQ(setting("PRIMARIA"), QStringLiteral("FLORESTI"));
     EXPECT_EQ(setting("SIRUES"), QStringLiteral("12345674"));
     EXPECT_EQ(setting("JUDET"), QStringLiteral("CLUJ"));
-    EXPECT_EQ(setting("CODJUD"), QStringLiteral("13"));
+    EXPECT_EQ(setting("CODJUD"), QStringLiteral("12"));
     EXPECT_EQ(setting("Lim11"), QStringLiteral("2053"));
     EXPECT_EQ(setting("CL4"), QStringLiteral("2.37"));
     EXPECT_EQ(office.uatName, QStringLiteral("FLORESTI"));
@@ -186,10 +186,13 @@ TEST_F(AdminWindowTest, CountyChoiceFillsOnlyAnEmptyCountyCode)
         QString typedCode, county, expected;
     };
     const Case cases[] = {
-        {{}, QStringLiteral("CLUJ"), QStringLiteral("13")},
+        {{}, QStringLiteral("CLUJ"), QStringLiteral("12")},
         {QStringLiteral("07"), QStringLiteral("CLUJ"), QStringLiteral("07")},
         {{}, QStringLiteral("ALBA"), QStringLiteral("01")},
-        {{}, QStringLiteral("SECTOR 6"), QStringLiteral("48")},
+        {{}, QStringLiteral("MURES"), QStringLiteral("26")},
+        {{}, QStringLiteral("CALARASI"), QStringLiteral("51")},
+        {QStringLiteral("28"), QStringLiteral("MURES"), QStringLiteral("28")},
+        {{}, QStringLiteral("SECTOR 6"), QStringLiteral("46")},
     };
     for (const Case &c : cases) {
         auto window = openWindow();

@@ -1,5 +1,5 @@
 // The two inputs driven by real key events (offscreen): what reaches the rules, what is kept
-// away from them (paste, Delete in amounts), focus selection and the keypad.
+// away from them (Delete in amounts), what a paste may bring, focus selection and the keypad.
 
 #include "core/validators/cnp_edit.h"
 #include "core/validators/numeric_edit.h"
@@ -87,14 +87,59 @@ TEST(TNumericF, SelectsItsTextWhenEnteredAgain)
     EXPECT_EQ(w.input->text(), QStringLiteral("7"));
 }
 
-TEST(RuleLineEdit, PasteCutUndoAndMiddleClickLeaveTheTextAlone)
+TEST(RuleLineEdit, PasteTakesOnlyATextThatPassesTheRules)
+{
+    struct Case {
+        const char *what;
+        bool cnp;
+        QString before;
+        bool selectAll;
+        QString clipboard;
+        QKeyCombination keys;
+        QString after;
+    };
+    const QKeyCombination ctrlV(Qt::ControlModifier, Qt::Key_V), shiftInsert(Qt::ShiftModifier, Qt::Key_Insert);
+    const Case cases[] = {
+        {"a whole CNP with blanks around", true, {}, false, QStringLiteral(" 1800304123458\r\n"), ctrlV,
+         QStringLiteral("1800304123458")},
+        {"Shift+Insert", true, {}, false, QStringLiteral("1800304123458"), shiftInsert, QStringLiteral("1800304123458")},
+        {"the rest of a CNP after the caret", true, QStringLiteral("180"), false, QStringLiteral("0304123458"), ctrlV,
+         QStringLiteral("1800304123458")},
+        {"over the selection", true, QStringLiteral("2990101"), true, QStringLiteral("1800304123458"), ctrlV,
+         QStringLiteral("1800304123458")},
+        {"one digit too many", true, QStringLiteral("1"), false, QStringLiteral("1800304123458"), ctrlV,
+         QStringLiteral("1")},
+        {"a separator inside", true, {}, false, QStringLiteral("180-0304123458"), ctrlV, QString()},
+        {"letters", true, QStringLiteral("12"), false, QStringLiteral("CNP"), shiftInsert, QStringLiteral("12")},
+        {"an amount over the selection", false, QStringLiteral("42"), true, QStringLiteral("2900.5 "), ctrlV,
+         QStringLiteral("2900.5")},
+        {"too many whole digits", false, QStringLiteral("42"), true, QStringLiteral("12345678"), ctrlV,
+         QStringLiteral("42")},
+        {"too many decimals", false, QStringLiteral("42"), true, QStringLiteral("1.234"), ctrlV, QStringLiteral("42")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Window<TCNPEdit> cnp;
+        Window<TNumericF> amount;
+        amount.input->setMaskInt(7);
+        amount.input->setMaskZec(2);
+        RuleLineEdit *input = c.cnp ? static_cast<RuleLineEdit *>(cnp.input) : amount.input;
+        input->setText(c.before);
+        input->setFocus();
+        if (c.selectAll)
+            input->selectAll();
+        QGuiApplication::clipboard()->setText(c.clipboard);
+        QTest::keyClick(input, c.keys.key(), c.keys.keyboardModifiers());
+        EXPECT_EQ(input->text(), c.after);
+    }
+}
+
+TEST(RuleLineEdit, CutUndoAndMiddleClickLeaveTheTextAlone)
 {
     Window<TNumericF> w;
     QTest::keyClicks(w.input, "42");
     QGuiApplication::clipboard()->setText(QStringLiteral("999"));
     w.input->selectAll();
-    QTest::keyClick(w.input, Qt::Key_V, Qt::ControlModifier);
-    QTest::keyClick(w.input, Qt::Key_Insert, Qt::ShiftModifier);
     QTest::keyClick(w.input, Qt::Key_X, Qt::ControlModifier);
     QTest::keyClick(w.input, Qt::Key_Z, Qt::ControlModifier);
     QTest::keyClick(w.input, Qt::Key_K, Qt::ControlModifier);
@@ -102,7 +147,7 @@ TEST(RuleLineEdit, PasteCutUndoAndMiddleClickLeaveTheTextAlone)
     EXPECT_EQ(w.input->text(), QStringLiteral("42"));
 }
 
-TEST(RuleLineEdit, ContextMenuOffersOnlyCopyAndSelectAll)
+TEST(RuleLineEdit, ContextMenuOffersCopyPasteAndSelectAll)
 {
     Window<TCNPEdit> w;
     w.input->setText(QStringLiteral("123"));
@@ -117,7 +162,7 @@ TEST(RuleLineEdit, ContextMenuOffersOnlyCopyAndSelectAll)
     for (QAction *action : menu->actions())
         if (!action->isSeparator())
             names << action->objectName();
-    EXPECT_EQ(names, QStringList({"edit-copy", "select-all"}));
+    EXPECT_EQ(names, QStringList({"edit-copy", "edit-paste", "select-all"}));
     menu->close();
 }
 
@@ -149,7 +194,7 @@ TEST(TCNPEdit, TypedCodeIsChecked)
     EXPECT_EQ(w.input->text(), QStringLiteral("2900101000007"));
     EXPECT_EQ(w.input->property("Sex").toString(), QStringLiteral("feminin"));
 
-    QGuiApplication::clipboard()->setText(QStringLiteral("5000101000006"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("500-0101000006"));  // not a code: refused whole
     w.input->selectAll();
     QTest::keyClick(w.input, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(w.input->text(), QStringLiteral("2900101000007"));
