@@ -44,7 +44,7 @@ int runBackup(const QStringList &arguments)
     run.addArgument(QStringLiteral("ARHIVA"), QStringLiteral("Fisierul .VRX de scris (fara --auto)."), false);
     run.addOption({QStringLiteral("auto"), QStringLiteral("Scrie in FOLDER sub numele zilei, ddMMyyyy_N.VRX (pentru cron)."),
                    QStringLiteral("FOLDER")});
-    run.addOption({QStringLiteral("replace"), QStringLiteral("Inlocuieste ARHIVA daca exista deja.")});
+    run.addReplaceOption(QStringLiteral("ARHIVA"));
     if (const auto exit = run.parse())
         return *exit;
     const bool automatic = run.isSet(QStringLiteral("auto"));
@@ -73,9 +73,8 @@ int runBackup(const QStringList &arguments)
             target += QStringLiteral(".VRX");
         if (sameFolder(QFileInfo(target).absolutePath(), data))
             return run.fail(QStringLiteral("Salvare date"), QStringLiteral("\rNu puteti salva aici!"));
-        if (QFileInfo::exists(target) && !run.isSet(QStringLiteral("replace")))
-            return run.fail(QStringLiteral("Atentionare"),
-                            QStringLiteral("\rSalvarea %1 exista deja; folositi --replace pentru a o inlocui.").arg(native(target)));
+        if (!run.mayWrite(target, QStringLiteral("Atentionare")))
+            return Failed;
     }
     const QString scratch = run.scratchFolder();
     if (scratch.isEmpty())
@@ -95,7 +94,8 @@ int runRestore(const QStringList &arguments)
     Invocation run(QStringLiteral("restore"),
                    QStringLiteral("Inlocuieste datele cu cele dintr-o arhiva .VRX, totul sau nimic (ca fereastra de "
                                   "salvare). Refuza cat timp datele sunt deschise in Vatrix, aici sau pe alt calculator. "
-                                  "Datele de dinainte raman in folderul DataBAK de langa folderul de date."),
+                                  "Datele de dinainte raman in folderul DataBAK al programului (cu --data, langa "
+                                  "folderul de date)."),
                    arguments);
     run.addArgument(QStringLiteral("ARHIVA"), QStringLiteral("Salvarea .VRX de incarcat."));
     run.addOption({QStringLiteral("yes"), QStringLiteral("Confirma inlocuirea datelor curente.")});
@@ -127,7 +127,8 @@ int runRestore(const QStringList &arguments)
     if (scratch.isEmpty())
         return Failed;
     run.phase(QStringLiteral("Desfac baza de date..."));
-    const QString safety = QFileInfo(data).absolutePath() + QStringLiteral("/DataBAK");
+    // As the window keeps it: in the program folder of this machine, also in network mode.
+    const QString safety = run.programFolder() + QStringLiteral("/DataBAK");
     const backup::BackupResult result = backup::restoreArchive(
         archive, data, scratch + QStringLiteral("/GMT"), safety,
         [&](qint64 position, qint64 maximum) { run.progress(position, maximum); });

@@ -111,6 +111,20 @@ std::optional<int> Invocation::parse()
     return std::nullopt;
 }
 
+void Invocation::addReplaceOption(const QString &what)
+{
+    parser_.addOption({QStringLiteral("replace"), QStringLiteral("Inlocuieste %1 daca exista deja.").arg(what)});
+}
+
+bool Invocation::mayWrite(const QString &target, const QString &title)
+{
+    if (!QFileInfo::exists(target) || parser_.isSet(QStringLiteral("replace")))
+        return true;
+    fail(title, QStringLiteral("\rFisierul %1 exista deja; folositi --replace pentru a-l inlocui.")
+                    .arg(QDir::toNativeSeparators(target)));
+    return false;
+}
+
 int Invocation::usageError(const QString &text)
 {
     finishProgressLine();
@@ -125,13 +139,15 @@ QString Invocation::dataFolder()
     QString folder;
     if (parser_.isSet(kData)) {
         folder = QDir::cleanPath(QDir().absoluteFilePath(parser_.value(kData)));
+        programFolder_ = QFileInfo(folder).absolutePath();
     } else {
         // Vatrix writes its program folder (CALE) into this machine's settings at every start.
         const AppContext context = AppContext::forInstalledProgram(QCoreApplication::applicationDirPath());
         const IniFile machine(context.machineSettingsFile());
         const QString section = QString::fromLatin1(Settings::kMachineSection);
         const QString program = QDir::fromNativeSeparators(machine.read(section, QStringLiteral("CALE")).trimmed());
-        folder = (program.isEmpty() ? context.programFolder : QDir::cleanPath(program)) + QStringLiteral("/Data");
+        programFolder_ = program.isEmpty() ? context.programFolder : QDir::cleanPath(program);
+        folder = programFolder_ + QStringLiteral("/Data");
         const QString server = QDir::fromNativeSeparators(machine.read(section, QStringLiteral("SERVER")).trimmed());
         if (!server.isEmpty()) {
             if (!AppContext::serverFolderComplete(server)) {
@@ -165,7 +181,7 @@ Session *Invocation::openSession()
     const QString scratch = scratchFolder();
     if (scratch.isEmpty())
         return nullptr;
-    const QString program = QFileInfo(data).absolutePath();
+    const QString program = programFolder_;
     const AppContext context = AppContext::forInstalledProgram(QCoreApplication::applicationDirPath());
     try {
         settings_ = std::make_unique<Settings>(data, program, context.machineSettingsFile());

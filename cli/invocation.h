@@ -45,6 +45,12 @@ public:
     bool isSet(const QString &option) const { return parser_.isSet(option); }
     QString value(const QString &option) const { return parser_.value(option); }
     QStringList positional() const { return parser_.positionalArguments(); }
+    /// Declares --replace: without it, a file the command would write is never overwritten.
+    void addReplaceOption(const QString &what);
+    /// True when `target` may be written (missing, or --replace given); otherwise says so under
+    /// `title` and returns false (the command ends with Failed).
+    bool mayWrite(const QString &target, const QString &title);
+
     /// A usage mistake found after parse(): says so on stderr and returns Usage.
     int usageError(const QString &text);
 
@@ -52,6 +58,9 @@ public:
     /// server folder of network mode when the machine settings name one). Empty after a
     /// failure, which has been reported on stderr.
     QString dataFolder();
+    /// The program folder of this machine (Local.set, DataBAK): the one Vatrix uses, or with
+    /// --data the folder that holds the data folder. Valid after dataFolder().
+    const QString &programFolder() const { return programFolder_; }
     /// Settings, store with the three tables attached, office settings and session on the data
     /// folder; nullptr after a failure reported on stderr (a folder without the program's tables).
     Session *openSession();
@@ -85,6 +94,7 @@ private:
     bool progressLineOpen_ = false;
     int lastPercent_ = -1;
     QString dataFolder_;
+    QString programFolder_;
     std::unique_ptr<QTemporaryDir> scratch_;
     std::unique_ptr<Settings> settings_;
     std::unique_ptr<Store> store_;

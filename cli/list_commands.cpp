@@ -70,7 +70,7 @@ int runList(const QStringList &arguments)
                    QStringLiteral("CAMP"), QString::fromLatin1(kApplicationsListDefaultOrder)});
     run.addOption({QStringLiteral("output"), QStringLiteral("Scrie in FISIER (cu BOM, ca exportul grilei) in loc de iesirea standard."),
                    QStringLiteral("FISIER")});
-    run.addOption({QStringLiteral("replace"), QStringLiteral("Inlocuieste FISIER daca exista deja.")});
+    run.addReplaceOption(QStringLiteral("FISIER"));
     if (const auto exit = run.parse())
         return *exit;
     if (!run.positional().isEmpty())
@@ -82,9 +82,8 @@ int runList(const QStringList &arguments)
     if (!isApplicationsListField(order))
         return run.usageError(QStringLiteral("--order nu este o coloana a listei: %1").arg(order));
     const QString output = run.isSet(QStringLiteral("output")) ? QDir().absoluteFilePath(run.value(QStringLiteral("output"))) : QString();
-    if (!output.isEmpty() && QFileInfo::exists(output) && !run.isSet(QStringLiteral("replace")))
-        return run.fail(QStringLiteral("Export Grila"),
-                        QStringLiteral("\rFisierul %1 exista deja; folositi --replace pentru a-l inlocui.").arg(QDir::toNativeSeparators(output)));
+    if (!output.isEmpty() && !run.mayWrite(output, QStringLiteral("Export Grila")))
+        return Failed;
 
     Session *session = run.openSession();
     if (!session)

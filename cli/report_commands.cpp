@@ -40,7 +40,7 @@ int runPaymentStatement(const QStringList &arguments)
     run.addOption({QStringLiteral("first"), QStringLiteral("Prima litera a numelor (implicit A)."), QStringLiteral("LITERA")});
     run.addOption({QStringLiteral("last"), QStringLiteral("Ultima litera a numelor (implicit Z)."), QStringLiteral("LITERA")});
     run.addOption({QStringLiteral("period"), QStringLiteral("Textul perioadei (implicit cel memorat de fereastra)."), QStringLiteral("TEXT")});
-    run.addOption({QStringLiteral("replace"), QStringLiteral("Inlocuieste FISIER daca exista deja.")});
+    run.addReplaceOption(QStringLiteral("FISIER"));
     if (const auto exit = run.parse())
         return *exit;
     if (run.positional().size() > 1)
@@ -50,9 +50,8 @@ int runPaymentStatement(const QStringList &arguments)
         return run.usageError(QStringLiteral("Litera este una din: %1").arg(paymentStatementLetters().join(u' ')));
     const QString target = QDir::cleanPath(QDir().absoluteFilePath(run.positional().first()));
     const QString title = QStringLiteral("Situatie Plati");
-    if (QFileInfo::exists(target) && !run.isSet(QStringLiteral("replace")))
-        return run.fail(title, QStringLiteral("\rFisierul %1 exista deja; folositi --replace pentru a-l inlocui.")
-                                   .arg(QDir::toNativeSeparators(target)));
+    if (!run.mayWrite(target, title))
+        return Failed;
 
     Session *session = run.openSession();
     if (!session)

@@ -7,6 +7,7 @@
 #include "core/dbf/os_file.h"
 
 #include <QDate>
+#include <QStandardPaths>
 #include <QThread>
 
 using namespace vatrix;
@@ -46,6 +47,30 @@ TEST_F(CliBackup, TheProgramsRestoreBringsTheBackupBackByteForByte)
                                                                elsewhere.filePath(QStringLiteral("DataBAK")));
     ASSERT_TRUE(result.ok) << result.detail.toStdString();
     EXPECT_EQ(snapshot(restored), original);
+}
+
+// On a terminal the steps and a percentage show on stderr; --quiet keeps them away there too.
+TEST_F(CliBackup, ProgressShowsOnlyOnATerminal)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("script")).isEmpty())
+        GTEST_SKIP() << "script (util-linux) is not installed: no terminal to run the tool on";
+    auto onTerminal = [&](const QString &extra) {
+        const QString command = QStringLiteral("'%1' backup '%2' --replace --data '%3' %4")
+                                    .arg(QStringLiteral(VATRIX_CLI_PATH), path(QStringLiteral("copie.VRX")), folder.data, extra);
+        QProcess p;
+        p.start(QStringLiteral("script"), {QStringLiteral("-qec"), command, QStringLiteral("/dev/null")});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    const QString shown = onTerminal(QString());
+    EXPECT_TRUE(shown.contains(QStringLiteral("Pregatesc datele..."))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Salvez datele..."))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(u'%')) << shown.toStdString();
+    const QString quiet = onTerminal(QStringLiteral("--quiet"));
+    EXPECT_FALSE(quiet.contains(QStringLiteral("Pregatesc"))) << quiet.toStdString();
+    EXPECT_FALSE(quiet.contains(u'%')) << quiet.toStdString();
+    EXPECT_TRUE(quiet.contains(QStringLiteral("copie.VRX"))) << "the result still goes to stdout";
 }
 
 TEST_F(CliBackup, AnExistingArchiveIsReplacedOnlyWhenAskedTo)
