@@ -87,7 +87,7 @@ struct DataFolder {
             QStringLiteral("INSERT INTO Cereri (NRCRT, LUNACRT, LUNADEC, NR_CERE, SUBSEMN, CNP, ADRESA, LOCALIT, DATACERE, "
                            "DATADISP, NR_DISP, STATUT, CUMODIF, MOTIVR, CUAJUT, CUANTUM, NR_LUNI, TOTAL, TARIF, VALMAX, "
                            "NR_MEMBRI, SUMAL, SUMAG, SUMAE, SUMAT) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-            {r.key, r.month, r.month, r.key, r.name, QStringLiteral("%1800101%2").arg(r.key % 2 ? 1 : 2).arg(r.key % 1000000, 6, 10, QChar(u'0')),
+            {r.key, r.month, r.month, r.key, r.name, QString::number(r.key % 2 ? 1 : 2) + QStringLiteral("800101") + QStringLiteral("%1").arg(r.key % 1000000, 6, 10, QChar(u'0')),
              QStringLiteral("STR. MORII NR. %1").arg(r.key % 90 + 1), QStringLiteral("VALEA MARE"), QDate(2026, 11, 3),
              QDate(2026, 11, 20), r.number, r.status, r.modification, r.reason, r.withAid, r.percent, 5,
              QStringLiteral("1564.00"), QStringLiteral("254.325"), QStringLiteral("312.80"), 2 + r.key % 4, r.wood, r.gas,

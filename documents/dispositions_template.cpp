@@ -134,21 +134,20 @@ bool buildUniqueDispositionTemplate(Workbook &book, QString *error)
     book.setColumnWidth(1, 56);
     book.setColumnWidth(2, 30);
 
+    // Titles on one line each (a spreadsheet program does not grow a row for wrapped text);
+    // widths for a landscape page.
     const QList<AnnexLayout> annexes = {
         {"Anexa 1", "Tabel nominal cu titularii carora li se acorda ajutorul pentru incalzirea locuintei",
          kUniqueAnnex1Row,
          {"%NRCRT", "#TITULAR", "#CNP", "#ADRESA", "#NR_MEMBRI", "#CUANTUM", "#VALMAX", "#NR_LUNI", "#DBF"},
-         {"Nr. crt.", "Numele si prenumele titularului", "CNP", "Adresa", "Nr. membri", "Compensare (%)",
-          "Ajutor lunar maxim (lei)", "Nr. luni"},
+         {"Nr.", "Numele si prenumele", "CNP", "Adresa", "Pers.", "Comp. %", "Ajutor max.", "Luni"},
          {5},
-         {6, 28, 14, 40, 8, 11, 11, 7}},
+         {5, 28, 14, 40, 6, 8, 11, 6}},
         {"Anexa 2", "Tabel nominal cu titularii carora li se acorda suplimentul pentru energie", kUniqueAnnex2Row,
          {"%NRCRT", "#TITULAR", "#CNP", "#ADRESA", "#NR_MEMBRI", "#SUMAL", "#SUMAG", "#SUMAE", "#SUMAT", "#DBF"},
-         {"Nr. crt.", "Numele si prenumele titularului", "CNP", "Adresa", "Nr. membri",
-          "Combustibili solizi / petrolieri (lei/luna)", "Gaze naturale (lei/luna)", "Energie electrica (lei/luna)",
-          "Energie termica (lei/luna)"},
+         {"Nr.", "Numele si prenumele", "CNP", "Adresa", "Pers.", "Lemne", "Gaze", "En. el.", "En. term."},
          {5, 6, 7, 8, 9},
-         {6, 28, 14, 40, 8, 12, 12, 12, 12}},
+         {5, 28, 14, 40, 6, 9, 9, 9, 9}},
     };
     for (const AnnexLayout &annex : annexes) {
         if (!addSheet(annex.name))
@@ -182,6 +181,12 @@ bool buildUniqueDispositionTemplate(Workbook &book, QString *error)
         text(totalRow + 3, 2, QStringLiteral("[Intocmit]"));
         for (int c = 1; c <= annex.widths.size(); ++c)
             book.setColumnWidth(c, annex.widths[c - 1]);
+        if (annex.templateRow == kUniqueAnnex2Row) {
+            text(titleRow - 1, 6, QStringLiteral("Supliment pentru energie (lei/luna)"), title);
+            for (int c = 7; c <= 9; ++c)
+                book.setCellFormat(titleRow - 1, c, title);
+            book.mergeCells({titleRow - 1, 6, titleRow - 1, 9});
+        }
     }
     book.setActiveSheet(0);
     return true;

@@ -29,10 +29,10 @@ def heading(doc, subject):
     doc.p("ROMÂNIA", align="l", bold=True, after=0)
     doc.p("JUDEŢUL [JUDET]", align="l", bold=True, after=0)
     doc.p("[TIPLOC] [LOC]", align="l", bold=True, after=0)
-    doc.p("PRIMAR", align="l", bold=True, after=480)
+    doc.p("PRIMAR", align="l", bold=True, after=240)
     doc.p("DISPOZIŢIA", align="c", size=28, bold=True, after=0)
     doc.p("Nr. [NR] din [DATA]", align="c", bold=True, after=0)
-    doc.p(subject, align="c", bold=True, after=360)
+    doc.p(subject, align="c", bold=True, after=240)
     doc.p("Primarul [Locart][LOC], judeţul [JUDET],", after=120)
 
 
@@ -60,7 +60,7 @@ def closing_articles(doc, first, appeal_subject):
     doc.p("**Art. %d.** Împotriva prezentei dispoziţii %s poate formula plângere prealabilă la emitent, în "
           "termen de 30 de zile de la comunicare, iar apoi se poate adresa instanţei de contencios administrativ "
           "competente, potrivit Legii contenciosului administrativ nr. 554/2004, cu modificările şi "
-          "completările ulterioare." % (first + 2, appeal_subject), after=480)
+          "completările ulterioare." % (first + 2, appeal_subject), after=360)
 
 
 def signatures(doc):
@@ -69,7 +69,7 @@ def signatures(doc):
                ["", "SECRETAR GENERAL,"],
                ["[PRIMAR]", "[SECRETAR]"],
                ["....................", "...................."]],
-              borders=False, size=22, align="cc")
+              borders=False, size=21, align="cc")
 
 
 def rights_table(doc):
@@ -80,7 +80,7 @@ def rights_table(doc):
                ["Ajutorul lunar maxim", "[VALMAX] lei"],
                ["Numărul de luni", "[PERIOADA]"],
                ["Total pe perioada acordării", "[TOTAL] lei"]],
-              size=22, align="lr")
+              size=21, align="lr")
     doc.space()
     doc.table([638, 6000, 3000],
               [["", "Supliment pentru energie", "lei / lună"],
@@ -88,11 +88,11 @@ def rights_table(doc):
                ["[SG]", "Gaze naturale", "[SUMAG]"],
                ["[SE]", "Energie electrică", "[SUMAE]"],
                ["[ST]", "Energie termică", "[SUMAT]"]],
-              size=22, bold_first_row=True, align="clr")
+              size=21, bold_first_row=True, align="clr")
 
 
 def establishment():
-    doc = Document("Dispoziţie de stabilire a dreptului")
+    doc = Document("Dispoziţie de stabilire a dreptului", font_size=21)
     heading(doc, "privind acordarea ajutorului pentru încălzirea locuinţei şi/sau a suplimentului pentru energie")
     application_ground(doc)
     legal_grounds(doc, "art. 6 alin. (2) lit. [Litera]")
@@ -110,7 +110,7 @@ def establishment():
 
 
 def modification():
-    doc = Document("Dispoziţie de modificare a dreptului")
+    doc = Document("Dispoziţie de modificare a dreptului", font_size=21)
     heading(doc, "privind modificarea ajutorului pentru încălzirea locuinţei şi/sau a suplimentului pentru "
                  "energie")
     doc.p("Având în vedere cererea şi declaraţia pe propria răspundere nr. [NRDATACERE], depusă de [Dlui] "
@@ -131,7 +131,7 @@ def modification():
 
 
 def rejection():
-    doc = Document("Dispoziţie de respingere a cererii")
+    doc = Document("Dispoziţie de respingere a cererii", font_size=21)
     heading(doc, "privind respingerea cererii de acordare a ajutorului pentru încălzirea locuinţei şi/sau a "
                  "suplimentului pentru energie")
     application_ground(doc)
