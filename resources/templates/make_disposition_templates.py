@@ -47,7 +47,7 @@ def legal_grounds(doc, articles):
           indent=360)
     doc.p("În temeiul art. 196 alin. (1) lit. b) din O.U.G. nr. 57/2019 privind Codul administrativ, cu "
           "modificările şi completările ulterioare,", indent=360, after=240)
-    doc.p("DISPUNE:", align="c", size=24, bold=True, before=120, after=240)
+    doc.p("DISPUNE:", align="c", size=24, bold=True, before=60, after=120)
 
 
 def closing_articles(doc, first, appeal_subject):
@@ -60,7 +60,7 @@ def closing_articles(doc, first, appeal_subject):
     doc.p("**Art. %d.** Împotriva prezentei dispoziţii %s poate formula plângere prealabilă la emitent, în "
           "termen de 30 de zile de la comunicare, iar apoi se poate adresa instanţei de contencios administrativ "
           "competente, potrivit Legii contenciosului administrativ nr. 554/2004, cu modificările şi "
-          "completările ulterioare." % (first + 2, appeal_subject), after=360)
+          "completările ulterioare." % (first + 2, appeal_subject), after=240)
 
 
 def signatures(doc):
