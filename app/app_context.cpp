@@ -1,5 +1,7 @@
 #include "app/app_context.h"
 
+#include "core/store.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -17,7 +19,25 @@ bool folderIsWritable(const QString &folder)
     return probe.open();
 }
 
+bool fileExistsAnyCase(const QString &folder, const QString &fileName)
+{
+    if (QFileInfo::exists(folder + u'/' + fileName))
+        return true;
+    for (const QString &entry : QDir(folder).entryList(QDir::Files))
+        if (entry.compare(fileName, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 }  // namespace
+
+bool AppContext::serverFolderComplete(const QString &folder)
+{
+    for (const QString &table : Store::tableNames())
+        if (!fileExistsAnyCase(folder, table + QStringLiteral(".dbf")))
+            return false;
+    return true;
+}
 
 AppContext AppContext::forInstalledProgram(const QString &executableFolder)
 {

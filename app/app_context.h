@@ -31,6 +31,8 @@ struct AppContext {
     static AppContext forInstalledProgram(const QString &executableFolder);
     /// "<computer> - <user>", the computer name cut to 15 characters, "Necunoscut" for an unknown user.
     static QString currentLogUser();
+    /// True when the folder holds every table of the program (the names in any case).
+    static bool serverFolderComplete(const QString &folder);
 };
 
 }  // namespace vatrix

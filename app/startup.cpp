@@ -24,16 +24,6 @@ void ensureFolder(const QString &folder)
         throw std::runtime_error(QStringLiteral("Nu pot crea folderul %1").arg(QDir::toNativeSeparators(folder)).toStdString());
 }
 
-bool fileExistsAnyCase(const QString &folder, const QString &fileName)
-{
-    if (QFileInfo::exists(folder + u'/' + fileName))
-        return true;
-    for (const QString &entry : QDir(folder).entryList(QDir::Files))
-        if (entry.compare(fileName, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
-
 }  // namespace
 
 StartupSequence::StartupSequence(AppContext &context, StartupHooks hooks) : context_(context), hooks_(std::move(hooks)) {}
@@ -47,10 +37,7 @@ QString StartupSequence::caption()
 
 bool StartupSequence::serverFolderComplete(const QString &server)
 {
-    for (const QString &table : Store::tableNames())
-        if (!fileExistsAnyCase(server, table + QStringLiteral(".dbf")))
-            return false;
-    return true;
+    return AppContext::serverFolderComplete(server);
 }
 
 void StartupSequence::prepareFolders()

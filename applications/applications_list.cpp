@@ -1,5 +1,6 @@
 #include "applications/applications_list.h"
 
+#include "applications/applications_query.h"
 #include "applications/numbering_dialog.h"
 #include "core/dialogs/message_dialog.h"
 #include "core/dialogs/problem_balloon.h"
@@ -34,30 +35,9 @@
 #include <QMimeData>
 #include <QPushButton>
 
-#include <sqlite3.h>
-
 namespace vatrix {
 
 namespace {
-
-using Kind = ListColumn::Kind;
-
-// LUNADEC as "MM.YYYY" through the program's one month conversion; blank stays blank.
-void monthTextFunction(sqlite3_context *context, int, sqlite3_value **argv)
-{
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_int64(argv[0]) <= 0) {
-        sqlite3_result_text(context, "", 0, SQLITE_STATIC);
-        return;
-    }
-    const QByteArray text = MonthText(int(sqlite3_value_int64(argv[0]))).toUtf8();
-    sqlite3_result_text(context, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-}
-
-void registerMonthText(dbf::Database &db)
-{
-    sqlite3_create_function_v2(db.handle(), "VATRIX_MONTHTEXT", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                               monthTextFunction, nullptr, nullptr, nullptr);
-}
 
 QString plainCaption(const QPushButton *button) { return button->text().remove(u'&'); }
 
@@ -112,56 +92,17 @@ int askExportChoice(QWidget *parent)
 
 const QList<ListColumn> &TCereriF::listColumns()
 {
-    static const QList<ListColumn> columns{
-        {QStringLiteral("NR_CERE"), QStringLiteral("Nr."), Kind::Integer},
-        {QStringLiteral("DATACERE"), QStringLiteral("Data"), Kind::Date, 0, Qt::AlignCenter},
-        {QStringLiteral("LUNADECLS"), QStringLiteral("Incepand cu luna"), Kind::Text, 0, Qt::AlignCenter},
-        {QStringLiteral("NR_LUNI"), QStringLiteral("Nr. luni"), Kind::Integer},
-        {QStringLiteral("SUBSEMN"), QStringLiteral("Nume si prenume")},
-        {QStringLiteral("CNP"), QStringLiteral("CNP")},
-        {QStringLiteral("TITT"), QStringLiteral("Titular")},
-        {QStringLiteral("LOCALIT"), QStringLiteral("Localitatea")},
-        {QStringLiteral("ADRESA"), QStringLiteral("Adresa")},
-        {QStringLiteral("NR_DISP"), QStringLiteral("Nr.")},
-        {QStringLiteral("DATADISP"), QStringLiteral("Data"), Kind::Date, 0, Qt::AlignCenter},
-        {QStringLiteral("CUMODIF"), QStringLiteral("Cu modif."), Kind::Text, 0, Qt::AlignCenter},
-        {QStringLiteral("STATUT"), QStringLiteral("Statut")},
-        {QStringLiteral("NR_MEMBRI"), QStringLiteral("Nr. membri"), Kind::Integer},
-        {QStringLiteral("TVENIT"), QStringLiteral("Total venit"), Kind::Money, 2},
-        {QStringLiteral("VENITM"), QStringLiteral("Venit mediu"), Kind::Money, 2},
-        {QStringLiteral("CUANTUM"), QStringLiteral("Compen- sare(%)"), Kind::Money, 2},
-        {QStringLiteral("VALMAX"), QStringLiteral("Ajutor maxim"), Kind::Money, 4},
-        {QStringLiteral("CUAJUT"), QStringLiteral("Cu ajutor"), Kind::Text, 0, Qt::AlignCenter},
-        {QStringLiteral("SUMAL"), QStringLiteral("Lemne"), Kind::Money, 2},
-        {QStringLiteral("SUMAG"), QStringLiteral("Gaze"), Kind::Money, 2},
-        {QStringLiteral("SUMAT"), QStringLiteral("Termica"), Kind::Money, 2},
-        {QStringLiteral("SUMAE"), QStringLiteral("Electrica"), Kind::Money, 2},
-        {QStringLiteral("FURNT"), QStringLiteral("Furnizor")},
-        {QStringLiteral("ASOC"), QStringLiteral("Asociatia")},
-        {QStringLiteral("TARIF"), QStringLiteral("Tarif CGal"), Kind::Money, 4},
-        {QStringLiteral("NRCONT"), QStringLiteral("Nr.contract")},
-        {QStringLiteral("CODCLT"), QStringLiteral("Cod de client")},
-        {QStringLiteral("L416"), QStringLiteral("L416"), Kind::Text, 0, Qt::AlignCenter},
-        {QStringLiteral("ASF"), QStringLiteral("ASF"), Kind::Text, 0, Qt::AlignCenter},
-        {QStringLiteral("STCIV"), QStringLiteral("Stare civila")},
-        {QStringLiteral("SITSCOL"), QStringLiteral("Situatie scolara")},
-        {QStringLiteral("NRCAM"), QStringLiteral("Numar camere"), Kind::Integer},
-        {QStringLiteral("ASIG"), QStringLiteral("Asigurare locuinta"), Kind::Text, 0, Qt::AlignCenter},
-        {QStringLiteral("SITPROF"), QStringLiteral("Situatie profesionala")},
-        {QStringLiteral("COPII14"), QStringLiteral("0-14 ani"), Kind::Integer},
-        {QStringLiteral("COPII18"), QStringLiteral("14-18 ani"), Kind::Integer},
-    };
-    return columns;
+    return applicationsListColumns();
 }
 
 const QList<ColumnBand> &TCereriF::listBands()
 {
-    static const QList<ColumnBand> bands{
-        {QStringLiteral("Cererea"), 0, 1},          {QStringLiteral("Dispozitia"), 9, 11},
-        {QStringLiteral("Situatie control"), 30, 34}, {QStringLiteral("Alte ajutoare"), 28, 29},
-        {QStringLiteral("Numar copii"), 35, 36},     {QStringLiteral("Suplimente"), 19, 22},
-        {QStringLiteral("Solicitant"), 4, 5},        {QStringLiteral("Detalii Contract"), 23, 27},
-    };
+    static const QList<ColumnBand> bands = [] {
+        QList<ColumnBand> out;
+        for (const ListBand &b : applicationsListBands())
+            out.append({b.title, b.firstColumn, b.lastColumn});
+        return out;
+    }();
     return bands;
 }
 
@@ -286,17 +227,8 @@ void TCereriF::ShowList()
 void TCereriF::reopen(std::optional<qint64> keep)
 {
     dbf::Database &db = session_.store().db();
-    registerMonthText(db);
-    QString sql = QStringLiteral("SELECT *, VATRIX_MONTHTEXT(LUNADEC) AS LUNADECLS FROM Cereri WHERE LUNACRT=?");
-    QVariantList params{session_.workMonthKey()};
-    const QString search = ui->Edit1->text();
-    if (!search.isEmpty()) {
-        // A plain comparison of the name's beginning: no character of the typed text is a wildcard.
-        sql += QStringLiteral(" AND substr(SUBSEMN,1,length(?))=?");
-        params << search << search;
-    }
-    // sortField_ is always one of the grid's own fields, never typed text.
-    sql += QStringLiteral(" ORDER BY ") + sortField_ + QStringLiteral(", NRCRT");
+    QVariantList params;
+    const QString sql = applicationsListQuery(db, session_.workMonthKey(), ui->Edit1->text(), sortField_, &params);
     dbf::Query query(db, sql, params);
     model_->load(query);
     int row = keep ? model_->findRow(QStringLiteral("NRCRT"), QVariant::fromValue<qint64>(*keep)) : -1;
@@ -332,7 +264,7 @@ void TCereriF::SMDBGrid1TitleClick(int column)
     if (model_->rowCount() == 0 || column < 0 || column >= listColumns().size())
         return;
     const QString field = listColumns()[column].field;
-    if (field == QLatin1String("LUNADECLS"))
+    if (!isApplicationsListField(field))
         return;
     sortField_ = field;
     reopen(currentKey());
@@ -483,13 +415,7 @@ GridExportLayout TCereriF::exportLayout() const
         if (!header->isSectionHidden(logical))
             layout.columns << logical;
     }
-    for (int c = 0; c < listColumns().size(); ++c) {
-        QString band;
-        for (const ColumnBand &b : listBands())
-            if (c >= b.firstColumn && c <= b.lastColumn)
-                band = b.title;
-        layout.bandOf << band;
-    }
+    layout.bandOf = applicationsListBandOf();
     layout.listTitle = ui->ListTitle->text();
     const OfficeSettings &office = session_.office();
     layout.office = (office.uatKind + u' ' + office.uatName).trimmed();

@@ -102,6 +102,25 @@ private:
 
 }  // namespace
 
+BackupResult lockTables(const QString &dataFolder, dbf::TableLock::Kind kind, const QString &title,
+                        std::vector<dbf::TableLock> *locks)
+{
+    locks->clear();
+    const QDir data(dataFolder);
+    for (const QString &name : plainFiles(dataFolder)) {
+        if (QFileInfo(name).suffix().toUpper() != QLatin1String("DBF"))
+            continue;
+        dbf::TableLock lock;
+        QString error;
+        if (!lock.acquire(data.filePath(name), kind, &error)) {
+            locks->clear();
+            return failure(title, u'\r' + error, error);
+        }
+        locks->push_back(std::move(lock));
+    }
+    return {true, {}, {}, {}};
+}
+
 BackupResult stageDataFolder(const QString &dataFolder, const QString &stagingFolder)
 {
     QString detail;
@@ -114,6 +133,10 @@ BackupResult stageDataFolder(const QString &dataFolder, const QString &stagingFo
     const QStringList names = archivableFiles(dataFolder);
     if (names.isEmpty())
         return cannotStage(QStringLiteral("Folderul %1 nu contine date").arg(native(dataFolder)));
+    std::vector<dbf::TableLock> locks;
+    BackupResult locked = lockTables(dataFolder, dbf::TableLock::Kind::NoWriters, QStringLiteral("Salvare"), &locks);
+    if (!locked.ok)
+        return locked;
     const QDir from(dataFolder);
     const QDir to(stagingFolder);
     for (const QString &name : names) {

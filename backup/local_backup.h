@@ -4,10 +4,12 @@
 // show the result's message.
 
 #include "backup/archive.h"
+#include "core/dbf/dbf_table.h"
 
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 namespace vatrix::backup {
 
@@ -27,9 +29,17 @@ using DropProductionIndex = std::function<void(const QString &tablePath)>;
 /// Told the caption of each step of a longer operation ("Pregatesc datele...", "Salvez datele...").
 using PhaseCallback = std::function<void(const QString &caption)>;
 
+/// Takes `kind` on every table (".DBF") of `dataFolder`, waiting as the lock policy says, into
+/// *locks (released when the vector goes). On a wait given up, releases what it took and fails
+/// with `title` and a message naming the table.
+BackupResult lockTables(const QString &dataFolder, dbf::TableLock::Kind kind, const QString &title,
+                        std::vector<dbf::TableLock> *locks);
+
 /// Copies the archivable files of `dataFolder` (plain files with a size above 0) into
 /// `stagingFolder`, which is created and must not hold anything yet. Fails when the folder
-/// cannot be made or filled, or when there is nothing to copy.
+/// cannot be made or filled, or when there is nothing to copy. Every table is copied while no
+/// other user can be in the middle of changing it (and all of them at once, so that the
+/// applications and their members agree); a wait for that which is given up fails the copy.
 BackupResult stageDataFolder(const QString &dataFolder, const QString &stagingFolder);
 
 /// A complete archive of `dataFolder` into `target`: the files are staged in `stagingFolder`
@@ -46,6 +56,8 @@ BackupResult buildArchive(const QString &dataFolder, const QString &target, cons
 /// files are swapped by renames inside the data folder; if any step fails, every file is put
 /// back as it was. Files the archive does not hold leave the data folder (they stay in the
 /// safety folder); empty files and subfolders stay unless the archive replaces them.
+/// A caller other than the program holding the data open first takes every table with
+/// lockTables(NoUsers), so that nobody works on files that are being replaced.
 BackupResult restoreArchive(const QString &archive, const QString &dataFolder, const QString &unpackFolder,
                             const QString &safetyFolder, const ProgressCallback &progress = {});
 

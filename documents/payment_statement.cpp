@@ -75,6 +75,12 @@ void replacePaymentStatementHeader(TExpXLSOLE &filler, const OfficeSettings &off
 bool buildPaymentStatement(Session &session, const PaymentStatementChoice &choice, bool show, QString *workFile,
                            QString *error)
 {
+    return buildPaymentStatement(session, choice, session.workMonthKey(), show, workFile, error);
+}
+
+bool buildPaymentStatement(Session &session, const PaymentStatementChoice &choice, int monthKey, bool show,
+                           QString *workFile, QString *error)
+{
     TExpXLSOLE filler(session.folders().temporary);
     if (!filler.OpenTemplate(QDir(session.folders().data).filePath(QStringLiteral("Stat.xls")))) {
         *error = filler.errorString();
@@ -85,7 +91,7 @@ bool buildPaymentStatement(Session &session, const PaymentStatementChoice &choic
             filler.SelectSheet(sheet);
             replacePaymentStatementHeader(filler, session.office(), choice.period);
             QVariantList params;
-            const QString sql = paymentStatementQuery(choice, session.workMonthKey(), sheet, &params);
+            const QString sql = paymentStatementQuery(choice, monthKey, sheet, &params);
             dbf::Query query(session.store().db(), sql, params);
             if (filler.FillRows(query) < 0) {
                 *error = filler.errorString();

@@ -42,5 +42,8 @@ void replacePaymentStatementHeader(TExpXLSOLE &filler, const OfficeSettings &off
 /// `error` when the template is missing or unreadable, a query fails or the file cannot be saved.
 bool buildPaymentStatement(Session &session, const PaymentStatementChoice &choice, bool show, QString *workFile,
                            QString *error);
+/// The same for the month `monthKey` instead of the work month.
+bool buildPaymentStatement(Session &session, const PaymentStatementChoice &choice, int monthKey, bool show,
+                           QString *workFile, QString *error);
 
 }  // namespace vatrix

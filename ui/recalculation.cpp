@@ -1,38 +1,37 @@
 #include "ui/recalculation.h"
 
-#include "applications/aid_computation.h"
 #include "core/dialogs/message_dialog.h"
 #include "core/dialogs/progress_window.h"
 #include "core/session.h"
+#include "months/month_recalculation.h"
 
 namespace vatrix {
 
 void Recalculeaza(Session &session)
 {
-    const QString title = QStringLiteral("Recalculare cereri");
-    if (session.workMonth().size() <= 6) {
-        dialogs::Mesaj(title, QStringLiteral("Alegeti mai intai o luna de la butonul Perioada!"), dialogs::OK, dialogs::Error);
-        return;
-    }
-    qint64 rows = 0;
-    {
-        dbf::Query q(session.store().db(), QStringLiteral("SELECT COUNT(*) FROM Cereri WHERE LUNACRT=?"), {session.workMonthKey()});
-        if (q.next())
-            rows = q.integer(0);
-    }
     dialogs::TContor &progress = dialogs::TContor::instance();
-    progress.setDescr(QStringLiteral("Recalculez cererile..."));
-    progress.setMaximum(int(rows / 100));
-    progress.Begin();
+    bool begun = false;
+    RecalculationOutcome outcome;
     try {
-        RecalculateMonth(session.store(), session.office(), session.workMonthKey(), [&] { progress.Step(); });
+        outcome = recalculateApplications(session.store(), session.office(), session.log(), session.workMonth(),
+                                          [&](qint64 done, qint64 total) {
+                                              if (!begun) {
+                                                  progress.setDescr(QStringLiteral("Recalculez cererile..."));
+                                                  progress.setMaximum(int(total / 100));
+                                                  progress.Begin();
+                                                  begun = true;
+                                              } else if (done > 0) {
+                                                  progress.Step();
+                                              }
+                                          });
     } catch (...) {
-        progress.End();
+        if (begun)
+            progress.End();
         throw;
     }
-    progress.End();
-    session.log().LogAction(QStringLiteral("Recalculare cereri."));
-    dialogs::Mesaj(title, QStringLiteral("Recalcularea s-a incheiat cu succes!"), dialogs::OK, dialogs::Information);
+    if (begun)
+        progress.End();
+    dialogs::Mesaj(outcome.title, outcome.message, dialogs::OK, outcome.ok ? dialogs::Information : dialogs::Error);
 }
 
 }  // namespace vatrix

@@ -3,6 +3,7 @@
 #include "core/dbf/codepages.h"
 #include "core/dbf/dbf_format.h"
 #include "core/dbf/os_file.h"
+#include "core/platform/lock_wait.h"
 
 #include <QDate>
 #include <QDir>
@@ -169,6 +170,68 @@ std::optional<qint64> recordCount(const QString &path, QString *error)
     if (!header)
         return std::nullopt;
     return header->recordCount;
+}
+
+std::optional<TableShape> readTableShape(const QString &path, QString *error)
+{
+    QString openError;
+    auto file = OsFile::open(path, OsFile::Mode::ReadOnly, &openError);
+    if (!file) {
+        setError(error, fileError(path, QStringLiteral("tabela nu poate fi deschisa (%1)").arg(openError.section(QStringLiteral(": "), -1))));
+        return std::nullopt;
+    }
+    const bool locked = platform::WaitForLock(
+        [&] { return file->lock(kWriteLockOffset, 1, OsFile::Lock::Shared, false); }, QFileInfo(path).fileName());
+    if (!locked) {
+        setError(error, fileError(path, platform::LockTimeoutError(QFileInfo(path).fileName())));
+        return std::nullopt;
+    }
+    const auto header = readHeader(*file, path, error, false);
+    TableShape shape;
+    if (header) {
+        shape.recordCount = header->recordCount;
+        shape.headerLength = header->headerLength;
+        shape.recordLength = header->recordLength;
+        shape.fileSize = file->size();
+    }
+    file->unlock(kWriteLockOffset, 1);
+    if (!header)
+        return std::nullopt;
+    return shape;
+}
+
+TableLock::TableLock() = default;
+TableLock::~TableLock() { release(); }
+TableLock::TableLock(TableLock &&) noexcept = default;
+TableLock &TableLock::operator=(TableLock &&other) noexcept
+{
+    release();
+    file_ = std::move(other.file_);
+    return *this;
+}
+
+bool TableLock::acquire(const QString &path, Kind kind, QString *error)
+{
+    release();
+    QString openError;
+    // An exclusive lock needs a file opened for writing.
+    auto file = OsFile::open(path, kind == Kind::NoUsers ? OsFile::Mode::ReadWrite : OsFile::Mode::ReadOnly, &openError);
+    if (!file)
+        return setError(error, fileError(path, QStringLiteral("tabela nu poate fi deschisa (%1)")
+                                                   .arg(openError.section(QStringLiteral(": "), -1))));
+    const qint64 offset = kind == Kind::NoWriters ? kWriteLockOffset : kUseLockOffset;
+    const OsFile::Lock mode = kind == Kind::NoWriters ? OsFile::Lock::Shared : OsFile::Lock::Exclusive;
+    const QString name = QFileInfo(path).fileName();
+    if (!platform::WaitForLock([&] { return file->lock(offset, 1, mode, false); }, name))
+        return setError(error, platform::LockTimeoutError(name));
+    file_ = std::move(file);
+    return true;
+}
+
+void TableLock::release()
+{
+    // Closing the file drops its locks.
+    file_.reset();
 }
 
 bool alterTable(const QString &path, const QList<FieldSpec> &add, const QStringList &drop, QString *error)

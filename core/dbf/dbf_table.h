@@ -14,9 +14,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 namespace vatrix::dbf {
+
+namespace detail {
+class OsFile;
+}
 
 struct FieldSpec {
     QString name;       // at most 10 characters
@@ -41,6 +46,46 @@ std::optional<QList<FieldSpec>> readFields(const QString &path, QString *error);
 
 /// Number of records (deleted ones included) as the header states it now.
 std::optional<qint64> recordCount(const QString &path, QString *error);
+
+/// The layout the header states, next to the file's real size (for consistency checks).
+struct TableShape {
+    qint64 recordCount = 0;
+    int headerLength = 0;
+    int recordLength = 0;
+    qint64 fileSize = 0;
+    /// Bytes the header's counts call for, without the optional end mark.
+    qint64 expectedSize() const { return headerLength + recordCount * recordLength; }
+};
+
+/// The header's counts and the file size, read under the table's write lock so that no
+/// statement of another user is half done. Unlike the readers above, a file shorter or longer
+/// than its header says is not an error here: telling that is the caller's business.
+std::optional<TableShape> readTableShape(const QString &path, QString *error);
+
+/// One of the engine's locks on a table, held while something outside the engine works on the
+/// file as a whole (a backup copies it, a restore replaces it). The wait for it follows the
+/// process-wide policy of core/platform/lock_wait.h, so it never waits endlessly.
+class TableLock {
+public:
+    enum class Kind {
+        NoWriters,  ///< no statement of another user changes the table while held; readers go on
+        NoUsers,    ///< nobody else has the table attached (what pack and alter need)
+    };
+
+    TableLock();
+    ~TableLock();
+    TableLock(TableLock &&) noexcept;
+    TableLock &operator=(TableLock &&) noexcept;
+
+    /// False with *error (naming the table) when the file cannot be opened or the wait for the
+    /// lock was given up.
+    bool acquire(const QString &path, Kind kind, QString *error);
+    void release();
+    bool isHeld() const { return bool(file_); }
+
+private:
+    std::unique_ptr<detail::OsFile> file_;
+};
 
 /// Adds the fields `add` (blank in every record) and removes the fields named in `drop`,
 /// keeping every record and the values of the other fields. Needs the table free of other

@@ -1,0 +1,123 @@
+#include "applications/applications_query.h"
+
+#include "core/dbf/sql_database.h"
+#include "core/text/month_key.h"
+
+#include <sqlite3.h>
+
+namespace vatrix {
+namespace {
+
+using Kind = ListColumn::Kind;
+
+// LUNADEC as "MM.YYYY" through the program's one month conversion; blank stays blank.
+void monthTextFunction(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_int64(argv[0]) <= 0) {
+        sqlite3_result_text(context, "", 0, SQLITE_STATIC);
+        return;
+    }
+    const QByteArray text = MonthText(int(sqlite3_value_int64(argv[0]))).toUtf8();
+    sqlite3_result_text(context, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+}
+
+}  // namespace
+
+const QList<ListColumn> &applicationsListColumns()
+{
+    static const QList<ListColumn> columns{
+        {QStringLiteral("NR_CERE"), QStringLiteral("Nr."), Kind::Integer},
+        {QStringLiteral("DATACERE"), QStringLiteral("Data"), Kind::Date, 0, Qt::AlignCenter},
+        {QStringLiteral("LUNADECLS"), QStringLiteral("Incepand cu luna"), Kind::Text, 0, Qt::AlignCenter},
+        {QStringLiteral("NR_LUNI"), QStringLiteral("Nr. luni"), Kind::Integer},
+        {QStringLiteral("SUBSEMN"), QStringLiteral("Nume si prenume")},
+        {QStringLiteral("CNP"), QStringLiteral("CNP")},
+        {QStringLiteral("TITT"), QStringLiteral("Titular")},
+        {QStringLiteral("LOCALIT"), QStringLiteral("Localitatea")},
+        {QStringLiteral("ADRESA"), QStringLiteral("Adresa")},
+        {QStringLiteral("NR_DISP"), QStringLiteral("Nr.")},
+        {QStringLiteral("DATADISP"), QStringLiteral("Data"), Kind::Date, 0, Qt::AlignCenter},
+        {QStringLiteral("CUMODIF"), QStringLiteral("Cu modif."), Kind::Text, 0, Qt::AlignCenter},
+        {QStringLiteral("STATUT"), QStringLiteral("Statut")},
+        {QStringLiteral("NR_MEMBRI"), QStringLiteral("Nr. membri"), Kind::Integer},
+        {QStringLiteral("TVENIT"), QStringLiteral("Total venit"), Kind::Money, 2},
+        {QStringLiteral("VENITM"), QStringLiteral("Venit mediu"), Kind::Money, 2},
+        {QStringLiteral("CUANTUM"), QStringLiteral("Compen- sare(%)"), Kind::Money, 2},
+        {QStringLiteral("VALMAX"), QStringLiteral("Ajutor maxim"), Kind::Money, 4},
+        {QStringLiteral("CUAJUT"), QStringLiteral("Cu ajutor"), Kind::Text, 0, Qt::AlignCenter},
+        {QStringLiteral("SUMAL"), QStringLiteral("Lemne"), Kind::Money, 2},
+        {QStringLiteral("SUMAG"), QStringLiteral("Gaze"), Kind::Money, 2},
+        {QStringLiteral("SUMAT"), QStringLiteral("Termica"), Kind::Money, 2},
+        {QStringLiteral("SUMAE"), QStringLiteral("Electrica"), Kind::Money, 2},
+        {QStringLiteral("FURNT"), QStringLiteral("Furnizor")},
+        {QStringLiteral("ASOC"), QStringLiteral("Asociatia")},
+        {QStringLiteral("TARIF"), QStringLiteral("Tarif CGal"), Kind::Money, 4},
+        {QStringLiteral("NRCONT"), QStringLiteral("Nr.contract")},
+        {QStringLiteral("CODCLT"), QStringLiteral("Cod de client")},
+        {QStringLiteral("L416"), QStringLiteral("L416"), Kind::Text, 0, Qt::AlignCenter},
+        {QStringLiteral("ASF"), QStringLiteral("ASF"), Kind::Text, 0, Qt::AlignCenter},
+        {QStringLiteral("STCIV"), QStringLiteral("Stare civila")},
+        {QStringLiteral("SITSCOL"), QStringLiteral("Situatie scolara")},
+        {QStringLiteral("NRCAM"), QStringLiteral("Numar camere"), Kind::Integer},
+        {QStringLiteral("ASIG"), QStringLiteral("Asigurare locuinta"), Kind::Text, 0, Qt::AlignCenter},
+        {QStringLiteral("SITPROF"), QStringLiteral("Situatie profesionala")},
+        {QStringLiteral("COPII14"), QStringLiteral("0-14 ani"), Kind::Integer},
+        {QStringLiteral("COPII18"), QStringLiteral("14-18 ani"), Kind::Integer},
+    };
+    return columns;
+}
+
+const QList<ListBand> &applicationsListBands()
+{
+    static const QList<ListBand> bands{
+        {QStringLiteral("Cererea"), 0, 1},          {QStringLiteral("Dispozitia"), 9, 11},
+        {QStringLiteral("Situatie control"), 30, 34}, {QStringLiteral("Alte ajutoare"), 28, 29},
+        {QStringLiteral("Numar copii"), 35, 36},     {QStringLiteral("Suplimente"), 19, 22},
+        {QStringLiteral("Solicitant"), 4, 5},        {QStringLiteral("Detalii Contract"), 23, 27},
+    };
+    return bands;
+}
+
+QStringList applicationsListBandOf()
+{
+    QStringList bandOf;
+    for (int c = 0; c < applicationsListColumns().size(); ++c) {
+        QString band;
+        for (const ListBand &b : applicationsListBands())
+            if (c >= b.firstColumn && c <= b.lastColumn)
+                band = b.title;
+        bandOf << band;
+    }
+    return bandOf;
+}
+
+bool isApplicationsListField(const QString &field)
+{
+    // The month text is made by the statement; its text order would not be the months' order.
+    if (field == QLatin1String("LUNADECLS"))
+        return false;
+    for (const ListColumn &c : applicationsListColumns())
+        if (c.field == field)
+            return true;
+    return false;
+}
+
+QString applicationsListQuery(dbf::Database &db, int monthKey, const QString &search, const QString &orderField,
+                              QVariantList *params)
+{
+    sqlite3_create_function_v2(db.handle(), "VATRIX_MONTHTEXT", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                               monthTextFunction, nullptr, nullptr, nullptr);
+    QString sql = QStringLiteral("SELECT *, VATRIX_MONTHTEXT(LUNADEC) AS LUNADECLS FROM Cereri WHERE LUNACRT=?");
+    *params = {monthKey};
+    if (!search.isEmpty()) {
+        // A plain comparison of the name's beginning: no character of the typed text is a wildcard.
+        sql += QStringLiteral(" AND substr(SUBSEMN,1,length(?))=?");
+        *params << search << search;
+    }
+    // Only the list's own field names ever reach the statement text.
+    const QString order = isApplicationsListField(orderField) ? orderField : QString::fromLatin1(kApplicationsListDefaultOrder);
+    sql += QStringLiteral(" ORDER BY ") + order + QStringLiteral(", NRCRT");
+    return sql;
+}
+
+}  // namespace vatrix

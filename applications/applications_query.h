@@ -1,0 +1,44 @@
+#pragma once
+// What the applications list shows, without its window: the columns and their bands, and the
+// query of a month's applications in the list's order. The list window and vatrix-cli read the
+// same rows through these.
+
+#include "core/query_model.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+namespace vatrix {
+
+namespace dbf {
+class Database;
+}
+
+/// A title over a group of neighbouring columns (inclusive indexes into the columns).
+struct ListBand {
+    QString title;
+    int firstColumn = 0;
+    int lastColumn = 0;
+};
+
+/// The list's columns, in their order.
+const QList<ListColumn> &applicationsListColumns();
+/// The band titles over them.
+const QList<ListBand> &applicationsListBands();
+/// The band title of every column ("" for a column outside the bands), as the exports want it.
+QStringList applicationsListBandOf();
+
+/// The order the list opens in: the applicant's name.
+inline constexpr const char *kApplicationsListDefaultOrder = "SUBSEMN";
+/// True when `field` is a column of the list (upper case), the only names a sort may use.
+bool isApplicationsListField(const QString &field);
+
+/// The statement that reads the applications of month `monthKey` whose name begins with
+/// `search` (empty: all), ordered by `orderField` (a list field, else the default) and then by
+/// key; its values go to *params. Registers on `db` the function the statement uses.
+QString applicationsListQuery(dbf::Database &db, int monthKey, const QString &search, const QString &orderField,
+                              QVariantList *params);
+
+}  // namespace vatrix

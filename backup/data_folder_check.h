@@ -1,0 +1,22 @@
+#pragma once
+// A health check of a data folder, changing nothing: each table's header against its file, the
+// keys unique, members and applications that have lost each other, and the key counters of
+// Vatrix.set above every key in use. Run before a backup is trusted or after a crash.
+
+#include <QString>
+#include <QStringList>
+
+namespace vatrix {
+
+struct DataFolderReport {
+    QStringList lines;     ///< what was checked, one line per check, in order
+    QStringList problems;  ///< what is wrong, each naming the table or key at fault
+    bool ok() const { return problems.isEmpty(); }
+};
+
+/// Checks the program's tables in `dataFolder` and the counters of its Vatrix.set. The tables'
+/// locks are taken as the engine takes them, waiting as the lock policy says; a wait given up
+/// is reported as a problem, never as a clean folder.
+DataFolderReport checkDataFolder(const QString &dataFolder);
+
+}  // namespace vatrix

@@ -1,0 +1,36 @@
+// check: the health of the data folder.
+
+#include "backup/data_folder_check.h"
+#include "cli/commands.h"
+#include "cli/invocation.h"
+
+namespace vatrix::cli {
+
+int runCheck(const QStringList &arguments)
+{
+    Invocation run(QStringLiteral("check"),
+                   QStringLiteral("Verifica folderul de date fara sa schimbe nimic: antetul fiecarei tabele fata de "
+                                  "marimea fisierului, cheile unice, membrii fara cerere, cererile fara membri si "
+                                  "contoarele din Vatrix.set. Iese cu 1 cand gaseste o problema."),
+                   arguments);
+    if (const auto exit = run.parse())
+        return *exit;
+    if (!run.positional().isEmpty())
+        return run.usageError(QStringLiteral("Prea multe argumente."));
+    const QString data = run.dataFolder();
+    if (data.isEmpty())
+        return Failed;
+    run.phase(QStringLiteral("Verific baza de date ..."));
+    const DataFolderReport report = checkDataFolder(data);
+    for (const QString &line : report.lines)
+        run.info(QStringLiteral("ok\t") + line);
+    for (const QString &problem : report.problems)
+        run.output(QStringLiteral("PROBLEMA\t") + problem);
+    if (!report.ok())
+        return run.fail(QStringLiteral("Verificare date"),
+                        QStringLiteral("\rAm gasit %1 probleme in baza de date!").arg(report.problems.size()));
+    run.info(QStringLiteral("Baza de date este in regula."));
+    return Done;
+}
+
+}  // namespace vatrix::cli

@@ -1,0 +1,88 @@
+#include "cli/commands.h"
+
+#include "cli/invocation.h"
+#include "core/store.h"
+
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace vatrix::cli {
+
+const std::vector<Command> &commandTable()
+{
+    static const std::vector<Command> table{
+        {"backup", "salveaza datele intr-o arhiva .VRX (sau, cu --auto, in ddMMyyyy_N.VRX dintr-un folder)", runBackup},
+        {"restore", "inlocuieste datele cu cele dintr-o arhiva .VRX (cere --yes)", runRestore},
+        {"verify", "verifica o arhiva .VRX fara a atinge datele", runVerify},
+        {"months", "listeaza lunile de lucru", runMonths},
+        {"list", "listeaza cererile unei luni, CSV sau JSON", runList},
+        {"recalc", "recalculeaza cererile unei luni cu limitele curente", runRecalculate},
+        {"check", "verifica tabelele, cheile si contoarele din folderul de date", runCheck},
+        {"payments", "situatia platilor unei luni intr-un fisier .xls", runPaymentStatement},
+    };
+    return table;
+}
+
+namespace {
+
+void printLine(FILE *stream, const QString &text)
+{
+    QTextStream out(stream);
+    out << text << '\n';
+}
+
+QString toolHelp()
+{
+    QString text = QStringLiteral("Folosire: vatrix-cli COMANDA [optiuni]\n\n"
+                                  "Ruleaza fara ferestre comenzile programului Vatrix pe folderul lui de date.\n\n"
+                                  "Comenzi:\n");
+    for (const Command &c : commandTable())
+        text += QStringLiteral("  %1  %2\n").arg(QString::fromLatin1(c.name).leftJustified(10), QString::fromUtf8(c.summary));
+    text += QStringLiteral("\nOptiuni comune: --data FOLDER, --wait SECUNDE, --quiet, --help.\n"
+                           "Ajutor pentru o comanda: vatrix-cli COMANDA --help\n"
+                           "Coduri de iesire: 0 facut, 1 refuzat sau esuat, 2 folosire gresita.");
+    return text;
+}
+
+// Options that take a value, so that they can also stand before the command's name.
+bool takesValue(const QString &option)
+{
+    return option == QLatin1String("--data") || option == QLatin1String("--wait");
+}
+
+}  // namespace
+
+int runTool(const QStringList &arguments)
+{
+    // Common options given before the command go after it, where its parser reads them.
+    QStringList leading;
+    qsizetype i = 0;
+    for (; i < arguments.size() && arguments[i].startsWith(u'-'); ++i) {
+        const QString &a = arguments[i];
+        if (a == QLatin1String("--version") || a == QLatin1String("-v")) {
+            printLine(stdout, QStringLiteral("vatrix-cli ") + QString::fromLatin1(kProgramVersion));
+            return Done;
+        }
+        if (a == QLatin1String("--help") || a == QLatin1String("-h")) {
+            printLine(stdout, toolHelp());
+            return Done;
+        }
+        leading << a;
+        if (takesValue(a) && i + 1 < arguments.size())
+            leading << arguments[++i];
+    }
+    if (i >= arguments.size()) {
+        printLine(stderr, QStringLiteral("Lipseste comanda.\n\n") + toolHelp());
+        return Usage;
+    }
+    const QString name = arguments[i];
+    for (const Command &c : commandTable()) {
+        if (name == QLatin1String(c.name))
+            return c.run(arguments.mid(i + 1) + leading);
+    }
+    printLine(stderr, QStringLiteral("Comanda necunoscuta: %1\n\n").arg(name) + toolHelp());
+    return Usage;
+}
+
+}  // namespace vatrix::cli

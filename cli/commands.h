@@ -1,0 +1,39 @@
+#pragma once
+// The subcommands of vatrix-cli. Adding one: write `int runName(const QStringList &arguments)`
+// in the file of its group (or a new file), declare it below and add one row to commandTable()
+// in commands.cpp.
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+namespace vatrix::cli {
+
+struct Command {
+    const char *name;
+    const char *summary;  ///< one line for the tool's --help
+    int (*run)(const QStringList &arguments);
+};
+
+/// Every subcommand, in the order the tool's --help lists them.
+const std::vector<Command> &commandTable();
+
+/// Runs the tool on its arguments (without the program name); returns the exit code.
+int runTool(const QStringList &arguments);
+
+// backup_commands.cpp
+int runBackup(const QStringList &arguments);
+int runRestore(const QStringList &arguments);
+int runVerify(const QStringList &arguments);
+// month_commands.cpp
+int runMonths(const QStringList &arguments);
+int runRecalculate(const QStringList &arguments);
+// list_commands.cpp
+int runList(const QStringList &arguments);
+// check_command.cpp
+int runCheck(const QStringList &arguments);
+// report_commands.cpp
+int runPaymentStatement(const QStringList &arguments);
+
+}  // namespace vatrix::cli

@@ -1,0 +1,268 @@
+#include "cli/invocation.h"
+
+#include "app/app_context.h"
+#include "core/ini_file.h"
+#include "core/platform/lock_wait.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <cstdio>
+
+#ifdef _WIN32
+#include <io.h>
+#define VATRIX_ISATTY _isatty
+#define VATRIX_FILENO _fileno
+#else
+#include <unistd.h>
+#define VATRIX_ISATTY isatty
+#define VATRIX_FILENO fileno
+#endif
+
+namespace vatrix::cli {
+namespace {
+
+void writeTo(FILE *stream, const QString &text)
+{
+    QTextStream out(stream);
+    out << text;
+}
+
+// The message dialog's texts break lines with "\r"; a terminal wants "\n", and no blank first line.
+QString forTerminal(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    while (text.startsWith(u'\n'))
+        text.remove(0, 1);
+    return text;
+}
+
+const QString kData = QStringLiteral("data");
+const QString kWait = QStringLiteral("wait");
+const QString kQuiet = QStringLiteral("quiet");
+
+}  // namespace
+
+QString cliLogUser()
+{
+    QString user = qEnvironmentVariable("USER");
+    if (user.isEmpty())
+        user = qEnvironmentVariable("USERNAME");
+    if (user.isEmpty())
+        user = QStringLiteral("Necunoscut");
+    return QStringLiteral("cli - ") + user;
+}
+
+Invocation::Invocation(QString command, QString summary, QStringList arguments)
+    : command_(std::move(command)), arguments_(std::move(arguments))
+{
+    parser_.setApplicationDescription(summary);
+    parser_.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser_.addHelpOption();
+    parser_.addOption({kData, QStringLiteral("Folderul de date (implicit: cel folosit de Vatrix pe acest calculator)."),
+                       QStringLiteral("FOLDER")});
+    parser_.addOption({kWait, QStringLiteral("Cate secunde asteapta o tabela folosita de altcineva (implicit %1).")
+                                  .arg(platform::LockWaitMilliseconds() / 1000),
+                       QStringLiteral("SECUNDE")});
+    parser_.addOption({{QStringLiteral("q"), kQuiet}, QStringLiteral("Fara mesaje de progres sau informare.")});
+    terminal_ = VATRIX_ISATTY(VATRIX_FILENO(stderr)) != 0;
+}
+
+Invocation::~Invocation()
+{
+    finishProgressLine();
+}
+
+void Invocation::addArgument(const QString &name, const QString &description, bool required)
+{
+    parser_.addPositionalArgument(name, description, required ? name : u'[' + name + u']');
+    if (required)
+        required_ << name;
+}
+
+std::optional<int> Invocation::parse()
+{
+    if (!parser_.parse(QStringList{QStringLiteral("vatrix-cli ") + command_} + arguments_))
+        return usageError(parser_.errorText());
+    if (parser_.isSet(QStringLiteral("help"))) {
+        QString help = parser_.helpText();
+        // Qt names the program by its path; the usage line wants "vatrix-cli <command>".
+        const QStringList processArguments = QCoreApplication::arguments();
+        if (!processArguments.isEmpty())
+            help.replace(processArguments.constFirst(), QStringLiteral("vatrix-cli ") + command_);
+        writeTo(stdout, help);
+        return Done;
+    }
+    if (parser_.positionalArguments().size() < required_.size())
+        return usageError(QStringLiteral("Lipseste %1.").arg(required_.value(parser_.positionalArguments().size())));
+    if (parser_.isSet(kWait)) {
+        bool number = false;
+        const int seconds = parser_.value(kWait).toInt(&number);
+        if (!number || seconds < 0 || seconds > 24 * 3600)
+            return usageError(QStringLiteral("--wait cere un numar de secunde intre 0 si 86400."));
+        platform::SetLockWaitMilliseconds(seconds * 1000);
+    }
+    // No handler is installed: a wait that runs out gives up instead of asking anybody.
+    platform::SetLockTimeoutHandler({});
+    quiet_ = parser_.isSet(kQuiet);
+    return std::nullopt;
+}
+
+void Invocation::addReplaceOption(const QString &what)
+{
+    parser_.addOption({QStringLiteral("replace"), QStringLiteral("Inlocuieste %1 daca exista deja.").arg(what)});
+}
+
+bool Invocation::mayWrite(const QString &target, const QString &title)
+{
+    if (!QFileInfo::exists(target) || parser_.isSet(QStringLiteral("replace")))
+        return true;
+    fail(title, QStringLiteral("\rFisierul %1 exista deja; folositi --replace pentru a-l inlocui.")
+                    .arg(QDir::toNativeSeparators(target)));
+    return false;
+}
+
+int Invocation::usageError(const QString &text)
+{
+    finishProgressLine();
+    writeTo(stderr, QStringLiteral("vatrix-cli %1: %2\nVedeti: vatrix-cli %1 --help\n").arg(command_, text));
+    return Usage;
+}
+
+QString Invocation::dataFolder()
+{
+    if (!dataFolder_.isEmpty())
+        return dataFolder_;
+    QString folder;
+    if (parser_.isSet(kData)) {
+        folder = QDir::cleanPath(QDir().absoluteFilePath(parser_.value(kData)));
+        programFolder_ = QFileInfo(folder).absolutePath();
+    } else {
+        // Vatrix writes its program folder (CALE) into this machine's settings at every start.
+        const AppContext context = AppContext::forInstalledProgram(QCoreApplication::applicationDirPath());
+        const IniFile machine(context.machineSettingsFile());
+        const QString section = QString::fromLatin1(Settings::kMachineSection);
+        const QString program = QDir::fromNativeSeparators(machine.read(section, QStringLiteral("CALE")).trimmed());
+        programFolder_ = program.isEmpty() ? context.programFolder : QDir::cleanPath(program);
+        folder = programFolder_ + QStringLiteral("/Data");
+        const QString server = QDir::fromNativeSeparators(machine.read(section, QStringLiteral("SERVER")).trimmed());
+        if (!server.isEmpty()) {
+            if (!AppContext::serverFolderComplete(server)) {
+                fail(QStringLiteral("Conectare server"),
+                     QStringLiteral("Baza de date ") + server + QStringLiteral("\rNU este accesibila sau este incompleta!"));
+                return QString();
+            }
+            folder = QDir::cleanPath(server);
+        }
+    }
+    if (!QFileInfo(folder).isDir()) {
+        fail(QStringLiteral("Eroare"), QStringLiteral("Folderul de date %1 nu exista!").arg(QDir::toNativeSeparators(folder)));
+        return QString();
+    }
+    dataFolder_ = folder;
+    return dataFolder_;
+}
+
+Session *Invocation::openSession()
+{
+    if (session_)
+        return session_.get();
+    const QString data = dataFolder();
+    if (data.isEmpty())
+        return nullptr;
+    if (!AppContext::serverFolderComplete(data)) {
+        fail(QStringLiteral("Eroare"), QStringLiteral("Folderul %1 nu contine tabelele programului (Cereri, Oameni, Log)!")
+                                           .arg(QDir::toNativeSeparators(data)));
+        return nullptr;
+    }
+    const QString scratch = scratchFolder();
+    if (scratch.isEmpty())
+        return nullptr;
+    const QString program = programFolder_;
+    const AppContext context = AppContext::forInstalledProgram(QCoreApplication::applicationDirPath());
+    try {
+        settings_ = std::make_unique<Settings>(data, program, context.machineSettingsFile());
+        store_ = std::make_unique<Store>(data, *settings_);
+        store_->attachTables();
+        office_.load(*settings_);
+        session_ = std::make_unique<Session>(Session::Folders{program, data, data, scratch, QString()}, *settings_, *store_,
+                                             office_, cliLogUser());
+    } catch (const std::exception &e) {
+        session_.reset();
+        store_.reset();
+        fail(QStringLiteral("Eroare"), QString::fromUtf8(e.what()));
+        return nullptr;
+    }
+    return session_.get();
+}
+
+QString Invocation::scratchFolder()
+{
+    if (!scratch_) {
+        scratch_ = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("vatrix-cli-XXXXXX")));
+        if (!scratch_->isValid()) {
+            scratch_.reset();
+            fail(QStringLiteral("Eroare"), QStringLiteral("\rNu pot scrie pe harddisk!"));
+            return QString();
+        }
+    }
+    return scratch_->path();
+}
+
+void Invocation::phase(const QString &caption)
+{
+    if (quiet_ || !terminal_)
+        return;
+    finishProgressLine();
+    writeTo(stderr, caption + u'\n');
+}
+
+void Invocation::progress(qint64 position, qint64 maximum)
+{
+    if (quiet_ || !terminal_ || maximum <= 0)
+        return;
+    const int percent = int(std::clamp<qint64>(position * 100 / maximum, 0, 100));
+    if (percent == lastPercent_)
+        return;
+    lastPercent_ = percent;
+    progressLineOpen_ = true;
+    writeTo(stderr, QStringLiteral("\r%1%").arg(percent, 3));
+}
+
+void Invocation::finishProgressLine()
+{
+    if (progressLineOpen_)
+        writeTo(stderr, QStringLiteral("\n"));
+    progressLineOpen_ = false;
+    lastPercent_ = -1;
+}
+
+void Invocation::output(const QString &line)
+{
+    finishProgressLine();
+    writeTo(stdout, line + u'\n');
+}
+
+void Invocation::print(const QString &text)
+{
+    finishProgressLine();
+    writeTo(stdout, text);
+}
+
+void Invocation::info(const QString &line)
+{
+    if (!quiet_)
+        output(forTerminal(line));
+}
+
+int Invocation::fail(const QString &title, const QString &message)
+{
+    finishProgressLine();
+    writeTo(stderr, QStringLiteral("%1: %2\n").arg(title, forTerminal(message)));
+    return Failed;
+}
+
+}  // namespace vatrix::cli

@@ -1,0 +1,105 @@
+#pragma once
+// What every subcommand of vatrix-cli shares: its options (--data, --wait, --quiet, --help and
+// its own), the data folder it works on, the store and session opened on it, progress on the
+// terminal, and the exit codes. A subcommand declares its options, calls parse(), then does
+// its work through the logic below the windows and ends with done() or fail().
+
+#include "core/action_log.h"
+#include "core/office_settings.h"
+#include "core/session.h"
+#include "core/settings.h"
+#include "core/store.h"
+
+#include <QCommandLineParser>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <optional>
+
+namespace vatrix::cli {
+
+/// Exit codes of every subcommand.
+enum Exit { Done = 0, Failed = 1, Usage = 2 };
+
+/// The log user of the tool: "cli - <user>".
+QString cliLogUser();
+
+class Invocation {
+public:
+    /// `command` is the subcommand's name, `arguments` what follows it on the command line.
+    Invocation(QString command, QString summary, QStringList arguments);
+    ~Invocation();
+
+    QCommandLineParser &parser() { return parser_; }
+    /// Declares an option of this subcommand (before parse()).
+    void addOption(const QCommandLineOption &option) { parser_.addOption(option); }
+    /// Declares a positional argument, shown in --help; `required` ones are checked by parse().
+    void addArgument(const QString &name, const QString &description, bool required = true);
+
+    /// Parses the arguments. Returns an exit code to end with right away (--help: Done after
+    /// printing the help; a mistake: Usage after saying what is wrong), else nullopt.
+    std::optional<int> parse();
+
+    bool isSet(const QString &option) const { return parser_.isSet(option); }
+    QString value(const QString &option) const { return parser_.value(option); }
+    QStringList positional() const { return parser_.positionalArguments(); }
+    /// Declares --replace: without it, a file the command would write is never overwritten.
+    void addReplaceOption(const QString &what);
+    /// True when `target` may be written (missing, or --replace given); otherwise says so under
+    /// `title` and returns false (the command ends with Failed).
+    bool mayWrite(const QString &target, const QString &title);
+
+    /// A usage mistake found after parse(): says so on stderr and returns Usage.
+    int usageError(const QString &text);
+
+    /// The data folder: --data, else the one the program would use on this machine (the
+    /// server folder of network mode when the machine settings name one). Empty after a
+    /// failure, which has been reported on stderr.
+    QString dataFolder();
+    /// The program folder of this machine (Local.set, DataBAK): the one Vatrix uses, or with
+    /// --data the folder that holds the data folder. Valid after dataFolder().
+    const QString &programFolder() const { return programFolder_; }
+    /// Settings, store with the three tables attached, office settings and session on the data
+    /// folder; nullptr after a failure reported on stderr (a folder without the program's tables).
+    Session *openSession();
+    /// A scratch folder of this run, removed at exit (never the program's own Temp folder,
+    /// which a running Vatrix deletes when it ends).
+    QString scratchFolder();
+
+    /// Progress on stderr, only when it is a terminal and --quiet is not given.
+    void phase(const QString &caption);
+    void progress(qint64 position, qint64 maximum);
+    /// A line of result on stdout (kept even with --quiet: it is what a script reads).
+    void output(const QString &line);
+    /// Text on stdout exactly as given.
+    void print(const QString &text);
+    /// A line of information on stdout, dropped with --quiet.
+    void info(const QString &line);
+
+    /// The Romanian message of a refusal or failure, on stderr (the leading "\r" of the
+    /// message dialog's texts become line breaks); returns Failed.
+    int fail(const QString &title, const QString &message);
+
+private:
+    void finishProgressLine();
+
+    QString command_;
+    QStringList arguments_;
+    QCommandLineParser parser_;
+    QStringList required_;
+    bool quiet_ = false;
+    bool terminal_ = false;
+    bool progressLineOpen_ = false;
+    int lastPercent_ = -1;
+    QString dataFolder_;
+    QString programFolder_;
+    std::unique_ptr<QTemporaryDir> scratch_;
+    std::unique_ptr<Settings> settings_;
+    std::unique_ptr<Store> store_;
+    OfficeSettings office_ = OfficeSettings::defaults();
+    std::unique_ptr<Session> session_;
+};
+
+}  // namespace vatrix::cli

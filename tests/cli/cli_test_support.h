@@ -1,0 +1,123 @@
+#pragma once
+// Shared by the vatrix-cli tests: data folders made by the program's own store, the tool run
+// as a real process, and snapshots of folders.
+
+#include "core/settings.h"
+#include "core/store.h"
+#include "core/text/month_key.h"
+#include "months/working_months.h"
+#include "qt_printers.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace vatrix::cli::testing {
+
+struct CliRun {
+    int exit = -1;
+    QString out;
+    QString err;
+};
+
+/// Runs vatrix-cli with `arguments` and waits for it (a minute at most, a guard only).
+inline CliRun runCli(const QStringList &arguments, const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+{
+    QProcess p;
+    p.setProcessEnvironment(environment);
+    p.start(QStringLiteral(VATRIX_CLI_PATH), arguments);
+    CliRun run;
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        ADD_FAILURE() << "vatrix-cli did not end: " << arguments.join(u' ').toStdString();
+        return run;
+    }
+    run.exit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    run.out = QString::fromUtf8(p.readAllStandardOutput());
+    run.err = QString::fromUtf8(p.readAllStandardError());
+    return run;
+}
+
+inline QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+/// Every file below `root`: relative path -> content.
+inline QMap<QString, QByteArray> snapshot(const QString &root)
+{
+    QMap<QString, QByteArray> tree;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    const QDir base(root);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        tree.insert(base.relativeFilePath(path), readFile(path));
+    }
+    return tree;
+}
+
+/// A data folder as the program makes it: the three tables through the store, the office's
+/// identity and the work month in Vatrix.set, the working months in Luni.lst.
+class DataFolder {
+public:
+    explicit DataFolder(const QString &workMonth = QStringLiteral("11.2026"))
+    {
+        QDir().mkpath(data);
+        settings = std::make_unique<Settings>(data, root.path(), root.filePath(QStringLiteral("machine.ini")));
+        store = std::make_unique<Store>(data, *settings);
+        store->CreateMissingTables();
+        settings->WriteSetting(QStringLiteral("SETARI"), QStringLiteral("PRIMARIA"), QStringLiteral("ALBESTI"));
+        if (!workMonth.isEmpty())
+            settings->WriteSetting(QStringLiteral("VARIABILE"), QStringLiteral("LUNA_LUCRU"), workMonth);
+        WorkingMonths(data).save({QStringLiteral("12.2026"), QStringLiteral("11.2026"), QStringLiteral("10.2026")});
+    }
+
+    /// Stores an application of `month` with `members` members (the applicant first), keys from
+    /// the key store; returns its NRCRT.
+    qint64 addApplication(const QString &month, int number, const QString &name, int members = 1,
+                          const QString &income = QStringLiteral("1500"), const QString &status = QStringLiteral("APROBAT"))
+    {
+        const qint64 key = store->NextKey(QStringLiteral("NRCRT"));
+        store->db().exec(QStringLiteral("INSERT INTO Cereri (NRCRT, LUNACRT, LUNADEC, NR_CERE, DATACERE, SUBSEMN, CNP, TITT, "
+                                        "LOCALIT, STATUT, NR_MEMBRI, TVENIT, NR_LUNI, NRCAM, TARIF, CUAJUT) "
+                                        "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+                         {key, MonthKey(month), MonthKey(month), number, QStringLiteral("2026-11-03"), name,
+                          QStringLiteral("18001010000%1").arg(number % 100, 2, 10, QChar(u'0')), name,
+                          QStringLiteral("ALBESTI"), status, members, income, 5, 2, QStringLiteral("300"),
+                          QStringLiteral("X")});
+        for (int m = 0; m < members; ++m)
+            addMember(key, m == 0 ? name : name + QStringLiteral(" %1").arg(m));
+        return key;
+    }
+
+    qint64 addMember(qint64 application, const QString &name)
+    {
+        const qint64 key = store->NextKey(QStringLiteral("NROM"));
+        store->db().exec(QStringLiteral("INSERT INTO Oameni (NROM, NRCRT, TITULAR, CNP, VENIT, CALITATE) VALUES (?,?,?,?,?,?)"),
+                         {key, application, name, QStringLiteral("1800101000011"), QStringLiteral("500"),
+                          QStringLiteral("beneficiar")});
+        return key;
+    }
+
+    /// Drops the store (and with it every lock this process holds on the tables).
+    void close() { store.reset(); }
+
+    QStringList dataArgs() const { return {QStringLiteral("--data"), data}; }
+
+    QTemporaryDir root;
+    QString data = root.filePath(QStringLiteral("Data"));
+    std::unique_ptr<Settings> settings;
+    std::unique_ptr<Store> store;
+};
+
+}  // namespace vatrix::cli::testing
