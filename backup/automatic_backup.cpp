@@ -8,6 +8,13 @@
 
 namespace vatrix::backup {
 
+bool isDataFolderForBackup(const QString &folder, const QString &dataFolder, const QString &localDataFolder)
+{
+    auto cleaned = [](const QString &f) { return QDir::cleanPath(QFileInfo(f).absoluteFilePath()).toUpper(); };
+    const QString candidate = cleaned(folder);
+    return candidate == cleaned(dataFolder) || candidate == cleaned(localDataFolder);
+}
+
 QString automaticBackupTarget(const QString &folder, QDate day)
 {
     const QString base = folder + u'/' + day.toString(QStringLiteral("ddMMyyyy"));

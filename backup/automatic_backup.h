@@ -9,6 +9,11 @@
 
 namespace vatrix::backup {
 
+/// True when an archive may not be written into `folder`: it is the data folder or the local
+/// data folder (compared as the office's Windows program compares them: cleaned, upper case),
+/// so an archive never lands among the files it copies.
+bool isDataFolderForBackup(const QString &folder, const QString &dataFolder, const QString &localDataFolder);
+
 /// The first "<folder>/<ddMMyyyy>_<n>.VRX" (n = 0, 1, ...) that does not exist.
 QString automaticBackupTarget(const QString &folder, QDate day);
 

@@ -61,9 +61,8 @@ void TForm21::SaveBClick()
     const QString target = chooseSaveTarget ? chooseSaveTarget() : QString();
     if (target.isEmpty())
         return;
-    const QString folder = QDir::cleanPath(QFileInfo(target).absolutePath()).toUpper();
-    if (folder == QDir::cleanPath(session_.folders().data).toUpper()
-        || folder == QDir::cleanPath(session_.folders().localData).toUpper()) {
+    if (backup::isDataFolderForBackup(QFileInfo(target).absolutePath(), session_.folders().data,
+                                      session_.folders().localData)) {
         dialogs::Mesaj(QStringLiteral("Salvare date"), QStringLiteral("\rNu puteti salva aici!"), dialogs::OK, dialogs::Error);
         return;
     }

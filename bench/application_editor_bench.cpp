@@ -19,52 +19,10 @@
 #include <QTemporaryDir>
 
 #include <memory>
-#include <random>
 
 using namespace vatrix;
 
 namespace {
-
-QString membersTable()
-{
-    const QString path = QDir::temp().filePath("vatrix_dbf_bench/Oameni.dbf");
-    const qint64 rows = qint64(bench::kMonths) * bench::kPerMonth * 3;
-    if (dbf::recordCount(path, nullptr) == rows)
-        return path;
-    QFile::remove(path);
-    CreateMembersTable(path);
-    QFile f(path);
-    f.open(QIODevice::ReadWrite);
-    const qint64 headerSize = f.size() - 1;  // without the end mark
-    f.seek(headerSize);
-    std::mt19937 random(11);
-    const char *roles[] = {"beneficiar", "partener", "copil"};
-    QByteArray block;
-    for (qint64 r = 0; r < rows; ++r) {
-        auto number = [](qint64 v, int width) {
-            const QByteArray t = QByteArray::number(v);
-            return QByteArray(width - t.size(), ' ') + t;
-        };
-        auto text = [](QByteArray v, int width) { return v.left(width) + QByteArray(qMax<qsizetype>(0, width - v.size()), ' '); };
-        block += ' ' + number(r + 1, 10) + number(r / 3 + 1, 12) + text("MEMBRU " + QByteArray::number(r), 32)
-                 + text(QByteArray::number(1800000000000LL + random() % 99999999), 13)
-                 + text(QByteArray::number(double(random() % 300000) / 100, 'f', 2).rightJustified(10, ' '), 10)
-                 + text(roles[r % 3], 12);
-        if (block.size() > (1 << 22)) {
-            f.write(block);
-            block.clear();
-        }
-    }
-    f.write(block);
-    f.write("\x1A");
-    f.seek(4);
-    const quint32 count = quint32(rows);
-    char bytes[4];
-    for (int k = 0; k < 4; ++k)
-        bytes[k] = char((count >> (8 * k)) & 0xFF);
-    f.write(bytes, 4);
-    return path;
-}
 
 // A data folder whose tables are the generated ones.
 struct EditorData {
@@ -76,7 +34,7 @@ struct EditorData {
     EditorData()
     {
         QFile::link(bench::benchTable(), dir.filePath("Cereri.dbf"));
-        QFile::link(membersTable(), dir.filePath("Oameni.dbf"));
+        QFile::link(bench::benchMembersTable(), dir.filePath("Oameni.dbf"));
         settings = std::make_unique<Settings>(dir.path(), dir.path(), dir.filePath("m.ini"));
         store = std::make_unique<Store>(dir.path(), *settings);
         store->db().attach("Cereri", dir.filePath("Cereri.dbf"));

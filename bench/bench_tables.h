@@ -1,11 +1,14 @@
 #pragma once
-// The generated Cereri.dbf the benchmarks run on: 500 000 rows, 50 months of 10 000.
+// The generated tables the benchmarks run on: Cereri.dbf of 500 000 rows, 50 months of 10 000,
+// and Oameni.dbf of 1 500 000 members, three per application.
 
 #include "core/dbf/dbf_table.h"
+#include "core/store.h"
 #include "tests/dbf/cereri_schema.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <random>
 
@@ -91,5 +94,47 @@ inline QString benchTable()
     return path;
 }
 
+// Three members per application of benchTable(), written straight into the file as well.
+inline QString benchMembersTable()
+{
+    const QString path = QDir::temp().filePath("vatrix_dbf_bench/Oameni.dbf");
+    const qint64 rows = qint64(kMonths) * kPerMonth * 3;
+    if (recordCount(path, nullptr) == rows)
+        return path;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile::remove(path);
+    CreateMembersTable(path);
+    QFile f(path);
+    f.open(QIODevice::ReadWrite);
+    const qint64 headerSize = f.size() - 1;  // without the end mark
+    f.seek(headerSize);
+    std::mt19937 random(11);
+    const char *roles[] = {"beneficiar", "partener", "copil"};
+    QByteArray block;
+    for (qint64 r = 0; r < rows; ++r) {
+        auto number = [](qint64 v, int width) {
+            const QByteArray t = QByteArray::number(v);
+            return QByteArray(width - t.size(), ' ') + t;
+        };
+        auto text = [](QByteArray v, int width) { return v.left(width) + QByteArray(qMax<qsizetype>(0, width - v.size()), ' '); };
+        block += ' ' + number(r + 1, 10) + number(r / 3 + 1, 12) + text("MEMBRU " + QByteArray::number(r), 32)
+                 + text(QByteArray::number(1800000000000LL + random() % 99999999), 13)
+                 + text(QByteArray::number(double(random() % 300000) / 100, 'f', 2).rightJustified(10, ' '), 10)
+                 + text(roles[r % 3], 12);
+        if (block.size() > (1 << 22)) {
+            f.write(block);
+            block.clear();
+        }
+    }
+    f.write(block);
+    f.write("\x1A");
+    f.seek(4);
+    const quint32 count = quint32(rows);
+    char bytes[4];
+    for (int k = 0; k < 4; ++k)
+        bytes[k] = char((count >> (8 * k)) & 0xFF);
+    f.write(bytes, 4);
+    return path;
+}
 
 }  // namespace vatrix::bench

@@ -28,11 +28,6 @@ int failWith(Invocation &run, const backup::BackupResult &result)
     return run.fail(result.title, message);
 }
 
-bool sameFolder(const QString &a, const QString &b)
-{
-    return QDir::cleanPath(QFileInfo(a).absoluteFilePath()).toUpper() == QDir::cleanPath(QFileInfo(b).absoluteFilePath()).toUpper();
-}
-
 }  // namespace
 
 int runBackup(const QStringList &arguments)
@@ -64,14 +59,14 @@ int runBackup(const QStringList &arguments)
         const QString folder = QDir::cleanPath(QDir().absoluteFilePath(run.value(QStringLiteral("auto"))));
         if (!QDir().mkpath(folder))
             return run.fail(QStringLiteral("Salvare automata"), QStringLiteral("\rEroare la salvare!\rNu pot crea folderul %1").arg(native(folder)));
-        if (sameFolder(folder, data))
+        if (backup::isDataFolderForBackup(folder, data, data))
             return run.fail(QStringLiteral("Salvare date"), QStringLiteral("\rNu puteti salva aici!"));
         target = backup::automaticBackupTarget(folder, QDate::currentDate());
     } else {
         target = QDir::cleanPath(QDir().absoluteFilePath(run.positional().first()));
         if (QFileInfo(target).suffix().isEmpty())
             target += QStringLiteral(".VRX");
-        if (sameFolder(QFileInfo(target).absolutePath(), data))
+        if (backup::isDataFolderForBackup(QFileInfo(target).absolutePath(), data, data))
             return run.fail(QStringLiteral("Salvare date"), QStringLiteral("\rNu puteti salva aici!"));
         if (!run.mayWrite(target, QStringLiteral("Atentionare")))
             return Failed;
