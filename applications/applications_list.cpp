@@ -14,6 +14,7 @@
 #include "core/platform/file_association.h"
 #include "documents/rtf/application_documents.h"
 #include "documents/rtf/choose_applications_dialog.h"
+#include "documents/dispositions_dialogs.h"
 #include "documents/grid_export_excel.h"
 #include "documents/payment_statement.h"
 #include "documents/payment_statement_dialog.h"
@@ -138,14 +139,17 @@ TCereriF::TCereriF(Session &session, QWidget *parent)
     // Commands whose work comes with later versions: visible, and they say so.
     for (QPushButton *button : {ui->BitBtn4, ui->BitBtn12, ui->BitBtn13})
         connect(button, &QPushButton::clicked, this, [button] { NotAvailable(plainCaption(button)); });
-    auto addMenu = [this](QPushButton *button, const QStringList &items) {
-        auto *menu = new QMenu(button);
-        for (const QString &item : items)
-            menu->addAction(item, this, [item] { NotAvailable(item); });
-        button->setMenu(menu);
-    };
-    addMenu(ui->DispAp, {QStringLiteral("Dispozitie Unica de Stabilire"), QStringLiteral("Dispozitie de Stabilire Separata"),
-                         QStringLiteral("Dispozitie de Modificare"), QStringLiteral("Dispozitie de Respingere")});
+    auto *dispositionMenu = new QMenu(ui->DispAp);
+    dispositionMenu->addAction(QStringLiteral("Dispozitie Unica de Stabilire"), this, &TCereriF::ListeazaDispCum)
+        ->setObjectName(QStringLiteral("DispozitieUnica1"));
+    const std::tuple<const char *, const char *, DispositionKind> separate[] = {
+        {"Dispozitie de Stabilire Separata", "ListDispA", DispositionKind::Establishment},
+        {"Dispozitie de Modificare", "ListDispAM", DispositionKind::Modification},
+        {"Dispozitie de Respingere", "DispRespB", DispositionKind::Rejection}};
+    for (const auto &[caption, name, kind] : separate)
+        dispositionMenu->addAction(QString::fromLatin1(caption), this, [this, kind] { ListDisp(kind); })
+            ->setObjectName(QString::fromLatin1(name));
+    ui->DispAp->setMenu(dispositionMenu);
     auto *formMenu = new QMenu(ui->ListCerere);
     formMenu->addAction(QStringLiteral("Anexa 26"), this, [this] { ListCereBClick(false); })
         ->setObjectName(QStringLiteral("ListCereL"));
@@ -164,6 +168,22 @@ TCereriF::TCereriF(Session &session, QWidget *parent)
         if (!referatRange_->Execute())
             return std::nullopt;
         return std::pair{referatRange_->first(), referatRange_->last()};
+    };
+    chooseDispositionRange = [this](DispositionKind kind) -> std::optional<SeparateDispositionsRequest> {
+        if (!dispositionRange_)
+            dispositionRange_ = std::make_unique<TListDispF>(this);
+        if (!dispositionRange_->Execute())
+            return std::nullopt;
+        return SeparateDispositionsRequest{kind, dispositionRange_->first(), dispositionRange_->last(),
+                                           dispositionRange_->aidStart()};
+    };
+    chooseUniqueDisposition = [this]() -> std::optional<UniqueDispositionRequest> {
+        if (!uniqueDisposition_)
+            uniqueDisposition_ = std::make_unique<TAlegeNrDisp>(this);
+        if (!uniqueDisposition_->Execute(session_.settings()))
+            return std::nullopt;
+        const TAlegeNrDisp &d = *uniqueDisposition_;
+        return UniqueDispositionRequest{d.number(), d.start(), d.period(), d.paymentDate(), d.court()};
     };
     choosePersonsTable = [this] {
         QFileDialog dialog(this, QStringLiteral("Unde salvam DBF-ul?"), QString(), QStringLiteral("Fisier DBF (*.dbf)"));
@@ -579,6 +599,34 @@ void TCereriF::BitBtn14Click()
                        dialogs::Error);
         break;
     }
+}
+
+// --- The mayor's dispositions ---
+
+void TCereriF::showDisposition(const DispositionOutcome &done)
+{
+    if (done.status == DispositionOutcome::Written)
+        openOrSay(done.title, done.path);
+    else
+        dialogs::Mesaj(done.title, done.message, dialogs::OK, dialogs::Error);
+}
+
+void TCereriF::ListDisp(DispositionKind kind)
+{
+    const auto request = chooseDispositionRange ? chooseDispositionRange(kind) : std::nullopt;
+    if (!request)
+        return;
+    showDisposition(writeSeparateDispositions(session_.store(), session_.office(), session_.workMonthKey(), *request,
+                                              session_.folders().data, session_.folders().temporary));
+}
+
+void TCereriF::ListeazaDispCum()
+{
+    const auto request = chooseUniqueDisposition ? chooseUniqueDisposition() : std::nullopt;
+    if (!request)
+        return;
+    showDisposition(writeUniqueDisposition(session_.store(), session_.office(), session_.workMonthKey(), *request,
+                                           session_.folders().data, session_.folders().temporary));
 }
 
 }  // namespace vatrix

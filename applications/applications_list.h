@@ -4,6 +4,7 @@
 // an application, the month-wide operations and the printing commands.
 
 #include "applications/grid_export.h"
+#include "documents/dispositions.h"
 
 #include <QDialog>
 
@@ -25,6 +26,8 @@ class QueryTableModel;
 class Session;
 class TNrDispozF;
 class TAlegeCere;
+class TListDispF;
+class TAlegeNrDisp;
 struct ListColumn;
 struct ColumnBand;
 
@@ -46,6 +49,10 @@ public:
     std::function<std::optional<std::pair<qint64, qint64>>()> chooseReferatRange;
     /// Asks where to write the persons table; empty when cancelled.
     std::function<QString()> choosePersonsTable;
+    /// Ask the numbers of the separate dispositions and those of the unique disposition; nullopt
+    /// when cancelled (tests replace the dialogs).
+    std::function<std::optional<SeparateDispositionsRequest>(DispositionKind kind)> chooseDispositionRange;
+    std::function<std::optional<UniqueDispositionRequest>()> chooseUniqueDisposition;
 
     /// The grid's columns and bands, in order.
     static const QList<ListColumn> &listColumns();
@@ -89,6 +96,9 @@ private:
     void AnchDelClick();
     void BitBtn10Click();
     void BitBtn14Click();
+    void ListDisp(DispositionKind kind);
+    void ListeazaDispCum();
+    void showDisposition(const DispositionOutcome &done);
     QString currentInquiryPath() const;
     void openOrSay(const QString &title, const QString &path);
 
@@ -98,6 +108,8 @@ private:
     std::unique_ptr<TNrDispozF> numbering_;
     QString sortField_;
     std::unique_ptr<TAlegeCere> referatRange_;
+    std::unique_ptr<TListDispF> dispositionRange_;
+    std::unique_ptr<TAlegeNrDisp> uniqueDisposition_;
 };
 
 }  // namespace vatrix

@@ -20,6 +20,10 @@ const std::vector<Command> &commandTable()
         {"recalc", "recalculeaza cererile unei luni cu limitele curente", runRecalculate},
         {"check", "verifica tabelele, cheile si contoarele din folderul de date", runCheck},
         {"payments", "situatia platilor unei luni intr-un fisier .xls", runPaymentStatement},
+        {"disp-stabilire", "dispozitiile de stabilire separate ale unei luni, intr-un fisier .rtf", runEstablishmentDispositions},
+        {"disp-modificare", "dispozitiile de modificare ale unei luni, intr-un fisier .rtf", runModificationDispositions},
+        {"disp-respingere", "dispozitiile de respingere ale unei luni, intr-un fisier .rtf", runRejectionDispositions},
+        {"disp-unica", "dispozitia unica de stabilire cu anexele ei, intr-un fisier .xls", runUniqueDisposition},
     };
     return table;
 }

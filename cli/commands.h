@@ -35,5 +35,10 @@ int runList(const QStringList &arguments);
 int runCheck(const QStringList &arguments);
 // report_commands.cpp
 int runPaymentStatement(const QStringList &arguments);
+// disposition_commands.cpp
+int runEstablishmentDispositions(const QStringList &arguments);
+int runModificationDispositions(const QStringList &arguments);
+int runRejectionDispositions(const QStringList &arguments);
+int runUniqueDisposition(const QStringList &arguments);
 
 }  // namespace vatrix::cli

@@ -2,6 +2,7 @@
 // The build runs it (resources/CMakeLists.txt) and embeds what it writes:
 //   vatrix_make_templates <folder>
 
+#include "documents/dispositions_template.h"
 #include "documents/sheet/payment_statement_template.h"
 #include "documents/sheet/workbook.h"
 
@@ -10,15 +11,28 @@
 
 #include <cstdio>
 
+namespace {
+
+using Builder = bool (*)(vatrix::sheet::Workbook &, QString *);
+
+bool write(const QString &path, Builder build)
+{
+    QString error;
+    auto book = vatrix::sheet::Workbook::createXls();
+    if (!build(*book, &error) || !book->save(path, &error)) {
+        std::fprintf(stderr, "%s: %s\n", path.toLocal8Bit().constData(), error.toLocal8Bit().constData());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
-    QString error;
-    auto book = vatrix::sheet::Workbook::createXls();
-    if (!vatrix::sheet::buildPaymentStatementTemplate(*book, &error) || !book->save(folder + QStringLiteral("/Stat.xls"), &error)) {
-        std::fprintf(stderr, "%s\n", error.toLocal8Bit().constData());
-        return 1;
-    }
-    return 0;
+    const bool written = write(folder + QStringLiteral("/Stat.xls"), vatrix::sheet::buildPaymentStatementTemplate)
+                         && write(folder + QStringLiteral("/StabilireU.xls"), vatrix::sheet::buildUniqueDispositionTemplate);
+    return written ? 0 : 1;
 }

@@ -2,11 +2,10 @@
 
 #include "core/dialogs/message_dialog.h"
 #include "core/dialogs/not_available.h"
-#include "core/embedded_files.h"
-#include "core/file_utils.h"
 #include "core/platform/file_association.h"
 #include "core/session.h"
 #include "months/period_window.h"
+#include "ui/legislation.h"
 #include "ui/log_view.h"
 #include "ui_main_window.h"
 
@@ -48,6 +47,7 @@ bool CheckReportSettings(Session &session)
 TForm3::TForm3(Session &session, QWidget *parent) : QMainWindow(parent), ui(std::make_unique<Ui::TForm3>()), session_(session)
 {
     ui->setupUi(this);
+    openDocument = [](const QString &path) { return platform::openWithDesktop(path); };
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
 
@@ -140,13 +140,7 @@ void TForm3::buildMenus()
 
 void TForm3::ShowPDF(const QString &title, const QString &resource)
 {
-    if (!hasResource(QStringLiteral("Lege"), resource)) {
-        NotAvailable(title);  // this build carries no copy of that document
-        return;
-    }
-    const QString file = TempFileName(session_.folders().temporary, QStringLiteral("Lege"), QStringLiteral(".pdf"));
-    if (file.isEmpty() || !SaveResource(resource, QStringLiteral("Lege"), file) || !platform::openWithDesktop(file))
-        dialogs::Mesaj(title, QStringLiteral("\rNu pot deschide documentul ") + file, dialogs::OK, dialogs::Error);
+    ShowLegislation(title, resource, session_.folders().data, session_.folders().temporary, openDocument);
 }
 
 void TForm3::setStatusText(const QString &text)

@@ -51,6 +51,8 @@ public:
     std::function<bool()> openBackupWindow;         // true when a restore replaced the data
     /// The automatic-backup folder as the administration shows it ("-" when switched off).
     std::function<QString()> automaticBackupFolder;
+    /// Opens a document or folder with the desktop's program (tests replace it).
+    std::function<bool(const QString &path)> openDocument;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -61,7 +63,7 @@ private:
     void MBut2Click();
     void MButAdmClick();
     void SaveBClick();
-    /// Writes an embedded legislation document to a temporary file and opens it.
+    /// Opens a legislation document (see ui/legislation.h).
     void ShowPDF(const QString &title, const QString &resource);
     void setRights(Rights rights);
     void buildMenus();

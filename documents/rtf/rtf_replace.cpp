@@ -311,12 +311,14 @@ void TRTFReplace::AddPair(const QString &name, const QString &value)
 {
     m_names.append(name);
     m_values.append(value);
+    m_upperNames.append(name.toUpper());
 }
 
 void TRTFReplace::ClearPairs()
 {
     m_names.clear();
     m_values.clear();
+    m_upperNames.clear();
     m_repeat = -1;
 }
 
@@ -509,8 +511,13 @@ QByteArray TRTFReplace::ReplaceLine(QByteArrayView lineBytes)
     // takes more replacements than this.
     qsizetype budget = (count + 1) * (lineBytes.size() + 1);
 
+    // A quick look for each name before the slow case-insensitive search: a bracketed name is
+    // either in the template line or nowhere, since a value cannot form one.
+    const QString upperLine = line.toUpper();
     for (qsizetype n = 0; n < count; ++n) {
         if (m_names[n].isEmpty())
+            continue;
+        if (m_names[n].startsWith(u'[') && !upperLine.contains(m_upperNames[n]))
             continue;
         qsizetype p = line.indexOf(m_names[n], 0, Qt::CaseInsensitive);
         while (p >= 0 && budget-- > 0) {

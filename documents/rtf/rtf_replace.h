@@ -137,6 +137,7 @@ private:
     QString m_error;
     QStringList m_names;
     QStringList m_values;
+    QStringList m_upperNames;  // m_names in capitals, for ReplaceLine's quick look
     int m_repeat = -1;
     std::unique_ptr<vatrix::AtomicFile> m_out;  // the document under way, null outside StartDoc..EndDoc
     QByteArray m_cleanedTemplate;      // CleanTemplate's copy, when StartDoc was asked for it

@@ -292,16 +292,7 @@ TEST(ApplicationsList, LaterCommandsSayTheyAreNotAvailable)
         ASSERT_EQ(f.messages.size(), 1) << name;
         EXPECT_EQ(f.messages[0].title, title);
     }
-    for (const char *name : {"DispAp"}) {
-        QMenu *menu = f.button(w, name)->menu();
-        ASSERT_TRUE(menu) << name;
-        for (QAction *action : menu->actions()) {
-            f.messages.clear();
-            action->trigger();
-            ASSERT_EQ(f.messages.size(), 1);
-            EXPECT_EQ(f.messages[0].title, action->text());
-        }
-    }
+    // The dispositions' menu does its work now (tests/dispositions).
     EXPECT_EQ(f.button(w, "DispAp")->menu()->actions().size(), 4);
 }
 

@@ -1,0 +1,185 @@
+// The mayor's dispositions of a month: disp-stabilire, disp-modificare, disp-respingere (one page
+// per application, RTF) and disp-unica (the unique disposition's workbook).
+
+#include "cli/commands.h"
+#include "cli/invocation.h"
+#include "cli/month_options.h"
+#include "core/file_utils.h"
+#include "core/text/formats.h"
+#include "core/text/month_key.h"
+#include "documents/dispositions.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <optional>
+
+namespace vatrix::cli {
+namespace {
+
+// A whole number of up to 10 digits, as the dialogs take it.
+std::optional<qint64> numberOption(Invocation &run, const QString &name, qint64 otherwise)
+{
+    if (!run.isSet(name))
+        return otherwise;
+    const QString text = run.value(name).trimmed();
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,10}$"));
+    if (!digits.match(text).hasMatch())
+        return std::nullopt;
+    return text.toLongLong();
+}
+
+std::optional<QDate> dateOption(Invocation &run, const QString &name, QDate otherwise)
+{
+    if (!run.isSet(name))
+        return otherwise;
+    const QDate date = text::parseDate(run.value(name));
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
+}
+
+QString outputFolder(Invocation &run)
+{
+    return QDir::cleanPath(QDir().absoluteFilePath(run.positional().first()));
+}
+
+int runSeparate(DispositionKind kind, const char *command, const QString &what, const QStringList &arguments)
+{
+    Invocation run(QString::fromLatin1(command),
+                   QStringLiteral("Dispozitiile %1 ale unei luni, cate o pagina de fiecare cerere cu numarul de dispozitie "
+                                  "intre --from si --to (0 si 0: cererile fara numar), din sablonul %2 al folderului de "
+                                  "date, scrise in FOLDER/%3_DE-LA_PANA-LA.rtf.")
+                       .arg(what, dispositionTemplateName(kind), dispositionTemplateName(kind).chopped(4)),
+                   arguments);
+    run.addArgument(QStringLiteral("FOLDER"), QStringLiteral("Folderul in care se scrie documentul."));
+    run.addOption(monthOption());
+    run.addOption({QStringLiteral("from"), QStringLiteral("Primul numar de dispozitie (implicit 1)."), QStringLiteral("NR")});
+    run.addOption({QStringLiteral("to"), QStringLiteral("Ultimul numar de dispozitie (implicit --from)."), QStringLiteral("NR")});
+    run.addOption({QStringLiteral("start"),
+                   QStringLiteral("Data de la care se acorda ajutorul, zz.ll.aaaa (implicit intai a lunii viitoare)."),
+                   QStringLiteral("DATA")});
+    run.addReplaceOption(QStringLiteral("documentul"));
+    if (const auto exit = run.parse())
+        return *exit;
+    if (run.positional().size() > 1)
+        return run.usageError(QStringLiteral("Prea multe argumente."));
+    const std::optional<qint64> first = numberOption(run, QStringLiteral("from"), 1);
+    const std::optional<qint64> last = first ? numberOption(run, QStringLiteral("to"), *first) : std::nullopt;
+    if (!first || !last)
+        return run.usageError(QStringLiteral("Numarul de dispozitie este un numar intreg de cel mult 10 cifre."));
+    if (*last < *first)
+        return run.usageError(QStringLiteral("Intervalul ales este incorect!"));
+    const QDate today = QDate::currentDate();
+    const std::optional<QDate> start = dateOption(run, QStringLiteral("start"), QDate(today.year(), today.month(), 1).addMonths(1));
+    if (!start)
+        return run.usageError(QStringLiteral("Data se scrie zz.ll.aaaa."));
+    const QString folder = outputFolder(run);
+    const QString target = QDir(folder).filePath(QStringLiteral("%1_%2-%3.rtf")
+                                                     .arg(dispositionTemplateName(kind).chopped(4))
+                                                     .arg(*first)
+                                                     .arg(*last));
+    const QString title = QStringLiteral("Listare Dispozitii");
+    if (!run.mayWrite(target, title))
+        return Failed;
+
+    Session *session = run.openSession();
+    if (!session)
+        return Failed;
+    int exit = Done;
+    const QString month = chosenMonth(run, *session, &exit);
+    if (month.isEmpty())
+        return exit;
+    run.phase(title + QStringLiteral("..."));
+    // Written in this run's scratch folder, then moved: the names the window reuses in its own
+    // Temp folder must not take the place of a document in the folder the user gave.
+    const DispositionOutcome done = writeSeparateDispositions(session->store(), session->office(), MonthKey(month),
+                                                              {kind, *first, *last, *start}, session->folders().data,
+                                                              run.scratchFolder());
+    if (done.status != DispositionOutcome::Written)
+        return run.fail(done.title, done.message);
+    QString error;
+    if (!QDir().mkpath(folder) || !moveFileReplacing(done.path, target, &error)) {
+        QFile::remove(done.path);
+        return run.fail(title, QStringLiteral("\rNu pot scrie pe harddisk!\r") + error);
+    }
+    run.info(QStringLiteral("%1 dispozitii").arg(done.count));
+    run.output(QDir::toNativeSeparators(target));
+    return Done;
+}
+
+}  // namespace
+
+int runEstablishmentDispositions(const QStringList &arguments)
+{
+    return runSeparate(DispositionKind::Establishment, "disp-stabilire", QStringLiteral("de stabilire separate"), arguments);
+}
+
+int runModificationDispositions(const QStringList &arguments)
+{
+    return runSeparate(DispositionKind::Modification, "disp-modificare", QStringLiteral("de modificare"), arguments);
+}
+
+int runRejectionDispositions(const QStringList &arguments)
+{
+    return runSeparate(DispositionKind::Rejection, "disp-respingere", QStringLiteral("de respingere"), arguments);
+}
+
+int runUniqueDisposition(const QStringList &arguments)
+{
+    Invocation run(QStringLiteral("disp-unica"),
+                   QStringLiteral("Dispozitia unica de stabilire a unei luni: cererile aprobate cu numarul de dispozitie "
+                                  "--number, pe foile sablonului StabilireU.xls din folderul de date, scrise in "
+                                  "FOLDER/DispozitieUnicaNR.xls. Textele nedate sunt cele memorate de fereastra."),
+                   arguments);
+    run.addArgument(QStringLiteral("FOLDER"), QStringLiteral("Folderul in care se scrie registrul."));
+    run.addOption(monthOption());
+    run.addOption({QStringLiteral("number"), QStringLiteral("Numarul dispozitiei (obligatoriu)."), QStringLiteral("NR")});
+    run.addOption({QStringLiteral("start"), QStringLiteral("Data de la care se stabileste, zz.ll.aaaa (implicit azi)."),
+                   QStringLiteral("DATA")});
+    run.addOption({QStringLiteral("period"), QStringLiteral("Perioada."), QStringLiteral("TEXT")});
+    run.addOption({QStringLiteral("payment-date"), QStringLiteral("Data platii."), QStringLiteral("TEXT")});
+    run.addOption({QStringLiteral("court"), QStringLiteral("Tribunalul pentru solutionari."), QStringLiteral("TEXT")});
+    run.addReplaceOption(QStringLiteral("registrul"));
+    if (const auto exit = run.parse())
+        return *exit;
+    if (run.positional().size() > 1)
+        return run.usageError(QStringLiteral("Prea multe argumente."));
+    const std::optional<qint64> number = numberOption(run, QStringLiteral("number"), 0);
+    if (!number || *number < 1)
+        return run.usageError(QStringLiteral("De emotie, ati uitat sa scrieti numarul de Dispozitie de listat!"));
+    const std::optional<QDate> start = dateOption(run, QStringLiteral("start"), QDate::currentDate());
+    if (!start)
+        return run.usageError(QStringLiteral("Data se scrie zz.ll.aaaa."));
+    const QString folder = outputFolder(run);
+    const QString title = QStringLiteral("Listare Dispozitie Unica");
+    if (!run.mayWrite(QDir(folder).filePath(QStringLiteral("DispozitieUnica%1.xls").arg(*number)), title))
+        return Failed;
+
+    Session *session = run.openSession();
+    if (!session)
+        return Failed;
+    int exit = Done;
+    const QString month = chosenMonth(run, *session, &exit);
+    if (month.isEmpty())
+        return exit;
+    auto text = [&](const char *option, const char *key) {
+        const QString name = QString::fromLatin1(option);
+        return run.isSet(name) ? run.value(name)
+                               : session->settings().ReadSetting(QStringLiteral("DISPCUM"), QString::fromLatin1(key));
+    };
+    const UniqueDispositionRequest request{QString::number(*number), *start, text("period", "PERIOADA"),
+                                           text("payment-date", "DATAP"), text("court", "TRIBUNAL")};
+    run.phase(title + QStringLiteral("..."));
+    const DispositionOutcome done = writeUniqueDisposition(session->store(), session->office(), MonthKey(month), request,
+                                                           session->folders().data, run.scratchFolder(), folder);
+    if (done.status != DispositionOutcome::Written)
+        return run.fail(done.title, done.message);
+    run.info(QStringLiteral("%1 titulari in anexa 1").arg(done.count));
+    run.output(QDir::toNativeSeparators(done.path));
+    return Done;
+}
+
+}  // namespace vatrix::cli
