@@ -3,6 +3,7 @@
 #include "applications/numbering_dialog.h"
 #include "core/dialogs/message_dialog.h"
 #include "core/dialogs/problem_balloon.h"
+#include "core/dbf/record_cursor.h"
 #include "core/query_model.h"
 #include "core/session.h"
 #include "core/text/formats.h"
@@ -33,8 +34,6 @@
 #include <QMimeData>
 #include <QPushButton>
 
-#include <sqlite3.h>
-
 namespace vatrix {
 
 namespace {
@@ -42,20 +41,9 @@ namespace {
 using Kind = ListColumn::Kind;
 
 // LUNADEC as "MM.YYYY" through the program's one month conversion; blank stays blank.
-void monthTextFunction(sqlite3_context *context, int, sqlite3_value **argv)
+QVariant monthTextOf(const QVariant &lunadec)
 {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_int64(argv[0]) <= 0) {
-        sqlite3_result_text(context, "", 0, SQLITE_STATIC);
-        return;
-    }
-    const QByteArray text = MonthText(int(sqlite3_value_int64(argv[0]))).toUtf8();
-    sqlite3_result_text(context, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-}
-
-void registerMonthText(dbf::Database &db)
-{
-    sqlite3_create_function_v2(db.handle(), "VATRIX_MONTHTEXT", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                               monthTextFunction, nullptr, nullptr, nullptr);
+    return lunadec.isNull() || lunadec.toLongLong() <= 0 ? QString(QLatin1String("")) : MonthText(int(lunadec.toLongLong()));
 }
 
 QString plainCaption(const QPushButton *button) { return button->text().remove(u'&'); }
@@ -265,20 +253,16 @@ void TCereriF::ShowList()
 
 void TCereriF::reopen(std::optional<qint64> keep)
 {
-    dbf::Database &db = session_.store().db();
-    registerMonthText(db);
-    QString sql = QStringLiteral("SELECT *, VATRIX_MONTHTEXT(LUNADEC) AS LUNADECLS FROM Cereri WHERE LUNACRT=?");
-    QVariantList params{session_.workMonthKey()};
+    // A plain filter and order over one table: read by the record cursor, not through SQL.
+    dbf::RecordCursor cursor(session_.store().db(), QStringLiteral("Cereri"));
+    cursor.whereEquals(QStringLiteral("LUNACRT"), session_.workMonthKey());
     const QString search = ui->Edit1->text();
-    if (!search.isEmpty()) {
-        // A plain comparison of the name's beginning: no character of the typed text is a wildcard.
-        sql += QStringLiteral(" AND substr(SUBSEMN,1,length(?))=?");
-        params << search << search;
-    }
+    if (!search.isEmpty())
+        cursor.whereStartsWith(QStringLiteral("SUBSEMN"), search);  // no character of it is a wildcard
     // sortField_ is always one of the grid's own fields, never typed text.
-    sql += QStringLiteral(" ORDER BY ") + sortField_ + QStringLiteral(", NRCRT");
-    dbf::Query query(db, sql, params);
-    model_->load(query);
+    cursor.orderBy(sortField_);
+    cursor.orderBy(QStringLiteral("NRCRT"));
+    model_->load(cursor, {{QStringLiteral("LUNADECLS"), QStringLiteral("LUNADEC"), monthTextOf}});
     int row = keep ? model_->findRow(QStringLiteral("NRCRT"), QVariant::fromValue<qint64>(*keep)) : -1;
     if (row < 0 && model_->rowCount() > 0)
         row = 0;
