@@ -171,6 +171,37 @@ std::optional<qint64> recordCount(const QString &path, QString *error)
     return header->recordCount;
 }
 
+std::optional<qint64> deletedRecordCount(const QString &path, QString *error)
+{
+    QString openError;
+    auto file = OsFile::open(path, OsFile::Mode::ReadOnly, &openError);
+    if (!file) {
+        setError(error, fileError(path, QStringLiteral("tabela nu poate fi deschisa (%1)").arg(openError.section(QStringLiteral(": "), -1))));
+        return std::nullopt;
+    }
+    file->lock(kWriteLockOffset, 1, OsFile::Lock::Shared, true);
+    const auto header = readHeader(*file, path, error);
+    file->unlock(kWriteLockOffset, 1);
+    if (!header)
+        return std::nullopt;
+    // Only the flag byte of each record matters, but records are read a block at a time: a
+    // read per record would cost more than the bytes.
+    const qint64 recLen = header->recordLength;
+    const qint64 perBlock = qMax<qint64>(1, (256 * 1024) / recLen);
+    std::vector<unsigned char> block(size_t(perBlock * recLen));
+    qint64 deleted = 0;
+    for (qint64 first = 0; first < header->recordCount; first += perBlock) {
+        const qint64 n = qMin(perBlock, header->recordCount - first);
+        if (file->readAt(header->headerLength + first * recLen, block.data(), n * recLen) != n * recLen) {
+            setError(error, fileError(path, QStringLiteral("inregistrarea %1 nu poate fi citita").arg(first + 1)));
+            return std::nullopt;
+        }
+        for (qint64 k = 0; k < n; ++k)
+            deleted += block[size_t(k * recLen)] == kDeletedFlag;
+    }
+    return deleted;
+}
+
 bool alterTable(const QString &path, const QList<FieldSpec> &add, const QStringList &drop, QString *error)
 {
     auto table = openExclusive(path, error);

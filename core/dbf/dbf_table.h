@@ -42,6 +42,9 @@ std::optional<QList<FieldSpec>> readFields(const QString &path, QString *error);
 /// Number of records (deleted ones included) as the header states it now.
 std::optional<qint64> recordCount(const QString &path, QString *error);
 
+/// Number of records marked deleted (what a pack would remove).
+std::optional<qint64> deletedRecordCount(const QString &path, QString *error);
+
 /// Adds the fields `add` (blank in every record) and removes the fields named in `drop`,
 /// keeping every record and the values of the other fields. Needs the table free of other
 /// users; the file is rewritten under a temporary name and then put in place.
