@@ -155,7 +155,14 @@ std::optional<QList<FieldSpec>> readFields(const QString &path, QString *error)
     return out;
 }
 
-std::optional<qint64> recordCount(const QString &path, QString *error)
+// The file opened for reading and its header, read under the short shared lock that keeps
+// a writer's statement whole.
+struct ReadableTable {
+    std::unique_ptr<OsFile> file;
+    Header header;
+};
+
+std::optional<ReadableTable> openForReading(const QString &path, QString *error)
 {
     QString openError;
     auto file = OsFile::open(path, OsFile::Mode::ReadOnly, &openError);
@@ -164,26 +171,26 @@ std::optional<qint64> recordCount(const QString &path, QString *error)
         return std::nullopt;
     }
     file->lock(kWriteLockOffset, 1, OsFile::Lock::Shared, true);
-    const auto header = readHeader(*file, path, error);
+    auto header = readHeader(*file, path, error);
     file->unlock(kWriteLockOffset, 1);
     if (!header)
         return std::nullopt;
-    return header->recordCount;
+    return ReadableTable{std::move(file), std::move(*header)};
+}
+
+std::optional<qint64> recordCount(const QString &path, QString *error)
+{
+    const auto table = openForReading(path, error);
+    return table ? std::optional<qint64>(table->header.recordCount) : std::nullopt;
 }
 
 std::optional<qint64> deletedRecordCount(const QString &path, QString *error)
 {
-    QString openError;
-    auto file = OsFile::open(path, OsFile::Mode::ReadOnly, &openError);
-    if (!file) {
-        setError(error, fileError(path, QStringLiteral("tabela nu poate fi deschisa (%1)").arg(openError.section(QStringLiteral(": "), -1))));
+    auto table = openForReading(path, error);
+    if (!table)
         return std::nullopt;
-    }
-    file->lock(kWriteLockOffset, 1, OsFile::Lock::Shared, true);
-    const auto header = readHeader(*file, path, error);
-    file->unlock(kWriteLockOffset, 1);
-    if (!header)
-        return std::nullopt;
+    OsFile *file = table->file.get();
+    const Header *header = &table->header;
     // Only the flag byte of each record matters, but records are read a block at a time: a
     // read per record would cost more than the bytes.
     const qint64 recLen = header->recordLength;
