@@ -48,6 +48,7 @@ void QueryTableModel::load(dbf::RecordCursor &cursor, const QList<DerivedField> 
         columnField_ << fieldNames_.indexOf(c.field.toUpper());
     recordLength_ = layout_->recordLength();
     try {
+        records_.reserve(size_t(qMax<qint64>(0, cursor.rowsAtMost())) * size_t(recordLength_));
         while (cursor.next()) {
             records_.insert(records_.end(), cursor.record(), cursor.record() + recordLength_);
             ++recordRows_;

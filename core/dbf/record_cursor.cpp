@@ -156,6 +156,16 @@ QString RecordLayout::text(const unsigned char *record, int column) const
     return {};
 }
 
+QStringView RecordLayout::text(const unsigned char *record, int column, QString &buffer) const
+{
+    FieldValue v;
+    if (decode(record, column, &v) && v.kind == FieldValue::Text)
+        header_->codePage->decodeInto(v.bytes, size_t(v.size), buffer);
+    else
+        buffer = text(record, column);
+    return buffer;
+}
+
 QVariant RecordLayout::value(const unsigned char *record, int column) const
 {
     FieldValue v;
@@ -182,6 +192,7 @@ struct RecordCursor::Private {
     std::vector<detail::OrderTerm> order;
 
     bool started = false;
+    bool primed = false;  // started before the first next()
     qint64 fileCount = 0;
     qint64 count = 0;  // fileCount + the records appended by the transaction under way
     std::unique_ptr<detail::BlockReader> reader;
@@ -368,6 +379,8 @@ bool RecordCursor::start()
     std::vector<qint64> rows, offsets;
     std::vector<detail::SortKey> keys;
     const qint64 total = d->useCandidates ? qint64(d->candidates.size()) : d->count;
+    // Grown by doubling, the arena would be copied and its fresh pages touched twice.
+    d->arena.reserve(size_t(qMin<qint64>(total, qint64(kArenaLimit) / recLen) * recLen));
     for (qint64 k = 0; k < total; ++k) {
         const qint64 i = d->useCandidates ? d->candidates[size_t(k)] : k;
         const unsigned char *rec = d->useCandidates
@@ -401,12 +414,25 @@ bool RecordCursor::start()
     return true;
 }
 
+qint64 RecordCursor::rowsAtMost()
+{
+    if (!d->started) {
+        start();
+        d->position = 0;
+        d->row = 0;
+        d->primed = true;
+    }
+    return d->matchesNothing ? 0 : d->useCandidates ? qint64(d->candidates.size()) : d->count;
+}
+
 bool RecordCursor::next()
 {
     if (!d->started) {
         start();
         d->position = 0;
         d->row = 0;
+    } else if (d->primed) {
+        d->primed = false;  // started by rowsAtMost(): stay on the first row
     } else if (d->useCandidates) {
         ++d->position;
     } else {

@@ -54,6 +54,9 @@ public:
     QDate date(const unsigned char *record, int column) const;
     /// Text columns decoded from the table's code page; other columns as SQL shows them.
     QString text(const unsigned char *record, int column) const;
+    /// text() into `buffer`, whose memory is reused: a scan converts its texts without an
+    /// allocation per value. The view is valid until `buffer` changes.
+    QStringView text(const unsigned char *record, int column, QString &buffer) const;
     /// The value as Query::value() gives it for the same column.
     QVariant value(const unsigned char *record, int column) const;
 
@@ -87,6 +90,9 @@ public:
 
     /// Steps to the next row (the first call reads the matching rows); false at the end.
     bool next();
+    /// The most rows the cursor gives in all, known before they are stepped through (for a
+    /// caller that keeps them). Starts the reading: no condition can be added after it.
+    qint64 rowsAtMost();
     /// The row's record number (SQL's rowid).
     qint64 rowid() const { return rowid_; }
     /// The row's record bytes (valid until the next call of next()).
@@ -98,6 +104,7 @@ public:
     qint64 dayNumber(int column) const { return layout_.dayNumber(record_, column); }
     QDate date(int column) const { return layout_.date(record_, column); }
     QString text(int column) const { return layout_.text(record_, column); }
+    QStringView text(int column, QString &buffer) const { return layout_.text(record_, column, buffer); }
     QVariant value(int column) const { return layout_.value(record_, column); }
 
 private:

@@ -44,6 +44,7 @@ int compareWithSql(Database &db, Query &q, RecordCursor &cursor, const QString &
 {
     int rows = 0;
     const int columns = cursor.layout().columnCount();
+    QString buffer;  // reused across every cell
     EXPECT_EQ(q.columnCount(), columns + 1) << what.toStdString();
     while (true) {
         const bool sqlRow = q.next();
@@ -58,6 +59,7 @@ int compareWithSql(Database &db, Query &q, RecordCursor &cursor, const QString &
             EXPECT_TRUE(sameValue(sql, mine)) << where << ": SQL " << describe(sql) << ", cursor " << describe(mine);
             EXPECT_EQ(q.isNull(c + 1), cursor.isNull(c)) << where;
             EXPECT_EQ(q.text(c + 1), cursor.text(c)) << where;
+            EXPECT_EQ(q.text(c + 1), cursor.text(c, buffer).toString()) << where;
             EXPECT_EQ(q.date(c + 1), cursor.date(c)) << where;
             EXPECT_EQ(q.date(c + 1).isValid() ? q.date(c + 1).toJulianDay() : 0, cursor.dayNumber(c)) << where;
             if (sql.typeId() == QMetaType::LongLong || sql.typeId() == QMetaType::Double) {
