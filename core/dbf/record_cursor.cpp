@@ -91,17 +91,19 @@ Currency RecordLayout::currency(const unsigned char *record, int column) const
     if (!record || column < 0 || column >= columnCount())
         return {};
     const detail::Field &f = header_->fields[columns_[size_t(column)]];
+    if ((f.type == 'N' || f.type == 'F') && f.nullBit < 0) {
+        // The digits themselves: exact, no double on the way, and no second parse. What is
+        // not plain digits ("99,5", "1e3") takes the way SQL reads it below.
+        const unsigned char *p = record + f.offset;
+        const int n = detail::trimmedWidth(p, f.width);
+        if (auto c = Currency::parse(reinterpret_cast<const char *>(p), size_t(n)))
+            return *c;
+    }
     const FieldValue v = detail::decodeField(*header_, f, record);
     switch (v.kind) {
     case FieldValue::Integer:
         return Currency::fromLei(v.i);
     case FieldValue::Real:
-        if (f.type == 'N' || f.type == 'F') {
-            // The digits themselves: exact, and no double on the way.
-            const unsigned char *p = record + f.offset;
-            if (auto c = Currency::parse(reinterpret_cast<const char *>(p), size_t(detail::trimmedWidth(p, f.width))))
-                return *c;
-        }
         return currencyOfDouble(v.d);
     case FieldValue::Text:
         return Currency::parse(text(record, column)).value_or(Currency());
@@ -158,6 +160,14 @@ QString RecordLayout::text(const unsigned char *record, int column) const
 
 QStringView RecordLayout::text(const unsigned char *record, int column, QString &buffer) const
 {
+    if (record && column >= 0 && column < columnCount()) {
+        const detail::Field &f = header_->fields[columns_[size_t(column)]];
+        if (f.type == 'C' && f.nullBit < 0) {
+            const unsigned char *p = record + f.offset;
+            header_->codePage->decodeInto(p, size_t(detail::trimmedWidth(p, f.width)), buffer);
+            return buffer;
+        }
+    }
     FieldValue v;
     if (decode(record, column, &v) && v.kind == FieldValue::Text)
         header_->codePage->decodeInto(v.bytes, size_t(v.size), buffer);
