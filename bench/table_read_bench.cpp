@@ -7,6 +7,7 @@
 //   cursor-all     every field of every record through the record cursor, typed
 //   month-sql      the work month's list as it was read before: SQL into a model of variants
 //   month-list     the work month's list as the list window reads it now: the record cursor
+//   deleted-count  what the weekly pack now reads to decide whether a table needs rewriting
 // Prints per command the median wall and CPU seconds and peak memory, and the ratios.
 // Run by hand: build/bench/table_read_bench [rounds] [dbfread-rounds]
 // (default 5 and 3; dbfread takes some 20 s a round). One mode alone: table_read_bench <mode>.
@@ -168,6 +169,7 @@ int main(int argc, char **argv)
     if (mode == "cursor-all") return cursorAll(path);
     if (mode == "month-sql") return monthSql(path);
     if (mode == "month-list") return monthList(path);
+    if (mode == "deleted-count") return deletedRecordCount(path, nullptr) == 0 ? 0 : 3;
 
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
     const int dbfreadRounds = argc > 2 ? std::max(0, atoi(argv[2])) : 3;
@@ -180,6 +182,7 @@ int main(int argc, char **argv)
         {"cursor-all", {self, "cursor-all"}},
         {"month-sql", {self, "month-sql"}},
         {"month-list", {self, "month-list"}},
+        {"deleted-count", {self, "deleted-count"}},
     };
     std::map<std::string, std::vector<Run>> runs;
     runProcess({"/bin/sh", "-c", "exec cat \"$0\" >/dev/null", file});  // the file into the page cache
@@ -194,7 +197,7 @@ int main(int argc, char **argv)
         }
     }
     std::map<std::string, double> wall, cpu;
-    printf("%-11s %6s %10s %10s %10s   (medians of %d rounds; file %.0f MB)\n", "command", "runs", "wall s", "cpu s",
+    printf("%-13s %6s %10s %10s %10s   (medians of %d rounds; file %.0f MB)\n", "command", "runs", "wall s", "cpu s",
            "peak MB", rounds, double(QFileInfo(path).size()) / 1048576.0);
     for (const auto &[name, argv] : commands) {
         std::vector<double> w, c, p;
@@ -202,7 +205,7 @@ int main(int argc, char **argv)
             w.push_back(run.wall), c.push_back(run.cpu), p.push_back(run.peakMB);
         wall[name] = median(w);
         cpu[name] = median(c);
-        printf("%-11s %6zu %10.3f %10.3f %10.1f\n", name.c_str(), w.size(), wall[name], cpu[name], median(p));
+        printf("%-13s %6zu %10.3f %10.3f %10.1f\n", name.c_str(), w.size(), wall[name], cpu[name], median(p));
     }
     auto ratio = [&](const char *a, const char *b) {
         printf("%-24s wall %7.2fx   cpu %7.2fx\n", (std::string(a) + " / " + b).c_str(), wall[a] > 0 ? wall[b] / wall[a] : 0,
@@ -215,5 +218,6 @@ int main(int argc, char **argv)
     ratio("month-list", "month-sql");
     ratio("month-list", "cat");
     ratio("cursor-all", "cat");
+    ratio("deleted-count", "cat");
     return 0;
 }
