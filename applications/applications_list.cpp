@@ -4,6 +4,7 @@
 #include "applications/numbering_dialog.h"
 #include "core/dialogs/message_dialog.h"
 #include "core/dialogs/problem_balloon.h"
+#include "core/dbf/record_cursor.h"
 #include "core/query_model.h"
 #include "core/session.h"
 #include "core/text/formats.h"
@@ -227,11 +228,7 @@ void TCereriF::ShowList()
 
 void TCereriF::reopen(std::optional<qint64> keep)
 {
-    dbf::Database &db = session_.store().db();
-    QVariantList params;
-    const QString sql = applicationsListQuery(db, session_.workMonthKey(), ui->Edit1->text(), sortField_, &params);
-    dbf::Query query(db, sql, params);
-    model_->load(query);
+    loadApplicationsList(*model_, session_.store().db(), session_.workMonthKey(), ui->Edit1->text(), sortField_);
     int row = keep ? model_->findRow(QStringLiteral("NRCRT"), QVariant::fromValue<qint64>(*keep)) : -1;
     if (row < 0 && model_->rowCount() > 0)
         row = 0;

@@ -1,5 +1,6 @@
 #include "applications/applications_query.h"
 
+#include "core/dbf/record_cursor.h"
 #include "core/dbf/sql_database.h"
 #include "core/text/month_key.h"
 
@@ -21,6 +22,17 @@ void monthTextFunction(sqlite3_context *context, int, sqlite3_value **argv)
     }
     const QByteArray text = MonthText(int(sqlite3_value_int64(argv[0]))).toUtf8();
     sqlite3_result_text(context, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+}
+
+// LUNADEC as "MM.YYYY" for the list read by the record cursor.
+QVariant monthTextOf(const QVariant &lunadec)
+{
+    return lunadec.isNull() || lunadec.toLongLong() <= 0 ? QString(QLatin1String("")) : MonthText(int(lunadec.toLongLong()));
+}
+
+bool onlyDigits(const QString &text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
 }
 
 }  // namespace
@@ -114,14 +126,26 @@ QString applicationsListQuery(dbf::Database &db, int monthKey, const QString &se
     if (!search.isEmpty()) {
         // A plain comparison of the beginning, of the CNP when only digits are typed and of the
         // name otherwise: no character of the typed text is a wildcard.
-        const bool digits = std::all_of(search.cbegin(), search.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; });
-        sql += digits ? QStringLiteral(" AND substr(CNP,1,length(?))=?") : QStringLiteral(" AND substr(SUBSEMN,1,length(?))=?");
+        sql += onlyDigits(search) ? QStringLiteral(" AND substr(CNP,1,length(?))=?") : QStringLiteral(" AND substr(SUBSEMN,1,length(?))=?");
         *params << search << search;
     }
     // Only the list's own field names ever reach the statement text.
     const QString order = isApplicationsListField(orderField) ? orderField : QString::fromLatin1(kApplicationsListDefaultOrder);
     sql += QStringLiteral(" ORDER BY ") + order + QStringLiteral(", NRCRT");
     return sql;
+}
+
+void loadApplicationsList(QueryTableModel &model, dbf::Database &db, int monthKey, const QString &search,
+                          const QString &orderField)
+{
+    // A plain filter and order over one table: read by the record cursor, not through SQL.
+    dbf::RecordCursor cursor(db, QStringLiteral("Cereri"));
+    cursor.whereEquals(QStringLiteral("LUNACRT"), monthKey);
+    if (!search.isEmpty())  // no character of it is a wildcard
+        cursor.whereStartsWith(onlyDigits(search) ? QStringLiteral("CNP") : QStringLiteral("SUBSEMN"), search);
+    cursor.orderBy(isApplicationsListField(orderField) ? orderField : QString::fromLatin1(kApplicationsListDefaultOrder));
+    cursor.orderBy(QStringLiteral("NRCRT"));
+    model.load(cursor, {{QStringLiteral("LUNADECLS"), QStringLiteral("LUNADEC"), monthTextOf}});
 }
 
 }  // namespace vatrix

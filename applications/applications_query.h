@@ -41,4 +41,9 @@ bool isApplicationsListField(const QString &field);
 QString applicationsListQuery(dbf::Database &db, int monthKey, const QString &search, const QString &orderField,
                               QVariantList *params);
 
+/// Loads into `model` the applications that the statement above selects, in the same order,
+/// through the record cursor (the list window and vatrix-cli read the list this way).
+void loadApplicationsList(QueryTableModel &model, dbf::Database &db, int monthKey, const QString &search,
+                          const QString &orderField);
+
 }  // namespace vatrix

@@ -95,11 +95,7 @@ int runList(const QStringList &arguments)
 
     QueryTableModel model(applicationsListColumns());
     try {
-        QVariantList params;
-        dbf::Database &db = session->store().db();
-        const QString sql = applicationsListQuery(db, MonthKey(month), QString(), order, &params);
-        dbf::Query query(db, sql, params);
-        model.load(query);
+        loadApplicationsList(model, session->store().db(), MonthKey(month), QString(), order);
     } catch (const std::exception &e) {
         return run.fail(QStringLiteral("Lista cererilor"), QString::fromUtf8(e.what()));
     }

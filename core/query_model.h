@@ -7,10 +7,16 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+#include <memory>
+#include <vector>
+
 namespace vatrix {
 
 namespace dbf {
 class Query;
+class RecordCursor;
+class RecordLayout;
 }
 
 struct ListColumn {
@@ -22,6 +28,13 @@ struct ListColumn {
     Qt::Alignment alignment = Qt::AlignLeft;   // AlignLeft; Money and Integer default to right
 };
 
+/// A field of the rows computed from another one (a month key shown as "MM.YYYY").
+struct DerivedField {
+    QString name;
+    QString source;
+    std::function<QVariant(const QVariant &)> compute;
+};
+
 class QueryTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -29,6 +42,9 @@ public:
 
     /// Replaces the rows with those of the query (stepped from its current position to the end).
     void load(dbf::Query &query);
+    /// Replaces the rows with those of the cursor (stepped to the end). The rows keep their
+    /// records; a cell is decoded when it is shown or asked for.
+    void load(dbf::RecordCursor &cursor, const QList<DerivedField> &derived = {});
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -45,10 +61,21 @@ public:
     const QList<ListColumn> &columns() const { return columns_; }
 
 private:
+    QVariant fieldValue(int row, int field) const;
+    void resetRows();
+
     QList<ListColumn> columns_;
     QStringList fieldNames_;           // every field of the query, upper case
     QList<int> columnField_;           // index into a row for each shown column
-    QList<QVariantList> rows_;
+    QList<QVariantList> rows_;          // rows of a query
+
+    // Rows of a cursor: their records one after another, decoded through the layout.
+    std::shared_ptr<const dbf::RecordLayout> layout_;
+    std::vector<unsigned char> records_;
+    int recordLength_ = 0;
+    int recordRows_ = 0;
+    QList<DerivedField> derived_;       // after the layout's columns in fieldNames_
+    QList<int> derivedSource_;
 };
 
 }  // namespace vatrix

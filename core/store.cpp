@@ -327,8 +327,11 @@ void Store::WeeklyPack(QDate today, const std::function<void()> &progress)
     bool allPacked = true;
     for (const QString &table : tableNames()) {
         if (due) {
+            // A table without deleted records is left as it is: rewriting and syncing it would
+            // only cost time. When they cannot be counted the pack says why.
             QString error;
-            if (!PackTable(table, &error))
+            const std::optional<qint64> deleted = dbf::deletedRecordCount(tablePath(table), nullptr);
+            if ((!deleted || *deleted > 0) && !PackTable(table, &error))
                 allPacked = false;  // another PC has it open; the next start tries again
         }
         if (progress)

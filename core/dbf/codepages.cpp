@@ -15,6 +15,13 @@ public:
         page_.appendUtf8(bytes, size, out);
     }
     QString decode(QByteArrayView bytes) const override { return page_.decode(bytes); }
+    void decodeInto(const unsigned char *bytes, size_t size, QString &out) const override
+    {
+        out.resize(qsizetype(size));
+        QChar *dst = out.data();
+        for (size_t i = 0; i < size; ++i)
+            dst[i] = QChar(page_.toUnicode(bytes[i]));
+    }
     QByteArray encode(QStringView text) const override { return page_.encode(text); }
 
 private:

@@ -18,6 +18,11 @@ public:
     /// Appends the UTF-8 form of `bytes` to `out` (what SQLite receives).
     virtual void appendUtf8(const unsigned char *bytes, size_t size, std::string &out) const = 0;
     virtual QString decode(QByteArrayView bytes) const = 0;
+    /// Decodes into `out`, reusing its memory (a scan that converts many values).
+    virtual void decodeInto(const unsigned char *bytes, size_t size, QString &out) const
+    {
+        out = decode(QByteArrayView(bytes, qsizetype(size)));
+    }
     /// Encodes the text; characters the code page lacks become '?'.
     virtual QByteArray encode(QStringView text) const = 0;
 };

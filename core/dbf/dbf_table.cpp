@@ -174,7 +174,14 @@ std::optional<QList<FieldSpec>> readFields(const QString &path, QString *error)
     return out;
 }
 
-std::optional<qint64> recordCount(const QString &path, QString *error)
+// The file opened for reading and its header, read under the short shared lock that keeps
+// a writer's statement whole.
+struct ReadableTable {
+    std::unique_ptr<OsFile> file;
+    Header header;
+};
+
+std::optional<ReadableTable> openForReading(const QString &path, QString *error)
 {
     QString openError;
     auto file = OsFile::open(path, OsFile::Mode::ReadOnly, &openError);
@@ -184,11 +191,42 @@ std::optional<qint64> recordCount(const QString &path, QString *error)
     }
     if (!waitForLock(*file, kWriteLockOffset, 1, OsFile::Lock::Shared, path, error))
         return std::nullopt;
-    const auto header = readHeader(*file, path, error);
+    auto header = readHeader(*file, path, error);
     file->unlock(kWriteLockOffset, 1);
     if (!header)
         return std::nullopt;
-    return header->recordCount;
+    return ReadableTable{std::move(file), std::move(*header)};
+}
+
+std::optional<qint64> recordCount(const QString &path, QString *error)
+{
+    const auto table = openForReading(path, error);
+    return table ? std::optional<qint64>(table->header.recordCount) : std::nullopt;
+}
+
+std::optional<qint64> deletedRecordCount(const QString &path, QString *error)
+{
+    auto table = openForReading(path, error);
+    if (!table)
+        return std::nullopt;
+    OsFile *file = table->file.get();
+    const Header *header = &table->header;
+    // Only the flag byte of each record matters, but records are read a block at a time: a
+    // read per record would cost more than the bytes.
+    const qint64 recLen = header->recordLength;
+    const qint64 perBlock = qMax<qint64>(1, (256 * 1024) / recLen);
+    std::vector<unsigned char> block(size_t(perBlock * recLen));
+    qint64 deleted = 0;
+    for (qint64 first = 0; first < header->recordCount; first += perBlock) {
+        const qint64 n = qMin(perBlock, header->recordCount - first);
+        if (file->readAt(header->headerLength + first * recLen, block.data(), n * recLen) != n * recLen) {
+            setError(error, fileError(path, QStringLiteral("inregistrarea %1 nu poate fi citita").arg(first + 1)));
+            return std::nullopt;
+        }
+        for (qint64 k = 0; k < n; ++k)
+            deleted += block[size_t(k * recLen)] == kDeletedFlag;
+    }
+    return deleted;
 }
 
 std::optional<TableShape> readTableShape(const QString &path, QString *error)

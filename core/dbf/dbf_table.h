@@ -87,6 +87,9 @@ private:
     std::unique_ptr<detail::OsFile> file_;
 };
 
+/// Number of records marked deleted (what a pack would remove).
+std::optional<qint64> deletedRecordCount(const QString &path, QString *error);
+
 /// Adds the fields `add` (blank in every record) and removes the fields named in `drop`,
 /// keeping every record and the values of the other fields. Needs the table free of other
 /// users; the file is rewritten under a temporary name and then put in place.

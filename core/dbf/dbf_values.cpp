@@ -48,20 +48,6 @@ double dbase7Double(const unsigned char *p)
     return d;
 }
 
-void resultDateTime(sqlite3_context *ctx, qint64 julianDay, qint64 msOfDay)
-{
-    const QDate date = QDate::fromJulianDay(julianDay);
-    if (julianDay <= 0 || !date.isValid() || msOfDay < 0 || msOfDay >= 86400000) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    const qint64 s = msOfDay / 1000;
-    char buf[32];
-    const int n = snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", date.year(), date.month(), date.day(),
-                           int(s / 3600), int(s / 60 % 60), int(s % 60));
-    sqlite3_result_text(ctx, buf, n, SQLITE_TRANSIENT);
-}
-
 QString fieldLabel(const Field &field)
 {
     return field.decimals > 0 ? QStringLiteral("%1 (%2 %3,%4)").arg(field.name, QString(QChar(field.type))).arg(field.width).arg(field.decimals)
@@ -274,119 +260,156 @@ QByteArray dateBytesOf(QStringView text)
     return QByteArray(buf, 8);
 }
 
-void resultField(sqlite3_context *ctx, const Header &header, const Field &field, const unsigned char *record,
-                 std::string &scratch)
+FieldValue decodeField(const Header &header, const Field &field, const unsigned char *record)
 {
+    FieldValue v;
     const unsigned char *p = record + field.offset;
     const int w = field.width;
     if (field.nullBit >= 0 && header.nullFlagsField >= 0) {
         const Field &flags = header.fields[header.nullFlagsField];
-        if (record[flags.offset + field.nullBit / 8] & (1 << (field.nullBit % 8))) {
-            sqlite3_result_null(ctx);
-            return;
-        }
+        if (record[flags.offset + field.nullBit / 8] & (1 << (field.nullBit % 8)))
+            return v;
     }
+    auto dateTime = [&](qint64 julianDay, qint64 msOfDay) {
+        const QDate date = QDate::fromJulianDay(julianDay);
+        if (julianDay <= 0 || !date.isValid() || msOfDay < 0 || msOfDay >= 86400000)
+            return;
+        v.kind = FieldValue::DateTime;
+        v.i = julianDay;
+        v.ms = msOfDay;
+    };
     switch (field.type) {
     case 'C':
-    case 'V': {
-        const int n = trimmedWidth(p, w);
-        if (n == 0) {
-            sqlite3_result_text(ctx, "", 0, SQLITE_STATIC);
-            return;
-        }
-        bool ascii = true;
-        for (int i = 0; i < n && ascii; ++i)
-            ascii = p[i] < 0x80;
-        if (ascii) {
-            sqlite3_result_text(ctx, reinterpret_cast<const char *>(p), n, SQLITE_TRANSIENT);
-        } else {
-            scratch.clear();
-            header.codePage->appendUtf8(p, size_t(n), scratch);
-            sqlite3_result_text(ctx, scratch.data(), int(scratch.size()), SQLITE_TRANSIENT);
-        }
-        return;
-    }
+    case 'V':
+        v.kind = FieldValue::Text;
+        v.bytes = p;
+        v.size = trimmedWidth(p, w);
+        return v;
     case 'N':
     case 'F': {
         const Number n = parseNumber(p, w, field.decimals);
-        if (n.kind == Number::Null)
-            sqlite3_result_null(ctx);
-        else if (n.kind == Number::Integer && field.decimals == 0)
-            sqlite3_result_int64(ctx, n.i);
-        else
-            sqlite3_result_double(ctx, n.kind == Number::Integer ? double(n.i) : n.d);
-        return;
-    }
-    case 'D': {
-        if (w != 8) {
-            sqlite3_result_null(ctx);
-            return;
+        if (n.kind == Number::Integer && field.decimals == 0) {
+            v.kind = FieldValue::Integer;
+            v.i = n.i;
+        } else if (n.kind != Number::Null) {
+            v.kind = FieldValue::Real;
+            v.d = n.kind == Number::Integer ? double(n.i) : n.d;
         }
+        return v;
+    }
+    case 'D':
+        if (w != 8 || memcmp(p, "00000000", 8) == 0)
+            return v;
         for (int i = 0; i < 8; ++i) {
-            if (!isDigit(p[i])) {
-                sqlite3_result_null(ctx);
-                return;
-            }
+            if (!isDigit(p[i]))
+                return v;
         }
-        if (memcmp(p, "00000000", 8) == 0) {
-            sqlite3_result_null(ctx);
-            return;
-        }
-        const char buf[10] = {char(p[0]), char(p[1]), char(p[2]), char(p[3]), '-', char(p[4]), char(p[5]), '-', char(p[6]), char(p[7])};
-        sqlite3_result_text(ctx, buf, 10, SQLITE_TRANSIENT);
-        return;
-    }
+        v.kind = FieldValue::Date;
+        v.bytes = p;
+        v.size = 8;
+        return v;
     case 'L':
         switch (p[0]) {
-        case 'T': case 't': case 'Y': case 'y': sqlite3_result_int(ctx, 1); return;
-        case 'F': case 'f': case 'N': case 'n': sqlite3_result_int(ctx, 0); return;
-        default: sqlite3_result_null(ctx); return;
+        case 'T': case 't': case 'Y': case 'y': v.kind = FieldValue::Integer; v.i = 1; return v;
+        case 'F': case 'f': case 'N': case 'n': v.kind = FieldValue::Integer; v.i = 0; return v;
+        default: return v;
         }
     case 'I':
     case '+':
         if (w != 4)
             break;
-        if (header.flavor == Flavor::DBase7)
-            sqlite3_result_int64(ctx, qint64(qint32(be32(p) ^ 0x80000000u)));
-        else
-            sqlite3_result_int64(ctx, le32s(p));
-        return;
+        v.kind = FieldValue::Integer;
+        v.i = header.flavor == Flavor::DBase7 ? qint64(qint32(be32(p) ^ 0x80000000u)) : qint64(le32s(p));
+        return v;
     case 'O':
         if (w != 8)
             break;
-        sqlite3_result_double(ctx, dbase7Double(p));
-        return;
+        v.kind = FieldValue::Real;
+        v.d = dbase7Double(p);
+        return v;
     case 'B':
         if (header.flavor != Flavor::FoxPro || w != 8)
             break;  // dBase: a binary memo
-        sqlite3_result_double(ctx, leDouble(p));
-        return;
+        v.kind = FieldValue::Real;
+        v.d = leDouble(p);
+        return v;
     case 'Y':
         if (w != 8)
             break;
-        sqlite3_result_double(ctx, double(le64s(p)) / 10000.0);
-        return;
+        v.kind = FieldValue::Real;
+        v.d = double(le64s(p)) / 10000.0;
+        return v;
     case 'T':
-        if (w != 8)
-            break;
-        resultDateTime(ctx, le32s(p), le32s(p + 4));
-        return;
+        if (w == 8)
+            dateTime(le32s(p), le32s(p + 4));
+        return v;
     case '@': {
         if (w != 8)
             break;
         const double ms = dbase7Double(p);
-        if (!(ms > 0) || !std::isfinite(ms) || ms > 1e15) {
-            sqlite3_result_null(ctx);
-            return;
+        if (ms > 0 && std::isfinite(ms) && ms <= 1e15) {
+            const qint64 total = qint64(ms);
+            dateTime(total / 86400000, total % 86400000);
         }
-        const qint64 total = qint64(ms);
-        resultDateTime(ctx, total / 86400000, total % 86400000);
-        return;
+        return v;
     }
     default:
         break;
     }
-    sqlite3_result_null(ctx);  // memo, general, picture and types this engine does not read
+    return v;  // memo, general, picture and types this engine does not read
+}
+
+int dateTimeText(qint64 julianDay, qint64 msOfDay, char *buf)
+{
+    const QDate date = QDate::fromJulianDay(julianDay);
+    const qint64 s = msOfDay / 1000;
+    return snprintf(buf, 32, "%04d-%02d-%02d %02d:%02d:%02d", date.year(), date.month(), date.day(), int(s / 3600),
+                    int(s / 60 % 60), int(s % 60));
+}
+
+void resultField(sqlite3_context *ctx, const Header &header, const Field &field, const unsigned char *record,
+                 std::string &scratch)
+{
+    const FieldValue v = decodeField(header, field, record);
+    switch (v.kind) {
+    case FieldValue::Null:
+        sqlite3_result_null(ctx);
+        return;
+    case FieldValue::Integer:
+        sqlite3_result_int64(ctx, v.i);
+        return;
+    case FieldValue::Real:
+        sqlite3_result_double(ctx, v.d);
+        return;
+    case FieldValue::Text: {
+        if (v.size == 0) {
+            sqlite3_result_text(ctx, "", 0, SQLITE_STATIC);
+            return;
+        }
+        bool ascii = true;
+        for (int i = 0; i < v.size && ascii; ++i)
+            ascii = v.bytes[i] < 0x80;
+        if (ascii) {
+            sqlite3_result_text(ctx, reinterpret_cast<const char *>(v.bytes), v.size, SQLITE_TRANSIENT);
+        } else {
+            scratch.clear();
+            header.codePage->appendUtf8(v.bytes, size_t(v.size), scratch);
+            sqlite3_result_text(ctx, scratch.data(), int(scratch.size()), SQLITE_TRANSIENT);
+        }
+        return;
+    }
+    case FieldValue::Date: {
+        const unsigned char *p = v.bytes;
+        const char buf[10] = {char(p[0]), char(p[1]), char(p[2]), char(p[3]), '-', char(p[4]), char(p[5]), '-', char(p[6]), char(p[7])};
+        sqlite3_result_text(ctx, buf, 10, SQLITE_TRANSIENT);
+        return;
+    }
+    case FieldValue::DateTime: {
+        char buf[32];
+        sqlite3_result_text(ctx, buf, dateTimeText(v.i, v.ms, buf), SQLITE_TRANSIENT);
+        return;
+    }
+    }
 }
 
 bool encodeField(const Header &header, const Field &field, sqlite3_value *value, unsigned char *record, QString *error)

@@ -28,6 +28,21 @@ Number numberOfValue(sqlite3_value *value);
 /// Text field bytes without the trailing blanks (and NULs).
 int trimmedWidth(const unsigned char *bytes, int width);
 
+/// One field's value decoded without copies: a text points into the record.
+struct FieldValue {
+    enum Kind { Null, Integer, Real, Text, Date, DateTime } kind = Null;
+    qint64 i = 0;                          // Integer; DateTime: the Julian day
+    qint64 ms = 0;                         // DateTime: milliseconds of the day
+    double d = 0;                          // Real
+    const unsigned char *bytes = nullptr;  // Text: the table's code page, trailing blanks cut; Date: "YYYYMMDD"
+    int size = 0;
+};
+
+/// The value of one field of `record`, as SQL sees it (see sql_database.h).
+FieldValue decodeField(const Header &header, const Field &field, const unsigned char *record);
+/// "YYYY-MM-DD HH:MM:SS" of a DateTime value into `buf` (32 bytes); returns its length.
+int dateTimeText(qint64 julianDay, qint64 msOfDay, char *buf);
+
 /// Sets the SQLite result of one field of `record`. `scratch` is reused between calls.
 void resultField(sqlite3_context *ctx, const Header &header, const Field &field, const unsigned char *record,
                  std::string &scratch);

@@ -2,6 +2,7 @@
 
 #include "core/dbf/codepages.h"
 #include "core/dbf/dbf_values.h"
+#include "core/dbf/record_access.h"
 #include "core/dbf/table_file.h"
 
 #include <sqlite3.h>
@@ -21,110 +22,11 @@ struct VTab {
     std::shared_ptr<TableFile> table;
 };
 
-// One constraint evaluated on the raw field bytes before any SQLite value is built. SQLite
-// checks every constraint again (omit stays 0), so a filter may let through rows that do not
-// match, but must never drop one that does.
-struct Filter {
-    enum Kind { Text, Number, Date } kind = Text;
-    int op = SQLITE_INDEX_CONSTRAINT_EQ;
-    const Field *field = nullptr;
-    QByteArray key;           // Text: encoded bytes; Date: "YYYYMMDD"
-    detail::Number number;
-};
-
 int setError(sqlite3_vtab *vtab, const QString &message)
 {
     sqlite3_free(vtab->zErrMsg);
     vtab->zErrMsg = sqlite3_mprintf("%s", message.toUtf8().constData());
     return SQLITE_ERROR;
-}
-
-bool compareResult(int op, int cmp)
-{
-    switch (op) {
-    case SQLITE_INDEX_CONSTRAINT_EQ: return cmp == 0;
-    case SQLITE_INDEX_CONSTRAINT_GT: return cmp > 0;
-    case SQLITE_INDEX_CONSTRAINT_GE: return cmp >= 0;
-    case SQLITE_INDEX_CONSTRAINT_LT: return cmp < 0;
-    case SQLITE_INDEX_CONSTRAINT_LE: return cmp <= 0;
-    default: return true;
-    }
-}
-
-bool isDateDigits(const unsigned char *p)
-{
-    for (int i = 0; i < 8; ++i) {
-        if (p[i] < '0' || p[i] > '9')
-            return false;
-    }
-    return memcmp(p, "00000000", 8) != 0;
-}
-
-bool matchesField(const Filter &f, const unsigned char *p)
-{
-    const int w = f.field->width;
-    switch (f.kind) {
-    case Filter::Text: {
-        const int n = int(f.key.size());
-        if (memcmp(p, f.key.constData(), size_t(n)) != 0)
-            return false;
-        for (int i = n; i < w; ++i) {
-            if (p[i] != ' ' && p[i] != 0)
-                return false;
-        }
-        return true;
-    }
-    case Filter::Number: {
-        const detail::Number v = parseNumber(p, w, f.field->decimals);
-        return v.kind != detail::Number::Null && compareResult(f.op, compareNumbers(v, f.number));
-    }
-    case Filter::Date:
-        return isDateDigits(p) && compareResult(f.op, memcmp(p, f.key.constData(), 8));
-    }
-    return true;
-}
-
-bool matches(const Filter &f, const unsigned char *record) { return matchesField(f, record + f.field->offset); }
-
-// The value a row's field is indexed under when a cursor serves many equality lookups
-// (the inner table of a join): equal keys for every pair of field contents SQLite finds equal.
-std::string indexKey(const Filter &f, const unsigned char *record)
-{
-    const unsigned char *p = record + f.field->offset;
-    switch (f.kind) {
-    case Filter::Text:
-        return std::string(reinterpret_cast<const char *>(p), size_t(trimmedWidth(p, f.field->width)));
-    case Filter::Number: {
-        const detail::Number v = parseNumber(p, f.field->width, f.field->decimals);
-        if (v.kind == detail::Number::Null)
-            return "n";
-        if (v.kind == detail::Number::Integer)
-            return "i" + std::to_string(v.i);
-        if (v.d == double(qint64(v.d)) && std::abs(v.d) < 9e15)
-            return "i" + std::to_string(qint64(v.d));
-        return "d" + std::to_string(v.d) + std::string(reinterpret_cast<const char *>(&v.d), 8);
-    }
-    case Filter::Date:
-        return isDateDigits(p) ? std::string(reinterpret_cast<const char *>(p), 8) : std::string("n");
-    }
-    return {};
-}
-
-std::string filterKey(const Filter &f)
-{
-    switch (f.kind) {
-    case Filter::Text:
-        return f.key.toStdString();
-    case Filter::Number:
-        if (f.number.kind == detail::Number::Integer)
-            return "i" + std::to_string(f.number.i);
-        if (f.number.d == double(qint64(f.number.d)) && std::abs(f.number.d) < 9e15)
-            return "i" + std::to_string(qint64(f.number.d));
-        return "d" + std::to_string(f.number.d) + std::string(reinterpret_cast<const char *>(&f.number.d), 8);
-    case Filter::Date:
-        return f.key.toStdString();
-    }
-    return {};
 }
 
 struct Cursor {
@@ -137,10 +39,7 @@ struct Cursor {
     const unsigned char *record = nullptr;
     bool eof = true;
 
-    // Block of records read with one system call.
-    std::vector<unsigned char> block;
-    qint64 blockFirst = 0;
-    qint64 blockCount = 0;
+    std::unique_ptr<BlockReader> reader;
 
     std::vector<Filter> filters;
 
@@ -156,10 +55,6 @@ struct Cursor {
 
     // ORDER BY done here: the matching rows sorted, their records kept in `arena` while it
     // stays small (beyond that they are read again by record number).
-    struct OrderTerm {
-        const Field *field;
-        bool descending;
-    };
     std::vector<OrderTerm> order;
     bool distinctOnly = false;  // DISTINCT over the order terms: one row per value is enough
     std::vector<qint64> sortedRows;
@@ -172,71 +67,13 @@ struct Cursor {
 
 constexpr size_t kArenaLimit = 32u << 20;
 
-// One ORDER BY key of one row, compared as SQLite compares the column's values (BINARY
-// collation on the UTF-8 text, numbers by value, NULL first).
-struct SortKey {
-    bool null = false;
-    std::string text;
-    detail::Number number;
-};
-
-SortKey sortKeyOf(const Header &h, const Field &f, const unsigned char *record)
-{
-    SortKey k;
-    const unsigned char *p = record + f.offset;
-    switch (f.type) {
-    case 'C':
-        h.codePage->appendUtf8(p, size_t(trimmedWidth(p, f.width)), k.text);
-        break;
-    case 'D':
-        if (f.width == 8 && isDateDigits(p))
-            k.text.assign(reinterpret_cast<const char *>(p), 8);
-        else
-            k.null = true;
-        break;
-    default:
-        k.number = parseNumber(p, f.width, f.decimals);
-        k.null = k.number.kind == detail::Number::Null;
-        break;
-    }
-    return k;
-}
-
-int compareKeys(const SortKey &a, const SortKey &b, char type)
-{
-    if (a.null || b.null)
-        return int(b.null) - int(a.null);
-    if (type == 'C' || type == 'D')
-        return a.text.compare(b.text);
-    return compareNumbers(a.number, b.number);
-}
-
-// The record `i`. A sequential read takes a block of records starting there; `lastNeeded`
-// (a later record the caller will want) widens a single read up to it.
+// The record `i` (see BlockReader::fetch); a read error is kept in c->error.
 const unsigned char *fetch(Cursor *c, qint64 i, bool sequential, qint64 lastNeeded = -1)
 {
-    TableFile &t = *c->table;
-    if (t.inTransaction() && t.hasPending()) {
-        if (const unsigned char *p = t.pendingRecord(i))
-            return p;
-    }
-    if (i >= c->fileCount)
-        return nullptr;
-    if (i >= c->blockFirst && i < c->blockFirst + c->blockCount)
-        return c->block.data() + (i - c->blockFirst) * t.header().recordLength;
-    const qint64 recLen = t.header().recordLength;
-    const qint64 want = sequential ? qMax<qint64>(1, (256 * 1024) / recLen) : qMax<qint64>(1, lastNeeded - i + 1);
-    const qint64 n = qMin(want, c->fileCount - i);
-    c->block.resize(size_t(n * recLen));
-    const qint64 got = t.file().readAt(t.header().headerLength + i * recLen, c->block.data(), n * recLen);
-    if (got < recLen) {
-        c->blockCount = 0;
-        c->error = fileError(t.path(), QStringLiteral("inregistrarea %1 nu poate fi citita").arg(i + 1));
-        return nullptr;
-    }
-    c->blockFirst = i;
-    c->blockCount = got / recLen;
-    return c->block.data();
+    const unsigned char *rec = c->reader->fetch(i, sequential, lastNeeded);
+    if (!rec && !c->reader->error().isEmpty())
+        c->error = c->reader->error();
+    return rec;
 }
 
 bool rowMatches(Cursor *c, const unsigned char *rec)
@@ -250,16 +87,9 @@ bool rowMatches(Cursor *c, const unsigned char *rec)
     return true;
 }
 
-// The last of the next candidates that one read of at most 256 KiB from the current one covers.
 qint64 spanEnd(const Cursor *c, size_t from)
 {
-    const std::vector<qint64> &rows = *c->candidates;
-    const qint64 first = rows[from];
-    const qint64 limit = first + qMax<qint64>(1, (256 * 1024) / c->table->header().recordLength);
-    qint64 last = first;
-    for (size_t k = from + 1; k < rows.size() && rows[k] > last && rows[k] < limit && k < from + 4096; ++k)
-        last = rows[k];
-    return last;
+    return detail::spanEnd(*c->candidates, from, c->table->header().recordLength);
 }
 
 // Moves to the first visible row at or after the current position.
@@ -462,6 +292,7 @@ int xOpen(sqlite3_vtab *vtab, sqlite3_vtab_cursor **out)
             return setError(vtab, error);
         c->count = c->fileCount;
     }
+    c->reader = std::make_unique<BlockReader>(t, c->fileCount);
     *out = &c.release()->base;
     return SQLITE_OK;
 }
@@ -476,50 +307,32 @@ int xClose(sqlite3_vtab_cursor *cur)
 
 // A filtered scan of the whole table goes through the cached bytes of the filter's field when
 // the file has not changed in place since they were read; only the rows that pass are read.
-// false only on a read error.
+// An equality (the month key, the application of the members) looks its rows up in the key
+// index kept with those bytes. false only on a read error.
 bool useFieldCache(Cursor *c)
 {
-    TableFile &t = *c->table;
-    if (c->filters.empty() || c->row != 0 || c->end != c->count || t.inTransaction())
+    if (c->filters.empty() || c->row != 0 || c->end != c->count)
         return true;
-    TableFile::Stamp stamp;
-    if (!t.readStamp(&stamp) || stamp.count != c->fileCount)
-        return true;  // changed since the cursor opened: plain scan
     const Filter &f = c->filters.front();
-    if (c->fileCount * f.field->width > qint64(64) << 20)
-        return true;  // a wide field of a huge table: not worth the memory
-    const int fieldIndex = int(f.field - t.header().fields.constData());
-    TableFile::FieldCache &cache = t.fieldCache(fieldIndex);
-    const bool unchanged = cache.stamp.size == stamp.size && cache.stamp.modifiedNs == stamp.modifiedNs
-        && cache.stamp.count == stamp.count && cache.stamp.changes == stamp.changes;
-    // Appends by this engine leave the change counter alone and only add records; any other
-    // change (or a writer that does not keep the counter, seen by a new time at the same
-    // count) starts the cache again.
-    const bool onlyAppended = cache.stamp.changes == stamp.changes && stamp.count > cache.stamp.count && cache.rows == cache.stamp.count;
-    if (!unchanged && !onlyAppended) {
-        cache.rows = 0;
-        cache.bytes.clear();
-    }
-    const int w = f.field->width;
-    if (cache.rows < c->fileCount) {
-        cache.bytes.reserve(size_t(c->fileCount) * size_t(w));
-        for (qint64 i = cache.rows; i < c->fileCount; ++i) {
-            const unsigned char *rec = fetch(c, i, true);
-            if (!rec) {
-                cache.rows = 0;
-                cache.bytes.clear();
-                return c->error.isEmpty();
-            }
-            cache.bytes.insert(cache.bytes.end(), rec + f.field->offset, rec + f.field->offset + w);
+    TableFile::FieldCache *cache = currentFieldCache(*c->table, *c->reader, *f.field);
+    if (!cache) {
+        if (!c->reader->error().isEmpty()) {
+            c->error = c->reader->error();
+            return false;
         }
-        cache.rows = c->fileCount;
+        return true;
     }
-    cache.stamp = stamp;
     c->cachedMatches.clear();
-    const unsigned char *p = cache.bytes.data();
-    for (qint64 i = 0; i < cache.rows; ++i, p += w) {
-        if (matchesField(f, p))
-            c->cachedMatches.push_back(i);
+    if (f.op == kOpEq) {
+        const std::vector<quint32> &rows = rowsWithKey(*cache, f);
+        c->cachedMatches.assign(rows.begin(), rows.end());
+    } else {
+        const int w = f.field->width;
+        const unsigned char *p = cache->bytes.data();
+        for (qint64 i = 0; i < cache->rows; ++i, p += w) {
+            if (matchesField(f, p))
+                c->cachedMatches.push_back(i);
+        }
     }
     c->candidates = &c->cachedMatches;
     c->candidatePos = 0;
@@ -530,7 +343,6 @@ bool useFieldCache(Cursor *c)
 bool sortRows(Cursor *c)
 {
     const Header &h = c->table->header();
-    const size_t terms = c->order.size();
     const qint64 recLen = h.recordLength;
     std::vector<qint64> rows, offsets;
     std::vector<SortKey> keys;
@@ -565,17 +377,7 @@ bool sortRows(Cursor *c)
         for (const auto &term : c->order)
             keys.push_back(sortKeyOf(h, *term.field, rec));
     }
-    std::vector<size_t> perm(rows.size());
-    for (size_t k = 0; k < perm.size(); ++k)
-        perm[k] = k;
-    std::stable_sort(perm.begin(), perm.end(), [&](size_t a, size_t b) {
-        for (size_t t = 0; t < terms; ++t) {
-            int cmp = compareKeys(keys[a * terms + t], keys[b * terms + t], c->order[t].field->type);
-            if (cmp != 0)
-                return c->order[t].descending ? cmp > 0 : cmp < 0;
-        }
-        return false;
-    });
+    const std::vector<size_t> perm = sortPermutation(keys, c->order);
     c->sortedRows.resize(perm.size());
     c->sortedOffsets.resize(perm.size());
     for (size_t k = 0; k < perm.size(); ++k) {
@@ -695,12 +497,12 @@ int xFilter(sqlite3_vtab_cursor *cur, int, const char *idxStr, int argc, sqlite3
                 if (!rec)
                     return c->error.isEmpty() ? SQLITE_OK : setError(cur->pVtab, c->error);
                 if (rec[0] != kDeletedFlag)
-                    c->index[indexKey(f, rec)].push_back(i);
+                    c->index[keyOfField(*f.field, f.kind, rec + f.field->offset)].push_back(i);
             }
             c->indexBuilt = true;
         }
         static const std::vector<qint64> none;
-        auto it = c->index.find(filterKey(f));
+        auto it = c->index.find(keyOfFilter(f));
         c->candidates = it == c->index.end() ? &none : &it->second;
     } else if (!useFieldCache(c)) {
         return setError(cur->pVtab, c->error);
@@ -876,6 +678,9 @@ sqlite3_module makeModule()
     m.xRollbackTo = xRollbackTo;
     return m;
 }
+
+static_assert(kOpEq == SQLITE_INDEX_CONSTRAINT_EQ && kOpGt == SQLITE_INDEX_CONSTRAINT_GT && kOpLe == SQLITE_INDEX_CONSTRAINT_LE
+              && kOpLt == SQLITE_INDEX_CONSTRAINT_LT && kOpGe == SQLITE_INDEX_CONSTRAINT_GE);
 
 }  // namespace
 

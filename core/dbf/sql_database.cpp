@@ -186,6 +186,12 @@ void Database::detach(const QString &name)
     d->attached.erase(it);
 }
 
+std::shared_ptr<detail::TableFile> Database::attachedTable(const QString &name) const
+{
+    const auto it = d->attached.constFind(name.toUpper());
+    return it == d->attached.cend() ? nullptr : d->registry.tables.at(it->id);
+}
+
 bool Database::isAttached(const QString &name) const { return d->attached.contains(name.toUpper()); }
 
 QString Database::pathOf(const QString &name) const { return d->attached.value(name.toUpper()).path; }

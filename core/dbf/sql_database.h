@@ -37,6 +37,9 @@ class Currency;
 namespace vatrix::dbf {
 
 struct FieldSpec;
+namespace detail {
+class TableFile;
+}
 
 class DbError : public std::runtime_error {
 public:
@@ -82,7 +85,10 @@ public:
 private:
     struct Private;
     std::unique_ptr<Private> d;
+    /// The open table attached as `name`; nullptr when none is.
+    std::shared_ptr<detail::TableFile> attachedTable(const QString &name) const;
     friend class Query;
+    friend class RecordCursor;
 };
 
 /// One prepared statement. Bind with bind()/the constructor, step with next(), read columns.

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -102,6 +103,10 @@ public:
         qint64 rows = 0;
         Stamp stamp;
         std::vector<unsigned char> bytes;
+        // The key index over `bytes`: the rows of each key, ascending, for the first
+        // `indexedRows` rows. Follows the cache: emptied with it, extended as it grows.
+        std::unordered_map<std::string, std::vector<quint32>> rowsOfKey;
+        qint64 indexedRows = 0;
     };
     FieldCache &fieldCache(int field);
 

@@ -134,10 +134,15 @@ protected:
     /// The rows that have a format or a cell, in order.
     static QList<int> usedRows(const Sheet &sheet)
     {
-        QList<int> rows = sheet.rows.keys();
+        // Both come in row order: one pass over the cells and a merge, no sort of every cell's row.
+        QList<int> cellRows;
         for (auto it = sheet.cells.keyBegin(); it != sheet.cells.keyEnd(); ++it)
-            rows.append(rowOf(*it));
-        std::sort(rows.begin(), rows.end());
+            if (cellRows.isEmpty() || cellRows.back() != rowOf(*it))
+                cellRows.append(rowOf(*it));
+        const QList<int> formatted = sheet.rows.keys();
+        QList<int> rows;
+        rows.reserve(cellRows.size() + formatted.size());
+        std::merge(cellRows.cbegin(), cellRows.cend(), formatted.cbegin(), formatted.cend(), std::back_inserter(rows));
         rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
         return rows;
     }
@@ -179,24 +184,30 @@ protected:
     template <class Adjust>
     static bool cellsAfterInsertion(QMap<Key, Cell> *cells, int row, int count, Adjust adjust)
     {
+        // Built in key order, each cell put at the end: the rows above, the copies, then the
+        // rows moved down. No insertion searches the tree, so 10 000 copies cost 10 000 appends.
         const QMap<Key, Cell> &before = *cells;
         QMap<Key, Cell> moved;
-        for (auto it = before.constBegin(); it != before.constEnd(); ++it) {
-            const int cr = rowOf(it.key()), cc = columnOf(it.key());
+        const auto copied = before.lowerBound(key(row, 0));
+        auto put = [&](auto it, int toRow, int copy) {
             Cell c = *it;
-            if (!adjust(c, cr, cc, -1))
+            if (!adjust(c, copy >= 0 ? toRow : rowOf(it.key()), columnOf(it.key()), copy))
                 return false;
-            moved.insert(key(cr >= row ? cr + count : cr, cc), c);
-        }
-        for (auto it = before.lowerBound(key(row, 0)); it != before.constEnd() && rowOf(it.key()) == row; ++it) {
-            for (int k = 0; k < count; ++k) {
-                Cell c = *it;
-                if (!adjust(c, row + k, columnOf(it.key()), k))
+            moved.insert(moved.cend(), key(toRow, columnOf(it.key())), std::move(c));
+            return true;
+        };
+        for (auto it = before.constBegin(); it != copied; ++it)
+            if (!put(it, rowOf(it.key()), -1))
+                return false;
+        for (int k = 0; k < count; ++k)
+            for (auto it = copied; it != before.constEnd() && rowOf(it.key()) == row; ++it)
+                if (!put(it, row + k, k))
                     return false;
-                moved.insert(key(row + k, columnOf(it.key())), c);
-            }
-        }
-        *cells = moved;
+        for (auto it = copied; it != before.constEnd(); ++it)
+            if (!put(it, rowOf(it.key()) + count, -1))
+                return false;
+        Q_ASSERT(moved.size() == before.size() + count * std::distance(copied, before.lowerBound(key(row + 1, 0))));
+        *cells = std::move(moved);
         return true;
     }
 

@@ -6,6 +6,8 @@
 #include <QJsonDocument>
 #include <QProcess>
 
+#include <random>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -85,6 +87,47 @@ bool waitForKill(pid_t pid, int signal)
 {
     int status = 0;
     return waitpid(pid, &status, 0) == pid && WIFSIGNALED(status) && WTERMSIG(status) == signal;
+}
+
+// An application table with what real files hold besides clean values: blank and
+// overflowed numbers, decimal commas, blank and impossible dates, letters of code page 1250,
+// deleted records, a name that is all blanks.
+QString generatedCereri(const QString &dir, int rows)
+{
+    const QString path = dir + "/Cereri.dbf";
+    const QList<FieldSpec> fields = cereriFields();
+    EXPECT_TRUE(createTable(path, fields, nullptr));
+    QByteArray bytes = readFile(path);
+    bytes.chop(1);  // the end mark
+    std::mt19937 random(11);
+    static const char *names[] = {"Popescu Ion", "Ionescu \xAA" "tefan", "\xC2" "rbore Ana", "", "Stan  Maria", "Z",
+                                  "\xDE" "ig\xE3nescu", "Dinu", "POPESCU ION", "Popescu Ionut"};
+    static const char *numbers[] = {"", "0", "-12", "123.45", "99,5", "*****", "1e3", "-0.005", "7", "abc", "  3.10"};
+    static const char *dates[] = {"20240115", "        ", "00000000", "20241345", "19991231", "2024011A"};
+    for (int r = 0; r < rows; ++r) {
+        QByteArray rec(1, r % 13 == 5 ? '*' : ' ');
+        for (const FieldSpec &s : fields) {
+            QByteArray v;
+            if (s.name == "NRCRT")
+                v = QByteArray::number(r + 1);
+            else if (s.name == "LUNACRT")
+                v = QByteArray::number(24290 + int(random() % 4));
+            else if (s.type == 'N')
+                v = numbers[random() % 11];
+            else if (s.type == 'D')
+                v = dates[random() % 6];
+            else
+                v = names[random() % 10];
+            v = v.left(s.width);
+            rec += s.type == 'N' ? QByteArray(s.width - v.size(), ' ') + v : v + QByteArray(s.width - v.size(), ' ');
+        }
+        bytes += rec;
+    }
+    bytes += '\x1A';
+    for (int k = 0; k < 4; ++k)
+        bytes[4 + k] = char((rows >> (8 * k)) & 0xFF);
+    writeFile(path, bytes);
+    return path;
 }
 
 }  // namespace vatrix::dbf::test

@@ -24,6 +24,12 @@ QList<FieldSpec> oameniFields();
 /// logicals as 1/0 and memo fields left out. Fails the test (empty object) on error.
 QJsonObject readWithDbfread(const QString &path, const QString &encoding = QString());
 
+/// Writes "<dir>/Cereri.dbf" with `rows` records of the application table holding what real
+/// files hold besides clean values: blank and overflowed numbers, decimal commas, blank and
+/// impossible dates, letters of code page 1250, every 13th record (from the 6th) deleted.
+/// LUNACRT is one of 24290..24293, NRCRT the record number.
+QString generatedCereri(const QString &dir, int rows);
+
 QByteArray readFile(const QString &path);
 
 /// Runs `body` in a forked child process; its result is the exit code (an exception: 1).

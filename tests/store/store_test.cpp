@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -284,6 +286,41 @@ TEST(Store, WeeklyPackRunsOncePerWeek)
     dbf::Query q(db, "SELECT COUNT(*) FROM Oameni");
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.integer(0), 2);
+}
+
+// A due pack rewrites only the tables that hold deleted records: the others keep their file
+// (same inode, same bytes), and the week counts as done.
+TEST(Store, WeeklyPackLeavesTablesWithoutDeletedRecords)
+{
+    Folder f;
+    f.store.CreateMissingTables();
+    auto &db = f.store.db();
+    for (int i = 1; i <= 3; ++i) {
+        db.exec("INSERT INTO Oameni (NROM, TITULAR) VALUES (?, ?)", {i, QStringLiteral("M%1").arg(i)});
+        db.exec("INSERT INTO Cereri (NRCRT, SUBSEMN) VALUES (?, ?)", {i, QStringLiteral("C%1").arg(i)});
+    }
+    db.exec("DELETE FROM Cereri WHERE NRCRT=3");  // the last record: a pack shortens the file
+    auto inode = [&](const QString &table) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(f.store.tablePath(table)).constData(), &st) == 0 ? qint64(st.st_ino) : -1;
+    };
+    const qint64 oameniInode = inode("Oameni"), cereriInode = inode("Cereri");
+    QFile oameni(f.store.tablePath("Oameni"));
+    ASSERT_TRUE(oameni.open(QIODevice::ReadOnly));
+    const QByteArray oameniBytes = oameni.readAll();
+    oameni.close();
+    EXPECT_EQ(*dbf::deletedRecordCount(f.store.tablePath("Oameni"), nullptr), 0);
+    EXPECT_EQ(*dbf::deletedRecordCount(f.store.tablePath("Cereri"), nullptr), 1);
+
+    const QDate saturday(2023, 11, 4);
+    f.store.WeeklyPack(saturday);
+    EXPECT_EQ(inode("Oameni"), oameniInode);
+    ASSERT_TRUE(oameni.open(QIODevice::ReadOnly));
+    EXPECT_EQ(oameni.readAll(), oameniBytes);
+    EXPECT_NE(inode("Cereri"), cereriInode);  // rewritten under a new name and put in place
+    EXPECT_EQ(*dbf::recordCount(f.store.tablePath("Cereri"), nullptr), 2);
+    EXPECT_EQ(*dbf::deletedRecordCount(f.store.tablePath("Cereri"), nullptr), 0);
+    EXPECT_EQ(f.settings.ReadSetting("CONST", "LASTPACK"), QString::number(Store::weekNumber(saturday)));
 }
 
 #include "core/action_log.h"

@@ -1,0 +1,106 @@
+#pragma once
+// What the SQL module and the record cursor share to pick rows: filters on raw field bytes,
+// sort keys, blocks of records read with one system call, and the kept key index of a field.
+// Internal to the table engine.
+
+#include "core/dbf/dbf_format.h"
+#include "core/dbf/dbf_values.h"
+#include "core/dbf/table_file.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <string>
+#include <vector>
+
+namespace vatrix::dbf::detail {
+
+// One constraint evaluated on the raw field bytes. A filter may let through a row that the
+// SQL comparison would drop (SQLite checks again), never drop one that it keeps.
+struct Filter {
+    enum Kind { Text, Number, Date, TextPrefix } kind = Text;
+    int op = 2;  // SQLITE_INDEX_CONSTRAINT_EQ and friends
+    const Field *field = nullptr;
+    QByteArray key;           // Text, TextPrefix: encoded bytes; Date: "YYYYMMDD"
+    detail::Number number;
+};
+
+constexpr int kOpEq = 2, kOpGt = 4, kOpLe = 8, kOpLt = 16, kOpGe = 32;  // SQLite's constraint codes
+
+/// The filter's kind for a field: Text for C, Date for D, Number otherwise.
+Filter::Kind filterKindOf(const Field &field);
+bool isDateDigits(const unsigned char *p);
+bool matchesField(const Filter &f, const unsigned char *fieldBytes);
+inline bool matches(const Filter &f, const unsigned char *record) { return matchesField(f, record + f.field->offset); }
+
+/// The value a field is indexed under: equal keys for every pair of field contents an
+/// equality filter finds equal. keyOfFilter gives the key an equality filter looks up.
+std::string keyOfField(const Field &field, Filter::Kind kind, const unsigned char *fieldBytes);
+std::string keyOfFilter(const Filter &f);
+
+// One ORDER BY key of one row, compared as SQLite compares the column's values (BINARY
+// collation on the UTF-8 text, numbers by value, NULL first).
+struct SortKey {
+    bool null = false;
+    std::string text;
+    detail::Number number;
+};
+SortKey sortKeyOf(const Header &h, const Field &f, const unsigned char *record);
+int compareKeys(const SortKey &a, const SortKey &b, char type);
+
+struct OrderTerm {
+    const Field *field;
+    bool descending;
+};
+/// The order of rows whose keys are `keys` (one per term, row after row): a stable sort, so
+/// that ties keep the file's order.
+std::vector<size_t> sortPermutation(const std::vector<SortKey> &keys, const std::vector<OrderTerm> &order);
+
+/// Records of one table read a block at a time. Sees the pending images of the table's
+/// transaction; beyond `fileCount` only the records appended by it.
+class BlockReader {
+public:
+    BlockReader(TableFile &table, qint64 fileCount) : table_(table), fileCount_(fileCount) {}
+    /// The record `i`, nullptr past the end or on a read error (then error() says which). A
+    /// sequential read takes a block starting there; `lastNeeded` (a later record the caller
+    /// wants) widens a single read up to it.
+    const unsigned char *fetch(qint64 i, bool sequential, qint64 lastNeeded = -1);
+    qint64 fileCount() const { return fileCount_; }
+    const QString &error() const { return error_; }
+
+private:
+    TableFile &table_;
+    qint64 fileCount_;
+    std::vector<unsigned char> block_;
+    qint64 blockFirst_ = 0;
+    qint64 blockCount_ = 0;
+    QString error_;
+};
+
+/// The last of `rows[from..]` that one read of at most 256 KiB from rows[from] covers.
+template <typename Rows>
+qint64 spanEnd(const Rows &rows, size_t from, int recordLength)
+{
+    const qint64 first = qint64(rows[from]);
+    const qint64 limit = first + qMax<qint64>(1, (256 * 1024) / recordLength);
+    qint64 last = first;
+    for (size_t k = from + 1; k < rows.size() && qint64(rows[k]) > last && qint64(rows[k]) < limit && k < from + 4096; ++k)
+        last = qint64(rows[k]);
+    return last;
+}
+
+/// Brings the kept bytes of `field` (and their key index) up to the file's `fileCount`
+/// records, read through `reader`. nullptr when the cache cannot be used (a transaction
+/// of this table under way, the file changed since the count was read, too wide) or on a
+/// read error (reader.error() set).
+TableFile::FieldCache *currentFieldCache(TableFile &table, BlockReader &reader, const Field &field);
+
+/// The rows whose `field` holds the equality filter's value, ascending, from the key index
+/// of a current field cache (indexed on first use and kept with the cache).
+const std::vector<quint32> &rowsWithKey(TableFile::FieldCache &cache, const Filter &equality);
+
+/// Checks the invariants of a field cache and its key index against the bytes of the file;
+/// empty when they hold, else what is wrong. For tests and debug checks.
+QString checkFieldCache(TableFile &table, const TableFile::FieldCache &cache);
+
+}  // namespace vatrix::dbf::detail

@@ -1,0 +1,490 @@
+#include "core/dbf/record_cursor.h"
+
+#include "core/dbf/codepages.h"
+#include "core/dbf/dbf_values.h"
+#include "core/dbf/dbf_vtab.h"
+#include "core/dbf/record_access.h"
+#include "core/dbf/sql_database.h"
+#include "core/dbf/table_file.h"
+#include "core/text/currency.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
+namespace vatrix::dbf {
+
+using detail::FieldValue;
+
+// --- RecordLayout ------------------------------------------------------------------------------
+
+namespace {
+
+QDate dateOfDigits(const unsigned char *p)
+{
+    auto num = [&](int from, int n) {
+        int v = 0;
+        for (int i = from; i < from + n; ++i)
+            v = v * 10 + (p[i] - '0');
+        return v;
+    };
+    return QDate(num(0, 4), num(4, 2), num(6, 2));
+}
+
+QString dateText(const unsigned char *p)
+{
+    const char buf[10] = {char(p[0]), char(p[1]), char(p[2]), char(p[3]), '-', char(p[4]), char(p[5]), '-', char(p[6]), char(p[7])};
+    return QString::fromLatin1(buf, 10);
+}
+
+// Money from a REAL value, as Query::currency reads it: through its shortest decimal text.
+Currency currencyOfDouble(double d)
+{
+    char buf[400];
+    const auto res = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::fixed);
+    return Currency::parse(buf, size_t(res.ptr - buf)).value_or(Currency());
+}
+
+}  // namespace
+
+bool RecordLayout::decode(const unsigned char *record, int column, detail::FieldValue *out) const
+{
+    if (!record || column < 0 || column >= columnCount())
+        return false;
+    *out = detail::decodeField(*header_, header_->fields[columns_[size_t(column)]], record);
+    return true;
+}
+
+int RecordLayout::columnIndex(const QString &name) const
+{
+    for (int i = 0; i < names_.size(); ++i) {
+        if (names_[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+int RecordLayout::recordLength() const { return header_ ? header_->recordLength : 0; }
+
+bool RecordLayout::isNull(const unsigned char *record, int column) const
+{
+    FieldValue v;
+    return !decode(record, column, &v) || v.kind == FieldValue::Null;
+}
+
+qint64 RecordLayout::integer(const unsigned char *record, int column) const
+{
+    FieldValue v;
+    if (!decode(record, column, &v))
+        return 0;
+    if (v.kind == FieldValue::Integer)
+        return v.i;
+    if (v.kind == FieldValue::Real)
+        return v.d >= 9.2e18 ? std::numeric_limits<qint64>::max() : v.d <= -9.2e18 ? std::numeric_limits<qint64>::min() : qint64(v.d);
+    return 0;
+}
+
+Currency RecordLayout::currency(const unsigned char *record, int column) const
+{
+    if (!record || column < 0 || column >= columnCount())
+        return {};
+    const detail::Field &f = header_->fields[columns_[size_t(column)]];
+    if ((f.type == 'N' || f.type == 'F') && f.nullBit < 0) {
+        // The digits themselves: exact, no double on the way, and no second parse. What is
+        // not plain digits ("99,5", "1e3") takes the way SQL reads it below.
+        const unsigned char *p = record + f.offset;
+        const int n = detail::trimmedWidth(p, f.width);
+        if (auto c = Currency::parse(reinterpret_cast<const char *>(p), size_t(n)))
+            return *c;
+    }
+    const FieldValue v = detail::decodeField(*header_, f, record);
+    switch (v.kind) {
+    case FieldValue::Integer:
+        return Currency::fromLei(v.i);
+    case FieldValue::Real:
+        return currencyOfDouble(v.d);
+    case FieldValue::Text:
+        return Currency::parse(text(record, column)).value_or(Currency());
+    default:
+        return {};
+    }
+}
+
+qint64 RecordLayout::dayNumber(const unsigned char *record, int column) const
+{
+    FieldValue v;
+    if (!decode(record, column, &v))
+        return 0;
+    if (v.kind == FieldValue::DateTime)
+        return v.i;
+    if (v.kind != FieldValue::Date)
+        return 0;
+    const QDate d = dateOfDigits(v.bytes);
+    return d.isValid() ? d.toJulianDay() : 0;
+}
+
+QDate RecordLayout::date(const unsigned char *record, int column) const
+{
+    const qint64 day = dayNumber(record, column);
+    return day > 0 ? QDate::fromJulianDay(day) : QDate();
+}
+
+QString RecordLayout::text(const unsigned char *record, int column) const
+{
+    FieldValue v;
+    if (!decode(record, column, &v))
+        return {};
+    switch (v.kind) {
+    case FieldValue::Null:
+        return {};
+    case FieldValue::Integer:
+        return QString::number(v.i);
+    case FieldValue::Real: {
+        char buf[64];
+        sqlite3_snprintf(sizeof buf, buf, "%!.15g", v.d);  // as SQLite turns a REAL into text
+        return QString::fromLatin1(buf);
+    }
+    case FieldValue::Text:
+        return v.size == 0 ? QString(QLatin1String("")) : header_->codePage->decode(QByteArrayView(v.bytes, v.size));
+    case FieldValue::Date:
+        return dateText(v.bytes);
+    case FieldValue::DateTime: {
+        char buf[32];
+        return QString::fromLatin1(buf, detail::dateTimeText(v.i, v.ms, buf));
+    }
+    }
+    return {};
+}
+
+QStringView RecordLayout::text(const unsigned char *record, int column, QString &buffer) const
+{
+    if (record && column >= 0 && column < columnCount()) {
+        const detail::Field &f = header_->fields[columns_[size_t(column)]];
+        if (f.type == 'C' && f.nullBit < 0) {
+            const unsigned char *p = record + f.offset;
+            header_->codePage->decodeInto(p, size_t(detail::trimmedWidth(p, f.width)), buffer);
+            return buffer;
+        }
+    }
+    FieldValue v;
+    if (decode(record, column, &v) && v.kind == FieldValue::Text)
+        header_->codePage->decodeInto(v.bytes, size_t(v.size), buffer);
+    else
+        buffer = text(record, column);
+    return buffer;
+}
+
+QVariant RecordLayout::value(const unsigned char *record, int column) const
+{
+    FieldValue v;
+    if (!decode(record, column, &v))
+        return {};
+    switch (v.kind) {
+    case FieldValue::Null:
+        return {};
+    case FieldValue::Integer:
+        return QVariant(v.i);
+    case FieldValue::Real:
+        return QVariant(v.d);
+    default:
+        return QVariant(text(record, column));
+    }
+}
+
+// --- RecordCursor ------------------------------------------------------------------------------
+
+struct RecordCursor::Private {
+    std::shared_ptr<detail::TableFile> table;
+    std::vector<detail::Filter> filters;
+    bool matchesNothing = false;
+    std::vector<detail::OrderTerm> order;
+
+    bool started = false;
+    bool primed = false;  // started before the first next()
+    qint64 fileCount = 0;
+    qint64 count = 0;  // fileCount + the records appended by the transaction under way
+    std::unique_ptr<detail::BlockReader> reader;
+
+    // The rows to visit: all in file order (candidates unused), or these.
+    bool useCandidates = false;
+    std::vector<qint64> candidates;
+    std::vector<qint64> arenaOffsets;  // ordered rows: where each record is kept, -1 when not
+    std::vector<unsigned char> arena;
+    size_t position = 0;
+    qint64 row = 0;
+
+    bool rowMatches(const unsigned char *rec) const
+    {
+        if (rec[0] == detail::kDeletedFlag)
+            return false;
+        for (const detail::Filter &f : filters) {
+            if (f.field->nullBit >= 0 && detail::decodeField(table->header(), *f.field, rec).kind == FieldValue::Null)
+                return false;
+            if (!detail::matches(f, rec))
+                return false;
+        }
+        return true;
+    }
+
+    [[noreturn]] void fail() const { throw DbError(reader->error()); }
+};
+
+RecordCursor::RecordCursor(Database &db, const QString &table) : d(std::make_unique<Private>())
+{
+    d->table = db.attachedTable(table);
+    if (!d->table)
+        throw DbError(QStringLiteral("tabela %1 nu este atasata").arg(table));
+    // The layout is a copy: a list that keeps it must not keep the file (and its use lock).
+    layout_.header_ = std::make_shared<const detail::Header>(d->table->header());
+    layout_.columns_ = d->table->columns();
+    layout_.names_ = d->table->columnNames();
+}
+
+RecordCursor::~RecordCursor()
+{
+    if (d->arena.capacity())
+        d->table->giveBackArena(std::move(d->arena));
+}
+
+int RecordCursor::columnOf(const QString &name) const
+{
+    const int column = layout_.columnIndex(name);
+    if (column < 0)
+        throw DbError(detail::fileError(d->table->path(), QStringLiteral("campul %1 nu exista").arg(name)));
+    if (d->started)
+        throw DbError(detail::fileError(d->table->path(), QStringLiteral("conditie adaugata dupa citire")));
+    return column;
+}
+
+Currency RecordCursor::currency(int column) const { return layout_.currency(record_, column); }
+
+void RecordCursor::whereEquals(const QString &column, const QVariant &value)
+{
+    const detail::Header &h = d->table->header();
+    const detail::Field &field = h.fields[layout_.columns_[size_t(columnOf(column))]];
+    detail::Filter f;
+    f.op = detail::kOpEq;
+    f.field = &field;
+    f.kind = detail::filterKindOf(field);
+    if (value.isNull() || !value.isValid()) {
+        d->matchesNothing = true;  // nothing equals NULL
+        return;
+    }
+    const bool numeric = value.typeId() != QMetaType::QString && value.typeId() != QMetaType::QDate && value.canConvert<qint64>();
+    switch (f.kind) {
+    case detail::Filter::Text: {
+        const QString text = value.typeId() == QMetaType::Double ? QString() : value.toString();
+        if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::QDate)
+            throw DbError(detail::fileError(d->table->path(), QStringLiteral("campul %1 nu se compara cu un numar").arg(column)));
+        f.key = h.codePage->encode(text);
+        // No field holds a text that ends in a blank or does not fit, nor one that the code
+        // page cannot spell.
+        if (text.endsWith(u' ') || f.key.size() > field.width || h.codePage->decode(f.key) != text)
+            d->matchesNothing = true;
+        break;
+    }
+    case detail::Filter::Date: {
+        const QByteArray digits = value.typeId() == QMetaType::QDate ? detail::dateBytesOf(value.toDate().toString(Qt::ISODate))
+                                                                     : value.toString().toLatin1();
+        QByteArray key = digits;
+        if (value.typeId() != QMetaType::QDate) {
+            // The text SQL compares: "YYYY-MM-DD".
+            if (digits.size() != 10 || digits[4] != '-' || digits[7] != '-')
+                throw DbError(detail::fileError(d->table->path(), QStringLiteral("data %1 nu este de forma AAAA-LL-ZZ").arg(value.toString())));
+            key = digits.left(4) + digits.mid(5, 2) + digits.mid(8, 2);
+        }
+        if (key.size() != 8 || !detail::isDateDigits(reinterpret_cast<const unsigned char *>(key.constData())))
+            d->matchesNothing = true;
+        f.key = key;
+        break;
+    }
+    default:
+        if (!(field.type == 'N' || field.type == 'F'))
+            throw DbError(detail::fileError(d->table->path(), QStringLiteral("campul %1 nu poate fi filtrat").arg(column)));
+        if (value.typeId() == QMetaType::Double) {
+            f.number.kind = detail::Number::Real;
+            f.number.d = value.toDouble();
+        } else if (numeric) {
+            f.number.kind = detail::Number::Integer;
+            f.number.i = value.toLongLong();
+        } else {
+            // A text that reads as a number compares as that number (the column's affinity).
+            const QByteArray t = value.toString().trimmed().toLatin1();
+            f.number = detail::parseNumber(reinterpret_cast<const unsigned char *>(t.constData()), int(t.size()), 1);
+            if (f.number.kind == detail::Number::Null)
+                d->matchesNothing = true;
+        }
+        break;
+    }
+    d->filters.push_back(f);
+}
+
+void RecordCursor::whereStartsWith(const QString &column, const QString &prefix)
+{
+    const detail::Header &h = d->table->header();
+    const detail::Field &field = h.fields[layout_.columns_[size_t(columnOf(column))]];
+    if (field.type != 'C')
+        throw DbError(detail::fileError(d->table->path(), QStringLiteral("campul %1 nu este text").arg(column)));
+    detail::Filter f;
+    f.kind = detail::Filter::TextPrefix;
+    f.field = &field;
+    f.key = h.codePage->encode(prefix);
+    if (h.codePage->decode(f.key) != prefix)
+        d->matchesNothing = true;
+    d->filters.push_back(f);
+}
+
+void RecordCursor::orderBy(const QString &column, bool descending)
+{
+    const detail::Field &field = d->table->header().fields[layout_.columns_[size_t(columnOf(column))]];
+    if (!(field.type == 'C' || field.type == 'N' || field.type == 'F' || (field.type == 'D' && field.width == 8)) || field.nullBit >= 0)
+        throw DbError(detail::fileError(d->table->path(), QStringLiteral("campul %1 nu poate fi ordonat").arg(column)));
+    d->order.push_back({&field, descending});
+}
+
+bool RecordCursor::start()
+{
+    d->started = true;
+    detail::TableFile &t = *d->table;
+    if (t.inTransaction()) {
+        d->fileCount = t.baseCount();
+        d->count = d->fileCount + t.pendingAppends();
+    } else {
+        QString error;
+        d->fileCount = t.currentRecordCount(&error);
+        if (d->fileCount < 0)
+            throw DbError(error);
+        d->count = d->fileCount;
+    }
+    d->reader = std::make_unique<detail::BlockReader>(t, d->fileCount);
+    if (d->matchesNothing) {
+        d->useCandidates = true;
+        return true;
+    }
+    // An equality goes first: its rows come from the field's key index.
+    auto eq = std::find_if(d->filters.begin(), d->filters.end(), [](const detail::Filter &f) {
+        return f.op == detail::kOpEq && f.kind != detail::Filter::TextPrefix && f.field->nullBit < 0;
+    });
+    if (eq != d->filters.end()) {
+        std::rotate(d->filters.begin(), eq, eq + 1);
+        if (detail::TableFile::FieldCache *cache = detail::currentFieldCache(t, *d->reader, *d->filters.front().field)) {
+            const std::vector<quint32> &rows = detail::rowsWithKey(*cache, d->filters.front());
+            d->candidates.assign(rows.begin(), rows.end());
+            d->useCandidates = true;
+        } else if (!d->reader->error().isEmpty()) {
+            d->fail();
+        }
+    }
+    if (d->order.empty())
+        return true;
+
+    // Ordered: the matching rows with their sort keys, their records kept while they fit.
+    const detail::Header &h = t.header();
+    const qint64 recLen = h.recordLength;
+    constexpr size_t kArenaLimit = 32u << 20;
+    d->arena = t.takeArena();
+    d->arena.clear();
+    std::vector<qint64> rows, offsets;
+    std::vector<detail::SortKey> keys;
+    const qint64 total = d->useCandidates ? qint64(d->candidates.size()) : d->count;
+    // Grown by doubling, the arena would be copied and its fresh pages touched twice.
+    d->arena.reserve(size_t(qMin<qint64>(total, qint64(kArenaLimit) / recLen) * recLen));
+    for (qint64 k = 0; k < total; ++k) {
+        const qint64 i = d->useCandidates ? d->candidates[size_t(k)] : k;
+        const unsigned char *rec = d->useCandidates
+            ? d->reader->fetch(i, false, detail::spanEnd(d->candidates, size_t(k), int(recLen)))
+            : d->reader->fetch(i, true);
+        if (!rec) {
+            if (!d->reader->error().isEmpty())
+                d->fail();
+            break;
+        }
+        if (!d->rowMatches(rec))
+            continue;
+        rows.push_back(i);
+        if (d->arena.size() + size_t(recLen) <= kArenaLimit) {
+            offsets.push_back(qint64(d->arena.size()));
+            d->arena.insert(d->arena.end(), rec, rec + recLen);
+        } else {
+            offsets.push_back(-1);
+        }
+        for (const auto &term : d->order)
+            keys.push_back(detail::sortKeyOf(h, *term.field, rec));
+    }
+    const std::vector<size_t> perm = detail::sortPermutation(keys, d->order);
+    d->candidates.resize(perm.size());
+    d->arenaOffsets.resize(perm.size());
+    for (size_t k = 0; k < perm.size(); ++k) {
+        d->candidates[k] = rows[perm[k]];
+        d->arenaOffsets[k] = offsets[perm[k]];
+    }
+    d->useCandidates = true;
+    return true;
+}
+
+qint64 RecordCursor::rowsAtMost()
+{
+    if (!d->started) {
+        start();
+        d->position = 0;
+        d->row = 0;
+        d->primed = true;
+    }
+    return d->matchesNothing ? 0 : d->useCandidates ? qint64(d->candidates.size()) : d->count;
+}
+
+bool RecordCursor::next()
+{
+    if (!d->started) {
+        start();
+        d->position = 0;
+        d->row = 0;
+    } else if (d->primed) {
+        d->primed = false;  // started by rowsAtMost(): stay on the first row
+    } else if (d->useCandidates) {
+        ++d->position;
+    } else {
+        ++d->row;
+    }
+    record_ = nullptr;
+    const int recLen = d->table->header().recordLength;
+    if (d->useCandidates) {
+        if (d->matchesNothing)
+            return false;
+        for (; d->position < d->candidates.size(); ++d->position) {
+            const qint64 i = d->candidates[d->position];
+            const bool kept = d->position < d->arenaOffsets.size() && d->arenaOffsets[d->position] >= 0;
+            const unsigned char *rec = kept ? d->arena.data() + d->arenaOffsets[d->position]
+                                            : d->reader->fetch(i, false, detail::spanEnd(d->candidates, d->position, recLen));
+            if (!rec) {
+                if (!d->reader->error().isEmpty())
+                    d->fail();
+                return false;
+            }
+            if (kept || d->rowMatches(rec)) {
+                record_ = rec;
+                rowid_ = i + 1;
+                return true;
+            }
+        }
+        return false;
+    }
+    for (; d->row < d->count; ++d->row) {
+        const unsigned char *rec = d->reader->fetch(d->row, true);
+        if (!rec) {
+            if (!d->reader->error().isEmpty())
+                d->fail();
+            return false;
+        }
+        if (d->rowMatches(rec)) {
+            record_ = rec;
+            rowid_ = d->row + 1;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace vatrix::dbf

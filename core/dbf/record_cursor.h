@@ -1,0 +1,121 @@
+#pragma once
+// Bulk reads without SQL: the records of one attached table, filtered and ordered, with the
+// values of the columns asked for decoded straight from the file's bytes.
+//
+// For the program's hot paths whose statement is a plain filter and order over one table (the
+// lists, the exports, scans): numbers come as integers or Currency, dates as day numbers,
+// texts are converted only when asked for, and no cell costs an allocation. Values agree
+// with what SQL gives for the same column (see sql_database.h): value() is Query::value().
+// The rules of SQL reads hold: the record count is read once under the short shared lock,
+// deleted records are left out, the changes of the connection's transaction under way are
+// seen, and a filter on a field's value uses that field's kept key index when it is current.
+//
+// Errors throw DbError, whose text names the table file and the reason.
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <vector>
+
+namespace vatrix {
+class Currency;
+}
+
+namespace vatrix::dbf {
+
+class Database;
+
+namespace detail {
+struct FieldValue;
+struct Header;
+class TableFile;
+}
+
+/// The columns of a table's records: decodes record bytes kept by a caller (a list that
+/// keeps the records of its rows and turns only the cells shown into text).
+class RecordLayout {
+public:
+    int columnCount() const { return int(columns_.size()); }
+    QString columnName(int column) const { return names_.value(column); }
+    /// Case-insensitive; -1 when absent.
+    int columnIndex(const QString &name) const;
+    int recordLength() const;
+
+    bool isNull(const unsigned char *record, int column) const;
+    /// Integer columns (and N without decimals) as integers; a REAL value cut to its whole part.
+    qint64 integer(const unsigned char *record, int column) const;
+    /// The column as money, exactly from its digits.
+    Currency currency(const unsigned char *record, int column) const;
+    /// A date column as a Julian day number; 0 when blank or not a date.
+    qint64 dayNumber(const unsigned char *record, int column) const;
+    QDate date(const unsigned char *record, int column) const;
+    /// Text columns decoded from the table's code page; other columns as SQL shows them.
+    QString text(const unsigned char *record, int column) const;
+    /// text() into `buffer`, whose memory is reused: a scan converts its texts without an
+    /// allocation per value. The view is valid until `buffer` changes.
+    QStringView text(const unsigned char *record, int column, QString &buffer) const;
+    /// The value as Query::value() gives it for the same column.
+    QVariant value(const unsigned char *record, int column) const;
+
+private:
+    friend class RecordCursor;
+    bool decode(const unsigned char *record, int column, detail::FieldValue *out) const;
+    std::shared_ptr<const detail::Header> header_;
+    std::vector<int> columns_;  // indexes into the header's fields
+    QStringList names_;
+};
+
+class RecordCursor {
+public:
+    /// A cursor over the table attached as `table`. Throws DbError when none is.
+    RecordCursor(Database &db, const QString &table);
+    ~RecordCursor();
+    RecordCursor(const RecordCursor &) = delete;
+    RecordCursor &operator=(const RecordCursor &) = delete;
+
+    const RecordLayout &layout() const { return layout_; }
+    int columnIndex(const QString &name) const { return layout_.columnIndex(name); }
+
+    /// Keeps only the rows whose column equals `value` as SQL's "column = ?" would (a number,
+    /// a text, a QDate). Conditions add up. Throws DbError for an unknown column.
+    void whereEquals(const QString &column, const QVariant &value);
+    /// Keeps only the rows whose text column starts with `prefix` (SQL's
+    /// substr(column, 1, length(?)) = ?).
+    void whereStartsWith(const QString &column, const QString &prefix);
+    /// Orders by the column (SQL's ORDER BY; ties keep the earlier terms' and then the file's order).
+    void orderBy(const QString &column, bool descending = false);
+
+    /// Steps to the next row (the first call reads the matching rows); false at the end.
+    bool next();
+    /// The most rows the cursor gives in all, known before they are stepped through (for a
+    /// caller that keeps them). Starts the reading: no condition can be added after it.
+    qint64 rowsAtMost();
+    /// The row's record number (SQL's rowid).
+    qint64 rowid() const { return rowid_; }
+    /// The row's record bytes (valid until the next call of next()).
+    const unsigned char *record() const { return record_; }
+
+    bool isNull(int column) const { return layout_.isNull(record_, column); }
+    qint64 integer(int column) const { return layout_.integer(record_, column); }
+    Currency currency(int column) const;
+    qint64 dayNumber(int column) const { return layout_.dayNumber(record_, column); }
+    QDate date(int column) const { return layout_.date(record_, column); }
+    QString text(int column) const { return layout_.text(record_, column); }
+    QStringView text(int column, QString &buffer) const { return layout_.text(record_, column, buffer); }
+    QVariant value(int column) const { return layout_.value(record_, column); }
+
+private:
+    struct Private;
+    bool start();
+    int columnOf(const QString &name) const;
+
+    std::unique_ptr<Private> d;
+    RecordLayout layout_;
+    const unsigned char *record_ = nullptr;
+    qint64 rowid_ = 0;
+};
+
+}  // namespace vatrix::dbf
