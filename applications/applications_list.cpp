@@ -35,6 +35,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace vatrix {
 
 namespace {
@@ -276,7 +278,12 @@ void TCereriF::reopen(std::optional<qint64> keep)
         params << search << search;
     }
     // sortField_ is always one of the grid's own fields, never typed text.
-    sql += QStringLiteral(" ORDER BY ") + sortField_ + QStringLiteral(", NRCRT");
+    // Texts in Romanian alphabetical order (Ş after S, Î after I), not by code point.
+    const bool textField = std::any_of(listColumns().begin(), listColumns().end(), [&](const ListColumn &c) {
+        return c.field == sortField_ && c.kind == ListColumn::Kind::Text;
+    });
+    sql += QStringLiteral(" ORDER BY ") + sortField_ + (textField ? QStringLiteral(" COLLATE RO") : QString())
+        + QStringLiteral(", NRCRT");
     dbf::Query query(db, sql, params);
     model_->load(query);
     int row = keep ? model_->findRow(QStringLiteral("NRCRT"), QVariant::fromValue<qint64>(*keep)) : -1;
