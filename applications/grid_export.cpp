@@ -4,6 +4,7 @@
 #include "core/query_model.h"
 #include "core/text/formats.h"
 #include "documents/rtf/rtf_replace.h"
+#include "documents/sheet/row_fit.h"
 
 
 #include <algorithm>
@@ -255,20 +256,9 @@ static QString rtfText(const QueryTableModel &model, const GridExportLayout &lay
     QStringList titles;
     for (int c : columns)
         titles << columnTitle(model, layout, c);
-    // Lines a row takes in its cells (words never break, so a long text wraps at blanks).
+    // Lines a row takes in its cells (no column is narrower than its longest word, so texts wrap at blanks).
     auto linesOf = [](const QString &text, int width) {
-        const int perLine = std::max(1, (width - RtfCellPadding) / RtfLetter);
-        int lines = 1, used = 0;
-        for (const QString &word : text.split(u' ', Qt::SkipEmptyParts)) {
-            const int need = int(word.size()) + (used ? 1 : 0);
-            if (used && used + need > perLine) {
-                ++lines;
-                used = int(word.size());
-            } else {
-                used += need;
-            }
-        }
-        return lines;
+        return sheet::linesOfText(text, (width - RtfCellPadding) / RtfLetter);
     };
     bool firstPage = true;
     for (qsizetype p = 0; p < pages.size(); ++p) {

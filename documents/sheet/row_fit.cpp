@@ -18,7 +18,12 @@ constexpr double LinePoints = 12.75;  // one line of the default 10 pt font
 
 int wrappedLines(const QString &text, double width)
 {
-    const int perLine = std::max(1, int(std::floor(width * CapitalsPerUnit)));
+    return linesOfText(text, int(std::floor(width * CapitalsPerUnit)));
+}
+
+int linesOfText(const QString &text, int perLine)
+{
+    perLine = std::max(1, perLine);
     int lines = 0;
     for (const QString &paragraph : text.split(u'\n')) {
         int used = 0;

@@ -7,7 +7,10 @@
 
 namespace vatrix::sheet {
 
-/// Lines a text takes when wrapped at blanks in a column `width` characters wide.
+/// Lines a text takes when wrapped at blanks with room for `perLine` characters on a line (a word
+/// longer than a line breaks inside it).
+int linesOfText(const QString &text, int perLine);
+/// Lines a text takes when wrapped in a column `width` characters of the default font wide.
 int wrappedLines(const QString &text, double width);
 
 /// Sets the height of every row from `firstRow` to `lastRow` of the active sheet that has a
