@@ -131,7 +131,10 @@ QString applicationsListQuery(dbf::Database &db, int monthKey, const QString &se
     }
     // Only the list's own field names ever reach the statement text.
     const QString order = isApplicationsListField(orderField) ? orderField : QString::fromLatin1(kApplicationsListDefaultOrder);
-    sql += QStringLiteral(" ORDER BY ") + order + QStringLiteral(", NRCRT");
+    // Texts in Romanian alphabetical order (Ş after S, Î after I), not by code point.
+    const bool text = std::any_of(applicationsListColumns().begin(), applicationsListColumns().end(),
+                                  [&](const ListColumn &c) { return c.field == order && c.kind == Kind::Text; });
+    sql += QStringLiteral(" ORDER BY ") + order + (text ? QStringLiteral(" COLLATE RO") : QString()) + QStringLiteral(", NRCRT");
     return sql;
 }
 

@@ -4,9 +4,11 @@
 #include "core/query_model.h"
 #include "core/text/formats.h"
 #include "documents/rtf/rtf_replace.h"
+#include "documents/sheet/row_fit.h"
 
 
 #include <algorithm>
+#include <numeric>
 
 namespace vatrix {
 
@@ -43,6 +45,17 @@ QString delimited(const QString &text, QChar separator)
     return u'"' + quoted + u'"';
 }
 
+// In a ";"-separated file a Romanian spreadsheet reads "," as the decimal mark: amounts written
+// with "." would come in as text that does not sum.
+QString csvAmount(const QString &text, ListColumn::Kind kind)
+{
+    if (kind != ListColumn::Kind::Money)
+        return text;
+    QString amount = text;
+    amount.replace(u'.', u',');
+    return amount;
+}
+
 QString delimitedText(const QueryTableModel &model, const GridExportLayout &layout, QChar separator)
 {
     const QString eol = QStringLiteral("\r\n");
@@ -53,8 +66,11 @@ QString delimitedText(const QueryTableModel &model, const GridExportLayout &layo
     out += titles.join(separator) + eol;
     for (int r = 0; r < model.rowCount(); ++r) {
         QStringList cells;
-        for (int c : layout.columns)
-            cells << delimited(neutralised(model.displayText(r, c), model.columns().value(c).kind), separator);
+        for (int c : layout.columns) {
+            const ListColumn::Kind kind = model.columns().value(c).kind;
+            const QString text = separator == u';' ? csvAmount(model.displayText(r, c), kind) : model.displayText(r, c);
+            cells << delimited(neutralised(text, kind), separator);
+        }
         out += cells.join(separator) + eol;
     }
     out += eol + delimited(gridExportFooter(layout), separator) + eol;
@@ -151,51 +167,143 @@ QString gridExportFooter(const GridExportLayout &layout)
     return QStringLiteral("Data exportului: ") + text::formatDate(layout.exportDate);
 }
 
-// A bordered table on landscape A4; column widths follow the longest text of each column.
+// Widths of the RTF table in twips, for Arial 8 pt: a generous average letter (capitals and digits
+// are the widest), plus the cell's inner margins.
+constexpr int RtfLetter = 105;
+constexpr int RtfCellPadding = 2 * 57 + 40;
+constexpr int RtfUsableWidth = 16838 - 2 * 567;  // landscape A4 less the margins
+constexpr int RtfUsableHeight = 11906 - 2 * 567;
+constexpr int RtfLineHeight = 184;       // a line of 8 pt text
+constexpr int RtfRowPadding = 40;
+constexpr int RtfHeadingHeight = 900;    // the heading line and the empty line under it
+
+static int longestWord(const QString &text)
+{
+    int longest = 0;
+    for (const QString &word : text.split(u' ', Qt::SkipEmptyParts))
+        longest = std::max(longest, int(word.size()));
+    return longest;
+}
+
+// A bordered table on landscape A4. No column is narrower than its longest word, so names, CNPs
+// and dates never break inside; the rest of the width goes where the texts are long. When the
+// shown columns do not fit one page width, they continue on further pages, each table starting
+// with the application number and name columns again; the title row repeats on every page.
 // Text goes through the RTF engine's escaping (code page 1250 bytes as \'hh), so the result is ASCII.
 static QString rtfText(const QueryTableModel &model, const GridExportLayout &layout)
 {
     const QList<int> &columns = layout.columns;
-    QList<int> lengths;
+    QList<int> least, wanted;  // twips
     for (int c : columns) {
-        int longest = int(columnTitle(model, layout, c).size());
-        for (int r = 0; r < model.rowCount(); ++r)
-            longest = std::max(longest, int(model.displayText(r, c).size()));
-        lengths << std::clamp(longest, 3, 40);
+        const QString title = columnTitle(model, layout, c);
+        int word = longestWord(title), longest = int(title.size());
+        for (int r = 0; r < model.rowCount(); ++r) {
+            const QString text = model.displayText(r, c);
+            word = std::max(word, longestWord(text));
+            longest = std::max(longest, int(text.size()));
+        }
+        const int minimum = std::min(std::max(word, 2) * RtfLetter + RtfCellPadding, RtfUsableWidth);
+        least << minimum;
+        wanted << std::max(minimum, std::min(longest, 40) * RtfLetter + RtfCellPadding);
     }
-    const int usable = 16838 - 2 * 567;  // page width in twips less the margins
-    int total = 0;
-    for (int n : lengths)
-        total += n;
+
+    // Pages of columns: everything on one when the least widths allow, else the number and name
+    // columns and as many of the others as fit, page after page.
+    QList<int> repeated, others;
+    for (int i = 0; i < columns.size(); ++i) {
+        const QString field = model.columns().value(columns[i]).field;
+        (field == QLatin1String("NR_CERE") || field == QLatin1String("SUBSEMN") ? repeated : others) << i;
+    }
+    auto sum = [](const QList<int> &widths, const QList<int> &which) {
+        int total = 0;
+        for (int i : which)
+            total += widths[i];
+        return total;
+    };
+    QList<QList<int>> pages;
+    QList<int> all(columns.size());
+    std::iota(all.begin(), all.end(), 0);
+    if (sum(least, all) <= RtfUsableWidth || others.isEmpty() || sum(least, repeated) >= RtfUsableWidth) {
+        pages << all;
+    } else {
+        for (qsizetype next = 0; next < others.size();) {
+            QList<int> page = repeated;
+            do
+                page << others[next++];
+            while (next < others.size() && sum(least, page) + least[others[next]] <= RtfUsableWidth);
+            std::sort(page.begin(), page.end());  // in the order the grid shows them
+            pages << page;
+        }
+    }
+
     QByteArray out = "{\\rtf1\\ansi\\ansicpg1250\\deff0{\\fonttbl{\\f0\\fswiss\\fcharset238 Arial;}}\r\n"
                      "\\paperw16838\\paperh11906\\landscape\\margl567\\margr567\\margt567\\margb567\\f0\\fs16\r\n";
-    out += "\\pard\\b\\fs22 " + TRTFReplace::EscapeValue(gridExportTitle(layout)) + "\\b0\\fs16\\par\\par\r\n";
-    auto row = [&](const QStringList &cells, bool bold) {
-        QByteArray line = "\\trowd\\trgaph57\\trhdr";
-        if (!bold)
-            line.chop(6);  // only the title row repeats on every page
+    auto row = [&](const QList<int> &page, const QList<int> &widths, const QStringList &cells, bool title) {
+        QByteArray line = title ? "\\trowd\\trgaph57\\trhdr\\trkeep" : "\\trowd\\trgaph57\\trkeep";
         int edge = 0;
-        for (int i = 0; i < cells.size(); ++i) {
-            edge += std::max(1, usable * lengths[i] / std::max(total, 1));
+        for (qsizetype k = 0; k < page.size(); ++k) {
+            edge += widths[k];
             line += "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10\\cellx"
                     + QByteArray::number(edge);
         }
         line += "\r\n";
-        for (const QString &cell : cells)
-            line += QByteArray("\\pard\\intbl") + (bold ? "\\b " : " ") + TRTFReplace::EscapeValue(cell) + (bold ? "\\b0" : "")
-                    + "\\cell\r\n";
+        for (int i : page)
+            line += QByteArray("\\pard\\intbl") + (title ? "\\b " : " ") + TRTFReplace::EscapeValue(cells[i])
+                    + (title ? "\\b0" : "") + "\\cell\r\n";
         line += "\\row\r\n";
         return line;
     };
     QStringList titles;
     for (int c : columns)
         titles << columnTitle(model, layout, c);
-    out += row(titles, true);
-    for (int r = 0; r < model.rowCount(); ++r) {
-        QStringList cells;
-        for (int c : columns)
-            cells << model.displayText(r, c);
-        out += row(cells, false);
+    // Lines a row takes in its cells (no column is narrower than its longest word, so texts wrap at blanks).
+    auto linesOf = [](const QString &text, int width) {
+        return sheet::linesOfText(text, (width - RtfCellPadding) / RtfLetter);
+    };
+    bool firstPage = true;
+    for (qsizetype p = 0; p < pages.size(); ++p) {
+        const QList<int> &page = pages[p];
+        // the page's width shared out: each column its least, the rest as far as its texts want it
+        QList<int> widths;
+        const int spare = RtfUsableWidth - sum(least, page);
+        int want = 0;
+        for (int i : page)
+            want += wanted[i] - least[i];
+        for (int i : page)
+            widths << least[i] + (spare > 0 && want > 0 ? int(qint64(spare) * std::min(wanted[i] - least[i], spare) / std::max(want, spare)) : 0);
+        QString heading = gridExportTitle(layout);
+        if (pages.size() > 1)
+            heading += QStringLiteral(" (partea %1 din %2)").arg(p + 1).arg(pages.size());
+        auto rowHeight = [&](const QStringList &cells) {
+            int lines = 1;
+            for (qsizetype k = 0; k < page.size(); ++k)
+                lines = std::max(lines, linesOf(cells[page[k]], widths[k]));
+            return lines * RtfLineHeight + RtfRowPadding;
+        };
+        const int titleHeight = rowHeight(titles);
+        // Each printed page starts with the heading and the title row: the rows are cut into
+        // pages here, from a generous estimate of their heights, since not every word processor
+        // repeats a table's title row by itself.
+        int left = 0;
+        for (int r = 0; r < model.rowCount() || (r == 0 && left == 0); ++r) {
+            QStringList cells;
+            if (r < model.rowCount())
+                for (int c : columns)
+                    cells << model.displayText(r, c);
+            const int height = cells.isEmpty() ? 0 : rowHeight(cells);
+            if (left == 0 || height > left) {
+                // "\pagebb" on the heading: a "\page" right after a table is lost by some readers
+                out += QByteArray(firstPage ? "\\pard" : "\\pard\\pagebb") + "\\b\\fs22 " + TRTFReplace::EscapeValue(heading)
+                       + "\\b0\\fs16\\par\\pard\\par\r\n";
+                out += row(page, widths, titles, true);
+                firstPage = false;
+                left = RtfUsableHeight - RtfHeadingHeight - titleHeight;
+            }
+            if (cells.isEmpty())
+                break;
+            out += row(page, widths, cells, false);
+            left -= height;
+        }
     }
     out += "\\pard\\par " + TRTFReplace::EscapeValue(gridExportFooter(layout)) + "\\par\r\n}\r\n";
     return QString::fromLatin1(out);

@@ -24,12 +24,18 @@ bool writeGridExportXls(const QString &path, const QueryTableModel &model, const
     headerFormat.thinBorder = true;
     headerFormat.wrap = true;
     headerFormat.align = sheet::CellFormat::Align::Center;
-    sheet::CellFormat dateFormat;
+    // every cell of the table framed, as the grid shows it; money always with two decimals
+    sheet::CellFormat boxFormat;
+    boxFormat.thinBorder = true;
+    sheet::CellFormat dateFormat = boxFormat;
     dateFormat.numberFormat = QStringLiteral("dd.mm.yyyy");
+    sheet::CellFormat moneyFormat = boxFormat;
+    moneyFormat.numberFormat = QStringLiteral("0.00");
     const int bold = book->addFormat(boldFormat);
     const int header = book->addFormat(headerFormat);
     const int date = book->addFormat(dateFormat);
-    QHash<int, int> moneyFormats;  // decimals -> format
+    const int box = book->addFormat(boxFormat);
+    const int money = book->addFormat(moneyFormat);
 
     book->setCell(1, 1, CellValue::text(gridExportTitle(layout)));
     book->setCellFormat(1, 1, bold);
@@ -57,6 +63,7 @@ bool writeGridExportXls(const QString &path, const QueryTableModel &model, const
             const ListColumn &column = columns[layout.columns[i]];
             const QString shown = model.displayText(r, layout.columns[i]);
             const QVariant raw = model.value(r, column.field);
+            book->setCellFormat(row, c, column.kind == ListColumn::Kind::Money ? money : box);
             switch (column.kind) {
             case ListColumn::Kind::Date: {
                 const QDate day = QDate::fromString(raw.toString().left(10), Qt::ISODate);
@@ -76,16 +83,6 @@ bool writeGridExportXls(const QString &path, const QueryTableModel &model, const
                     break;
                 }
                 book->setCell(row, c, CellValue::number(number));
-                if (column.kind == ListColumn::Kind::Money) {
-                    if (!moneyFormats.contains(column.decimals)) {
-                        sheet::CellFormat money;
-                        money.numberFormat = column.decimals > 0
-                                                 ? QStringLiteral("0.") + QString(column.decimals, u'0')
-                                                 : QStringLiteral("0");
-                        moneyFormats.insert(column.decimals, book->addFormat(money));
-                    }
-                    book->setCellFormat(row, c, moneyFormats.value(column.decimals));
-                }
                 break;
             }
             case ListColumn::Kind::Text:
@@ -96,6 +93,11 @@ bool writeGridExportXls(const QString &path, const QueryTableModel &model, const
         }
     }
     book->setCell(titleRow + model.rowCount() + 2, 1, CellValue::text(gridExportFooter(layout)));
+    // the band and title rows repeat on every printed page
+    if (!book->setPageSetup(sheet::officePageSetup(titleRow - 1, titleRow))) {
+        *error = QStringLiteral("Foaia de calcul nu poate fi pregatita pentru tiparire.");
+        return false;
+    }
     return book->save(path, error);
 }
 

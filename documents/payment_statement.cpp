@@ -2,6 +2,8 @@
 
 #include "core/dbf/sql_database.h"
 #include "core/session.h"
+#include "core/text/month_key.h"
+#include "documents/sheet/row_fit.h"
 #include "documents/template_filler.h"
 
 #include <QDir>
@@ -18,7 +20,7 @@ const QStringList &paymentStatementLetters()
 QStringList paymentStatementLocalities(dbf::Database &db, int monthKey)
 {
     QStringList localities;
-    dbf::Query query(db, QStringLiteral("SELECT DISTINCT LOCALIT FROM Cereri WHERE LUNACRT=? AND TRIM(LOCALIT)<>'' ORDER BY LOCALIT"),
+    dbf::Query query(db, QStringLiteral("SELECT DISTINCT LOCALIT FROM Cereri WHERE LUNACRT=? AND TRIM(LOCALIT)<>'' ORDER BY LOCALIT COLLATE RO"),
                      {monthKey});
     while (query.next())
         localities << query.text(0);
@@ -35,19 +37,26 @@ QString paymentStatementQuery(const PaymentStatementChoice &choice, int monthKey
         sql += QStringLiteral(" AND LOCALIT=?");
         *params << choice.locality;
     }
-    sql += QStringLiteral(" AND SUBSEMN>=?");
+    // A name belongs to the range of its initial's base letter: Ş and Ţ names are in S..T,
+    // where comparing whole names by code point would leave them out.
+    sql += QStringLiteral(" AND RO_INITIAL(SUBSEMN)>=?");
     *params << QString(choice.firstLetter);
     if (choice.lastLetter != u'Z') {
-        sql += QStringLiteral(" AND SUBSEMN<=?");
-        *params << QString(choice.lastLetter) + QStringLiteral("ZZ");
+        sql += QStringLiteral(" AND RO_INITIAL(SUBSEMN)<=?");
+        *params << QString(choice.lastLetter);
     }
     // A blank amount counts as 0, as it does in the table; a NULL must not drop the row.
     if (sheet == 2)
         sql += QStringLiteral(" AND IFNULL(TOTAL,0)>0");
     else if (sheet == 3)
         sql += QStringLiteral(" AND IFNULL(SUMAL,0)+IFNULL(SUMAG,0)+IFNULL(SUMAT,0)+IFNULL(SUMAE,0)>0");
-    sql += QStringLiteral(" ORDER BY TITULAR");
+    sql += QStringLiteral(" ORDER BY TITULAR COLLATE RO, NRCRT");
     return sql;
+}
+
+QString paymentStatementWorkMonth(int monthKey)
+{
+    return QStringLiteral("luna ") + MonthName(monthKey % 12 + 1) + u' ' + QString::number(monthKey / 12);
 }
 
 void replacePaymentStatementHeader(TExpXLSOLE &filler, const OfficeSettings &office, const QString &period)
@@ -86,10 +95,13 @@ bool buildPaymentStatement(Session &session, const PaymentStatementChoice &choic
         *error = filler.errorString();
         return false;
     }
+    // A statement always names its month: the work month when no period was typed.
+    const QString period = choice.period.trimmed().isEmpty() ? paymentStatementWorkMonth(session.workMonthKey())
+                                                              : choice.period;
     try {
         for (int sheet = 1; sheet <= 3; ++sheet) {
             filler.SelectSheet(sheet);
-            replacePaymentStatementHeader(filler, session.office(), choice.period);
+            replacePaymentStatementHeader(filler, session.office(), period);
             QVariantList params;
             const QString sql = paymentStatementQuery(choice, monthKey, sheet, &params);
             dbf::Query query(session.store().db(), sql, params);
@@ -97,6 +109,8 @@ bool buildPaymentStatement(Session &session, const PaymentStatementChoice &choic
                 *error = filler.errorString();
                 return false;
             }
+            // long names and addresses wrap: their rows grow so that nothing is cut off in print
+            sheet::growRowsToFitText(*filler.workbook(), 1, filler.workbook()->lastRow());
         }
     } catch (const dbf::DbError &e) {
         *error = e.message();

@@ -34,6 +34,9 @@ QStringList paymentStatementLocalities(dbf::Database &db, int monthKey);
 /// The query of sheet 1, 2 or 3 with its bound values in `params`.
 QString paymentStatementQuery(const PaymentStatementChoice &choice, int monthKey, int sheet, QVariantList *params);
 
+/// The period a statement names when none was typed: "luna noiembrie 2026" for the work month.
+QString paymentStatementWorkMonth(int monthKey);
+
 /// Replaces the header and signature placeholders on the active sheet of `filler`.
 void replacePaymentStatementHeader(TExpXLSOLE &filler, const OfficeSettings &office, const QString &period);
 

@@ -1,6 +1,7 @@
 #include "core/dbf/record_access.h"
 
 #include "core/dbf/codepages.h"
+#include "core/text/romanian_collation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -126,10 +127,12 @@ SortKey sortKeyOf(const Header &h, const Field &f, const unsigned char *record)
     return k;
 }
 
-int compareKeys(const SortKey &a, const SortKey &b, char type)
+int compareKeys(const SortKey &a, const SortKey &b, char type, bool romanian)
 {
     if (a.null || b.null)
         return int(b.null) - int(a.null);
+    if (type == 'C' && romanian)
+        return text::romanianCompareUtf8(a.text.data(), int(a.text.size()), b.text.data(), int(b.text.size()));
     if (type == 'C' || type == 'D')
         return a.text.compare(b.text);
     return compareNumbers(a.number, b.number);
@@ -143,7 +146,7 @@ std::vector<size_t> sortPermutation(const std::vector<SortKey> &keys, const std:
         perm[k] = k;
     std::stable_sort(perm.begin(), perm.end(), [&](size_t a, size_t b) {
         for (size_t t = 0; t < terms; ++t) {
-            const int cmp = compareKeys(keys[a * terms + t], keys[b * terms + t], order[t].field->type);
+            const int cmp = compareKeys(keys[a * terms + t], keys[b * terms + t], order[t].field->type, order[t].romanian);
             if (cmp != 0)
                 return order[t].descending ? cmp > 0 : cmp < 0;
         }

@@ -46,11 +46,14 @@ struct SortKey {
     detail::Number number;
 };
 SortKey sortKeyOf(const Header &h, const Field &f, const unsigned char *record);
-int compareKeys(const SortKey &a, const SortKey &b, char type);
+int compareKeys(const SortKey &a, const SortKey &b, char type, bool romanian = false);
 
 struct OrderTerm {
     const Field *field;
     bool descending;
+    // Texts in Romanian alphabetical order (the program's lists) instead of SQL's byte order.
+    // Never for DISTINCT: that order calls "Ion" and "ION" equal.
+    bool romanian = false;
 };
 /// The order of rows whose keys are `keys` (one per term, row after row): a stable sort, so
 /// that ties keep the file's order.

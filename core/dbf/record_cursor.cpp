@@ -341,7 +341,7 @@ void RecordCursor::orderBy(const QString &column, bool descending)
     const detail::Field &field = d->table->header().fields[layout_.columns_[size_t(columnOf(column))]];
     if (!(field.type == 'C' || field.type == 'N' || field.type == 'F' || (field.type == 'D' && field.width == 8)) || field.nullBit >= 0)
         throw DbError(detail::fileError(d->table->path(), QStringLiteral("campul %1 nu poate fi ordonat").arg(column)));
-    d->order.push_back({&field, descending});
+    d->order.push_back({&field, descending, field.type == 'C'});
 }
 
 bool RecordCursor::start()

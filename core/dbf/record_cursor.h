@@ -86,6 +86,7 @@ public:
     /// substr(column, 1, length(?)) = ?).
     void whereStartsWith(const QString &column, const QString &prefix);
     /// Orders by the column (SQL's ORDER BY; ties keep the earlier terms' and then the file's order).
+    /// Texts go in Romanian alphabetical order (as ORDER BY ... COLLATE RO), case not counting.
     void orderBy(const QString &column, bool descending = false);
 
     /// Steps to the next row (the first call reads the matching rows); false at the end.

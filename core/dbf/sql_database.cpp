@@ -6,6 +6,7 @@
 #include "core/dbf/table_file.h"
 #include "core/text/currency.h"
 #include "core/text/formats.h"
+#include "core/text/romanian_collation.h"
 
 #include <sqlite3.h>
 
@@ -128,13 +129,38 @@ sqlite3_stmt *prepare(sqlite3 *db, const QString &sql)
     return stmt;
 }
 
+// Names are ordered and split into letter ranges the Romanian way (Ş after S, not after Z).
+int registerRomanianOrder(sqlite3 *db)
+{
+    const int rc = sqlite3_create_collation_v2(
+        db, text::RomanianCollationName, SQLITE_UTF8, nullptr,
+        [](void *, int aSize, const void *a, int bSize, const void *b) {
+            return text::romanianCompareUtf8(static_cast<const char *>(a), aSize, static_cast<const char *>(b), bSize);
+        },
+        nullptr);
+    if (rc != SQLITE_OK)
+        return rc;
+    return sqlite3_create_function_v2(
+        db, text::RomanianInitialFunction, 1, SQLITE_UTF16 | SQLITE_DETERMINISTIC, nullptr,
+        [](sqlite3_context *context, int, sqlite3_value **argv) {
+            const auto *text = static_cast<const char16_t *>(sqlite3_value_text16(argv[0]));
+            if (!text || !*text) {
+                sqlite3_result_text(context, "", 0, SQLITE_STATIC);
+                return;
+            }
+            const char16_t initial = text::baseLetter(QChar(*text)).unicode();
+            sqlite3_result_text16(context, &initial, 2, SQLITE_TRANSIENT);
+        },
+        nullptr, nullptr, nullptr);
+}
+
 }  // namespace
 
 Database::Database() : d(std::make_unique<Private>())
 {
     if (sqlite3_open_v2(":memory:", &d->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
         throw DbError(QStringLiteral("SQLite nu poate fi pornit"));
-    if (detail::registerModule(d->db, &d->registry) != SQLITE_OK)
+    if (detail::registerModule(d->db, &d->registry) != SQLITE_OK || registerRomanianOrder(d->db) != SQLITE_OK)
         throw DbError(d->lastError());
 }
 

@@ -23,6 +23,41 @@ QString integerPart(Currency c) { return QString::number(c.raw() / Currency::kSc
 QString numberText(qint64 n) { return text::formatGeneral(double(n)); }
 bool positive(Currency c) { return c.raw() > 0; }
 
+bool asked(const ApplicationFacts &a) { return !a.withAid.trimmed().isEmpty(); }
+
+// The boxes of the heating system: thermal energy when the heating aid or its supplement is asked,
+// the others by their supplements.
+void addHeatingBoxes(DocumentPairs &pairs, const ApplicationFacts &a)
+{
+    pairs.append({QStringLiteral("[HT]"), mark(asked(a) || positive(a.thermal))});
+    pairs.append({QStringLiteral("[HG]"), mark(positive(a.gas))});
+    pairs.append({QStringLiteral("[HE]"), mark(positive(a.electricity))});
+    pairs.append({QStringLiteral("[HL]"), mark(positive(a.wood))});
+}
+
+// One line per member, repeated by the engine; one dash when the program holds none, so the
+// placeholder never stays in the document.
+void addMembers(DocumentPairs &pairs, const ApplicationFacts &a)
+{
+    for (qsizetype i = 0; i < a.members.size(); ++i) {
+        const MemberFacts &m = a.members[i];
+        QString line = QString::number(i + 1) + QStringLiteral(". ") + m.name;
+        if (!m.cnp.isEmpty())
+            line += QStringLiteral(", CNP ") + m.cnp;
+        if (!m.role.isEmpty())
+            line += QStringLiteral(", ") + m.role;
+        line += QStringLiteral(", venit net ") + money2(m.income) + QStringLiteral(" lei");
+        pairs.append({QStringLiteral("[Membru]"), line});
+    }
+    if (a.members.isEmpty())
+        pairs.append({QStringLiteral("[Membru]"), QStringLiteral("-")});
+}
+
+const QString NotAsked = QStringLiteral("nesolicitat");
+QString supplementText(Currency amount) { return positive(amount) ? integerPart(amount) + QStringLiteral(" lei") : NotAsked; }
+
+QString roomsText(const ApplicationFacts &a) { return a.rooms > 0 ? QString::number(a.rooms) : QString(); }
+
 bool fillBody(TRTFReplace &rtf, const DocumentPairs &pairs)
 {
     for (const auto &[name, value] : pairs)
@@ -84,6 +119,7 @@ ApplicationFacts applicationFromRow(const dbf::Query &row)
     a.electricityPlace = row.text(QStringLiteral("PODE"));
     a.thermalSupplier = row.text(QStringLiteral("FURNT"));
     a.thermalClient = row.text(QStringLiteral("CODCLT"));
+    a.rooms = row.integer(QStringLiteral("NRCAM"));
     return a;
 }
 
@@ -92,7 +128,12 @@ std::optional<ApplicationFacts> readApplication(Store &store, qint64 key)
     dbf::Query q(store.db(), QStringLiteral("SELECT * FROM Cereri WHERE NRCRT=?"), {key});
     if (!q.next())
         return std::nullopt;
-    return applicationFromRow(q);
+    ApplicationFacts a = applicationFromRow(q);
+    dbf::Query m(store.db(), QStringLiteral("SELECT TITULAR, CNP, CALITATE, VENIT FROM Oameni WHERE NRCRT=? ORDER BY NROM"),
+                 {key});
+    while (m.next())
+        a.members.append({m.text(0).trimmed(), m.text(1).trimmed(), m.text(2).trimmed(), m.currency(3)});
+    return a;
 }
 
 ApplicantName splitApplicantName(const QString &fullName)
@@ -132,7 +173,7 @@ DocumentPairs applicationFormPairs(const ApplicationFacts &a, const OfficeSettin
     const ApplicantName n = splitApplicantName(a.name);
     const bool gas = positive(a.gas);
     auto gasValue = [gas](const QString &v) { return gas ? u' ' + v : QStringLiteral("-"); };
-    return {
+    DocumentPairs pairs = {
         {QStringLiteral("[UAT]"), office.uatName},
         {QStringLiteral("[NUME]"), n.surname},
         {QStringLiteral("[PRENUME]"), n.firstName},
@@ -140,7 +181,8 @@ DocumentPairs applicationFormPairs(const ApplicationFacts &a, const OfficeSettin
         {QStringLiteral("[TVENIT]"), money2(a.totalIncome)},
         {QStringLiteral("[VENITM]"), money2(a.averageIncome)},
         {QStringLiteral("[NUMEP]"), a.name},
-        {QStringLiteral("[AI]"), a.withAid},
+        // a box like the others: " " when the heating aid is not asked (an empty value prints dots)
+        {QStringLiteral("[AI]"), mark(asked(a))},
         {QStringLiteral("[SU]"), mark(positive(a.wood + a.gas + a.electricity + a.thermal))},
         {QStringLiteral("[SL]"), mark(positive(a.wood))},
         {QStringLiteral("[SG]"), mark(gas)},
@@ -157,7 +199,14 @@ DocumentPairs applicationFormPairs(const ApplicationFacts &a, const OfficeSettin
         {QStringLiteral("[CODCLE]"), u' ' + a.electricityClient},
         {QStringLiteral("[PODE]"), u' ' + a.electricityPlace},
         {QStringLiteral("[DATACERE]"), text::formatDate(a.date)},
+        // the applicant's own domicile (the town hall is [UAT]), rooms and household
+        {QStringLiteral("[LOCALITATE]"), a.locality.trimmed()},
+        {QStringLiteral("[ADRESA]"), a.address.trimmed()},
+        {QStringLiteral("[NRCAM]"), roomsText(a)},
     };
+    addHeatingBoxes(pairs, a);
+    addMembers(pairs, a);
+    return pairs;
 }
 
 DocumentPairs inquiryPairs(const ApplicationFacts &a, const OfficeSettings &office, QDate today)
@@ -165,7 +214,7 @@ DocumentPairs inquiryPairs(const ApplicationFacts &a, const OfficeSettings &offi
     const ApplicantName n = splitApplicantName(a.name);
     // The holder's name once: a name added twice in a row would make the engine write every
     // template line holding it twice.
-    return {
+    DocumentPairs pairs = {
         {QStringLiteral("[UAT]"), office.uatName},
         {QStringLiteral("[TITULAR]"), a.name},
         {QStringLiteral("[NUME]"), n.surname},
@@ -177,7 +226,12 @@ DocumentPairs inquiryPairs(const ApplicationFacts &a, const OfficeSettings &offi
         {QStringLiteral("[TVENIT]"), money2(a.totalIncome)},
         {QStringLiteral("[VENITM]"), money2(a.averageIncome)},
         {QStringLiteral("[INTOCMIT]"), office.preparedBy},
+        {QStringLiteral("[Domiciliu]"), domicileOf(a.address, a.locality)},
+        {QStringLiteral("[NRCAM]"), roomsText(a)},
     };
+    addHeatingBoxes(pairs, a);
+    addMembers(pairs, a);
+    return pairs;
 }
 
 DocumentPairs referatPairs(const ApplicationFacts &a, const OfficeSettings &office)
@@ -205,6 +259,15 @@ DocumentPairs referatPairs(const ApplicationFacts &a, const OfficeSettings &offi
         {QStringLiteral("[SUPG]"), integerPart(a.gas)},
         {QStringLiteral("[SUPT]"), integerPart(a.thermal)},
         {QStringLiteral("[SUPE]"), integerPart(a.electricity)},
+        // The proposal's rows say what was not asked instead of "0 %" or "0 lei".
+        {QStringLiteral("[PROCENT]"), asked(a) ? QString::number(a.percent.roundHalfEven()) + QStringLiteral(" %") : NotAsked},
+        {QStringLiteral("[TARIFLEI]"), asked(a) ? money2(a.tariff) + QStringLiteral(" lei") : NotAsked},
+        {QStringLiteral("[VALMAXLEI]"), asked(a) ? money2(a.maxAid) + QStringLiteral(" lei") : NotAsked},
+        {QStringLiteral("[TOTALLEI]"), asked(a) ? QString::number(a.total.roundHalfUp()) + QStringLiteral(" lei") : NotAsked},
+        {QStringLiteral("[SUPLLEI]"), supplementText(a.wood)},
+        {QStringLiteral("[SUPGLEI]"), supplementText(a.gas)},
+        {QStringLiteral("[SUPELEI]"), supplementText(a.electricity)},
+        {QStringLiteral("[SUPTLEI]"), supplementText(a.thermal)},
     };
 }
 
@@ -281,7 +344,7 @@ PersonsTableResult writePersonsTable(Store &store, int monthKey, const QString &
         db.exec(QStringLiteral("INSERT INTO PersoaneExport (NUME, CNP, NR_CERE, TIPC) "
                                "SELECT A.TITULAR, A.CNP, B.NR_CERE, MAX(substr(? || A.CALITATE, 1, 24)) "
                                "FROM Oameni A JOIN Cereri B ON A.NRCRT=B.NRCRT WHERE B.LUNACRT=? "
-                               "GROUP BY A.TITULAR, A.CNP, B.NR_CERE ORDER BY A.TITULAR, A.CNP, B.NR_CERE"),
+                               "GROUP BY A.TITULAR, A.CNP, B.NR_CERE ORDER BY A.TITULAR COLLATE RO, A.CNP, B.NR_CERE"),
                 {QStringLiteral("Termica "), monthKey});
         db.detach(kWorkTable);
     } catch (const dbf::DbError &e) {

@@ -27,6 +27,12 @@ struct FieldSpec;
 }
 
 /// The fields of one application (Cereri) that its documents print.
+/// One family member as the forms list them (Oameni).
+struct MemberFacts {
+    QString name, cnp, role;  // TITULAR, CNP, CALITATE
+    Currency income;          // VENIT
+};
+
 struct ApplicationFacts {
     qint64 key = 0;  // NRCRT
     qint64 number = 0;  // NR_CERE
@@ -39,11 +45,13 @@ struct ApplicationFacts {
     QString gasSupplier, gasClient, gasPlace;                  // FURNG CODCLG PODG
     QString electricitySupplier, electricityClient, electricityPlace;  // FURNE CODCLE PODE
     QString thermalSupplier, thermalClient;                    // FURNT CODCLT
+    qint64 rooms = 0;                                          // NRCAM
+    QList<MemberFacts> members;  // Oameni, in their order; filled by readApplication()
 };
 
 /// The application of the current row of a query over Cereri (SELECT *).
 ApplicationFacts applicationFromRow(const dbf::Query &row);
-/// The application with this key, nullopt when there is none.
+/// The application with this key and its members, nullopt when there is none.
 std::optional<ApplicationFacts> readApplication(Store &store, qint64 key);
 
 /// Surname: the full name up to its first blank; first name: the rest. Without a blank the

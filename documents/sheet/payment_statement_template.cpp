@@ -28,12 +28,12 @@ bool buildPaymentStatementTemplate(Workbook &book, QString *error)
          "privind ajutoarele pentru incalzirea locuintei cu energie termica si a suplimentelor pentru energie",
          {"%NRCRT", "#Titular", "#CNP", "#NRDISP", "#DATADISP", "#ADRESA", "#CUANTUM", "#NR_LUNI", "#SUMAL", "#SUMAG",
           "#SUMAT", "#SUMAE"},
-         {"Cuantum ajutor", "Nr. luni", "Supliment lemne", "Supliment gaze", "Supliment energie termica",
+         {"Compensare %", "Nr. luni", "Supliment lemne", "Supliment gaze", "Supliment energie termica",
           "Supliment energie electrica", "Total suplimente"},
-         13, 9, 12, 15, {7, 9, 10, 11, 12, 13}},
+         13, 9, 12, 15, {9, 10, 11, 12, 13}},
         {"Ajutoare", "privind ajutoarele pentru incalzirea locuintei cu energie termica",
          {"%NRCRT", "#Titular", "#CNP", "#NRDISP", "#DATADISP", "#ADRESA", "#CUANTUM", "#NR_LUNI"},
-         {"Cuantum ajutor", "Nr. luni"}, 0, 0, 0, 10, {}},
+         {"Compensare %", "Nr. luni"}, 0, 0, 0, 10, {}},
         {"Suplimente", "privind suplimentele pentru energie",
          {"%NRCRT", "#Titular", "#CNP", "#NRDISP", "#DATADISP", "#ADRESA", "#SUMAL", "#SUMAG", "#SUMAT", "#SUMAE"},
          {"Supliment lemne", "Supliment gaze", "Supliment energie termica", "Supliment energie electrica",
@@ -50,11 +50,25 @@ bool buildPaymentStatementTemplate(Workbook &book, QString *error)
     boxFormat.thinBorder = true;
     CellFormat amountFormat = boxFormat;
     amountFormat.numberFormat = QStringLiteral("0.00");
+    CellFormat dateFormat = boxFormat;
+    dateFormat.numberFormat = QStringLiteral("dd.mm.yyyy");
+    dateFormat.align = CellFormat::Align::Center;
+    CellFormat wrappedFormat = boxFormat;  // names and addresses: the row grows instead of cutting them
+    wrappedFormat.wrap = true;
+    CellFormat centredFormat = boxFormat;
+    centredFormat.align = CellFormat::Align::Center;
+    CellFormat headingFormat = boldFormat;
+    headingFormat.align = CellFormat::Align::Center;
+    headingFormat.wrap = true;
     const int bold = book.addFormat(boldFormat);
     const int title = book.addFormat(titleFormat);
     const int box = book.addFormat(boxFormat);
     const int amount = book.addFormat(amountFormat);
-    if (bold < 0 || title < 0 || box < 0 || amount < 0) {
+    const int date = book.addFormat(dateFormat);
+    const int wrapped = book.addFormat(wrappedFormat);
+    const int centred = book.addFormat(centredFormat);
+    const int heading = book.addFormat(headingFormat);
+    if (bold < 0 || title < 0 || box < 0 || amount < 0 || date < 0 || wrapped < 0 || centred < 0 || heading < 0) {
         *error = QStringLiteral("the workbook does not take new formats");
         return false;
     }
@@ -72,18 +86,28 @@ bool buildPaymentStatementTemplate(Workbook &book, QString *error)
         text(1, 1, "R O M A N I A", bold);
         text(2, 1, "#Judet");
         text(3, 1, "#Primaria");
-        text(4, 1, "SITUATIE PLATI", bold);
-        text(5, 1, layout.subtitle);
-        text(6, 1, "#Luna");
         const QList<const char *> titles = CommonTitles + layout.titles;
+        // title, subtitle and period centred over the table, so they print whole on its first page
+        const int width = int(titles.size());
+        text(4, 1, "SITUATIE PLATI", heading);
+        text(5, 1, layout.subtitle, heading);
+        text(6, 1, "#Luna", heading);
+        for (int r = 4; r <= 6; ++r)
+            book.mergeCells({r, 1, r, width});
         for (int c = 1; c <= titles.size(); ++c) {
             text(8, c, titles[c - 1], title);
             for (int r = 9; r <= 10; ++r)
                 book.setCellFormat(r, c, title);
             book.mergeCells({8, c, 10, c});
-            const bool isAmount = c >= 7 && qstrcmp(layout.row11.value(c - 1), "#NR_LUNI") != 0;
+            const char *field = layout.row11.value(c - 1);
+            const bool isAmount = c >= 7 && qstrcmp(field, "#NR_LUNI") != 0 && qstrcmp(field, "#CUANTUM") != 0;
+            const int format = qstrcmp(field, "#DATADISP") == 0                                ? date
+                : qstrcmp(field, "#Titular") == 0 || qstrcmp(field, "#ADRESA") == 0           ? wrapped
+                : c == 1 || c == 4 || qstrcmp(field, "#CUANTUM") == 0 || qstrcmp(field, "#NR_LUNI") == 0 ? centred
+                : isAmount                                                                      ? amount
+                                                                                                : box;
             if (c <= layout.row11.size())
-                text(11, c, layout.row11[c - 1], isAmount ? amount : box);
+                text(11, c, field, format);
             else
                 book.setCellFormat(11, c, amount);
         }
@@ -94,6 +118,7 @@ bool buildPaymentStatementTemplate(Workbook &book, QString *error)
             book.setCellFormat(11, layout.sumColumn, amount);
         }
         text(11, layout.markerColumn, "#DBF");
+        book.setRowHeight(11, 0);  // the rows grow with a long name or address
         if (!layout.totalColumns.isEmpty()) {
             text(12, 6, "TOTAL GENERAL", bold);
             for (int c : layout.totalColumns) {
@@ -109,11 +134,15 @@ bool buildPaymentStatementTemplate(Workbook &book, QString *error)
         text(16, 8, "#C2");
         text(18, 7, "#I1");
         text(19, 7, "#I2");
-        const double widths[] = {6, 28, 14, 11, 11, 30};
+        const double widths[] = {5, 26, 14, 10, 11, 30};
         for (int c = 1; c <= 6; ++c)
             book.setColumnWidth(c, widths[c - 1]);
         for (int c = 7; c <= titles.size(); ++c)
-            book.setColumnWidth(c, 11);
+            book.setColumnWidth(c, qstrcmp(layout.row11.value(c - 1), "#CUANTUM") == 0 ? 13 : 11);
+        if (!book.setPageSetup(officePageSetup(8, 10))) {
+            *error = QStringLiteral("cannot set the print setup of the sheet %1").arg(QString::fromLatin1(layout.name));
+            return false;
+        }
     }
     book.setActiveSheet(0);
     return true;

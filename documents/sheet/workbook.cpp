@@ -75,6 +75,25 @@ std::unique_ptr<Workbook> Workbook::createXlsx()
     return book;
 }
 
+PageSetup officePageSetup(int firstTitleRow, int lastTitleRow)
+{
+    PageSetup p;
+    p.landscape = true;
+    p.paperSize = 9;
+    p.fitWidth = 1;
+    p.fitHeight = 0;
+    p.marginLeft = p.marginRight = 0.4;
+    p.marginTop = 0.5;
+    p.marginBottom = 0.6;
+    p.marginHeader = 0.2;
+    p.marginFooter = 0.25;
+    p.repeatFirstRow = firstTitleRow;
+    p.repeatLastRow = lastTitleRow;
+    p.footer = QStringLiteral("&CPagina &P din &N");
+    p.centerHorizontally = true;
+    return p;
+}
+
 bool Workbook::save(const QString &path, QString *error)
 {
     const QString name = QFileInfo(path).fileName();

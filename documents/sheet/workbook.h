@@ -36,6 +36,30 @@ struct CellFormat {
     QString numberFormat;  // empty: General; else e.g. "0.00", "#,##0.00", "dd.mm.yyyy"
 };
 
+/// How a sheet prints, as spreadsheet programs store it with the sheet.
+struct PageSetup {
+    bool landscape = false;
+    int paperSize = 9;  ///< 9: A4
+    /// Pages wide and tall the sheet is shrunk to; 0 for both prints at 100 %. One wide and 0 tall:
+    /// one page wide, as many pages down as the rows need.
+    int fitWidth = 0, fitHeight = 0;
+    /// Margins in inches; the defaults are what a sheet without its own margins prints with.
+    double marginLeft = 0.75, marginRight = 0.75, marginTop = 1, marginBottom = 1;
+    double marginHeader = 0.5, marginFooter = 0.5;
+    /// Rows printed again at the top of every page (1-based, inclusive); 0 for none.
+    int repeatFirstRow = 0, repeatLastRow = 0;
+    /// Header and footer in the spreadsheet codes: "&C" centre section, "&P" page, "&N" pages.
+    QString header, footer;
+    bool printGridLines = false;
+    bool centerHorizontally = false;
+
+    bool operator==(const PageSetup &) const = default;
+};
+
+/// What the office prints its lists with: landscape A4, one page wide and as many down as the rows
+/// need, the title rows `firstTitleRow`..`lastTitleRow` on every page, "Pagina N din M" below.
+PageSetup officePageSetup(int firstTitleRow, int lastTitleRow);
+
 class Workbook {
 public:
     enum class Format { Xls, Xlsx };
@@ -100,7 +124,23 @@ public:
     virtual bool mergeCells(const CellRange &range) = 0;
     virtual QList<CellRange> mergedRanges() const = 0;
 
+    /// Width of a column of the active worksheet in characters of the default font.
+    virtual double columnWidth(int column) const = 0;
+    /// Whether a cell's format wraps its text onto more lines.
+    virtual bool cellWraps(int row, int column) const = 0;
+    /// Height of a row of the active worksheet in points; 0 lets the row grow with its wrapped
+    /// text (no fixed height). False outside the sheet or above 409 points.
+    virtual bool setRowHeight(int row, double points) = 0;
+
+    /// The print setup of the active sheet (defaults where the file stores none).
+    virtual PageSetup pageSetup() const = 0;
+    /// Replaces the print setup of the active worksheet; false when it is no worksheet or a value
+    /// is out of range (rows, margins, fit counts, header or footer longer than 255 characters).
+    virtual bool setPageSetup(const PageSetup &setup) = 0;
+
 protected:
+    /// Whether every value of a print setup fits the file formats (rows up to `maxRows`).
+    static bool acceptablePageSetup(const PageSetup &setup, int maxRows);
     static bool validCell(int row, int column, int maxRows, int maxColumns)
     {
         return row >= 1 && column >= 1 && row <= maxRows && column <= maxColumns;

@@ -54,6 +54,11 @@ public:
     bool setCellFormat(int row, int column, int format) override;
     bool setColumnWidth(int column, double characters) override;
     bool mergeCells(const CellRange &range) override;
+    PageSetup pageSetup() const override;
+    bool setPageSetup(const PageSetup &setup) override;
+    bool setRowHeight(int row, double points) override;
+    double columnWidth(int column) const override;
+    bool cellWraps(int row, int column) const override;
 
     /// Number of XF records in the globals.
     int formatCount() const;
@@ -74,6 +79,10 @@ private:
     int insertGlobalsRecord(quint16 afterOpcode, const Record &record);
     QList<Record> newSheetRecords() const;
     bool insertRows(int row, int count, QString *error) override;
+    /// Rows repeated on every page of `sheet` (the built-in name Print_Titles); none when firstRow is 0.
+    void setPrintTitles(int sheet, int firstRow, int lastRow);
+    /// The EXTERNSHEET entry of one sheet of this workbook, added (with the SUPBOOK) when missing.
+    int externSheetOf(int sheet);
 
     CompoundFile m_container;
     int m_streamEntry = -1;

@@ -338,8 +338,19 @@ bool XlsxWorkbook::parseSheet(Sheet &sheet, QString *error) const
             sheet.mergeCells = {start, qsizetype(r.characterOffset())};
         } else {
             r.skipCurrentElement();
+            const Span span{start, qsizetype(r.characterOffset())};
             if (name == QStringLiteral("dimension"))
-                sheet.dimension = {start, qsizetype(r.characterOffset())};
+                sheet.dimension = span;
+            else if (name == QStringLiteral("sheetPr"))
+                sheet.sheetPr = span;
+            else if (name == QStringLiteral("printOptions"))
+                sheet.printOptions = span;
+            else if (name == QStringLiteral("pageMargins"))
+                sheet.pageMargins = span;
+            else if (name == QStringLiteral("pageSetup"))
+                sheet.pageSetup = span;
+            else if (name == QStringLiteral("headerFooter"))
+                sheet.headerFooter = span;
             else if (name == QStringLiteral("cols"))
                 sheet.cols = {start, qsizetype(r.characterOffset())};
         }
@@ -733,7 +744,9 @@ QString XlsxWorkbook::sheetXml(const Sheet &s) const
     }
     if (s.mergeCells.start >= 0 || !merges.isEmpty())
         edits.append({s.mergeCells.start >= 0 ? s.mergeCells : Span{s.sheetData.end, s.sheetData.end}, merges});
-    std::sort(edits.begin(), edits.end(), [](const Edit &a, const Edit &b) {
+    for (const auto &[span, text] : pageSetupEdits(s))
+        edits.append({span, text});
+    std::stable_sort(edits.begin(), edits.end(), [](const Edit &a, const Edit &b) {
         return a.span.start != b.span.start ? a.span.start < b.span.start : a.span.end < b.span.end;
     });
     QString out;
@@ -777,7 +790,7 @@ QString XlsxWorkbook::packageXml(const QString &name) const
         QString x = head + QStringLiteral("<workbook xmlns=\"%1\" xmlns:r=\"%2\"><bookViews><workbookView/></bookViews><sheets>").arg(MainNs, RelNs);
         for (int i = 0; i < m_sheets.size(); ++i)
             x += QStringLiteral("<sheet name=\"%1\" sheetId=\"%2\" r:id=\"rId%2\"/>").arg(escaped(m_sheets[i].name, true)).arg(i + 1);
-        return x + QStringLiteral("</sheets></workbook>");
+        return x + QStringLiteral("</sheets>") + printTitlesXml() + QStringLiteral("</workbook>");
     }
     // xl/styles.xml
     QStringList customFormats;

@@ -10,6 +10,8 @@
 #include <QMap>
 #include <QXmlStreamAttributes>
 
+#include <optional>
+
 namespace vatrix::sheet {
 
 /// A cell and a sheet as XlsxWorkbook keeps them.
@@ -32,6 +34,8 @@ struct XlsxSheet {
     bool dirty = false;
     QString prefix;  // namespace prefix of the sheet's elements, with its ':'
     XlsxSpan dimension, sheetData, mergeCells, cols;
+    XlsxSpan sheetPr, printOptions, pageMargins, pageSetup, headerFooter;
+    std::optional<PageSetup> print;  // set by setPageSetup(); written in place of the file's own
     QMap<quint64, XlsxCell> cells;  // key: row << 20 | column (0-based)
     QMap<int, QXmlStreamAttributes> rows;
     QList<MergedBlock> merged;
@@ -59,6 +63,11 @@ public:
     bool setCellFormat(int row, int column, int format) override;
     bool setColumnWidth(int column, double characters) override;
     bool mergeCells(const CellRange &range) override;
+    PageSetup pageSetup() const override;
+    bool setPageSetup(const PageSetup &setup) override;
+    bool setRowHeight(int row, double points) override;
+    double columnWidth(int column) const override;
+    bool cellWraps(int row, int column) const override;
 
 private:
     using Span = XlsxSpan;
@@ -72,6 +81,10 @@ private:
     void writeValue(Sheet &sheet, Cell &cell, const CellValue &value) override;
     QString packageXml(const QString &name) const;
     void decodeValue(Cell &cell) const;
+    /// The edits of a sheet's XML that write its print setup (none when it was not set).
+    QList<QPair<Span, QString>> pageSetupEdits(const Sheet &sheet) const;
+    /// The definedName elements of the rows repeated on each page, for a generated workbook.
+    QString printTitlesXml() const;
 
     ZipArchive m_zip;
     bool m_generated = false;

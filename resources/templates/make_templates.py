@@ -5,7 +5,8 @@
 
 Placeholders are the ones the application documents fill (application form, short form, social
 inquiry, referat). A placeholder written in capitals and longer than 4 characters gets its value in
-capitals; [Domiciliu] or [Dlui] keep the value as given. The forms that the engine fills only up to
+capitals; [Domiciliu] or [Dlui] keep the value as given. A paragraph holding [Membru] is written once
+per family member. The forms that the engine fills only up to
 the hidden word "terminoiu" carry, after it, the pages the applicant completes by hand; those are
 copied unchanged.
 """
@@ -78,6 +79,22 @@ def supplier_rows():
     ]
 
 
+def heating_system():
+    return ("sistemul de încălzire utilizat: " + box("[HT]") + " energie termică  " + box("[HG]") + " gaze naturale  "
+            + box("[HE]") + " energie electrică  " + box("[HL]") + " combustibili solizi şi/sau petrolieri")
+
+
+def domicile_rows(doc):
+    """The applicant's own locality and address (the town hall's name is [UAT])."""
+    doc.table([4200, 5438],
+              [["Domiciliul: localitatea **[LOCALITATE]**", "Adresa: **[ADRESA]**"]])
+
+
+def members(doc, heading):
+    doc.p(heading, before=120, after=60)
+    doc.p("[Membru]", indent=400, after=20)
+
+
 def application_heading(doc, annex):
     doc.p(annex, align="r", size=20, bold=True, after=0)
     doc.p("la normele metodologice de aplicare a Legii nr. 226/2021", align="r", size=18, after=240)
@@ -105,16 +122,15 @@ def application_form():
     doc.table([3212, 3213, 3213],
               [["Numele: **[NUME]**", "Prenumele: **[PRENUME]**", "CNP: **[CNP]**"],
                ["Act de identitate: seria ...... nr. ............", "Eliberat de: ...................",
-                "La data de: ..................."],
-               ["Domiciliul: localitatea [UAT]", "Str. ........................ nr. ......",
-                "Bl. ..... sc. ..... et. ..... ap. ....."],
-               ["Telefon: ........................", "E-mail: ........................",
+                "La data de: ..................."]])
+    domicile_rows(doc)
+    doc.table([3212, 3213, 3213],
+              [["Telefon: ........................", "E-mail: ........................",
                 "Starea civilă: ........................"]])
 
     doc.p("**B. Solicit acordarea următoarelor drepturi**", before=240)
-    doc.p(box("[AI]") + " **Ajutor pentru încălzirea locuinţei** în sezonul rece, pentru sistemul de încălzire "
-          "utilizat: [ ] energie termică  [ ] gaze naturale  [ ] energie electrică  "
-          "[ ] combustibili solizi şi/sau petrolieri", indent=0)
+    doc.p(box("[AI]") + " **Ajutor pentru încălzirea locuinţei** în sezonul rece cu energie termică.", indent=0)
+    doc.p("Locuinţa are [NRCAM] camere; " + heating_system() + ".", indent=0)
     doc.p("Pentru încălzirea cu energie termică: furnizor [FURNTI], cod client [CODCLTI].", indent=400)
     doc.p(box("[SU]") + " **Supliment pentru energie**, acordat lunar, pentru:", before=120)
     doc.table([2638, 1000, 2200, 1800, 2000], supplier_rows(), size=18, bold_first_row=True,
@@ -123,6 +139,7 @@ def application_form():
     doc.p("**C. Veniturile familiei**", before=240)
     doc.p("Venitul net total al familiei în luna anterioară depunerii cererii: **[TVENIT] lei**; "
           "venitul net mediu lunar pe membru de familie: **[VENITM] lei**.")
+    members(doc, "Membrii familiei, aşa cum sunt înregistraţi:")
 
     doc.p("**D. Declaraţie**", before=240)
     doc.p("Subsemnatul(a) [NUMEP], CNP [CNP], declar pe propria răspundere, cunoscând prevederile "
@@ -148,8 +165,7 @@ def application_form():
     goods_table(doc)
     doc.p("**H. Date privind locuinţa**", before=240)
     doc.p("Locuinţa este: [ ] proprietate  [ ] închiriată  [ ] comodat  [ ] altă situaţie: " + DOTS)
-    doc.p("Tipul locuinţei: [ ] casă  [ ] apartament la bloc; număr de camere: ........; "
-          "suprafaţa locuibilă: ........ mp.")
+    doc.p("Tipul locuinţei: [ ] casă  [ ] apartament la bloc; suprafaţa locuibilă: ........ mp.")
     doc.p("Titularul contractului cu furnizorul de energie: " + DOTS)
     doc.p("**I. Documente anexate**", before=240)
     for line in ("Actele de identitate ale membrilor familiei şi certificatele de naştere ale copiilor;",
@@ -178,13 +194,13 @@ def short_form():
 
     doc.p("**A. Date privind solicitantul**")
     doc.table([3212, 3213, 3213],
-              [["Numele: **[NUME]**", "Prenumele: **[PRENUME]**", "CNP: **[CNP]**"],
-               ["Domiciliul: localitatea [UAT]", "Str. ........................ nr. ......",
-                "Bl. ..... sc. ..... ap. ....."]])
+              [["Numele: **[NUME]**", "Prenumele: **[PRENUME]**", "CNP: **[CNP]**"]])
+    domicile_rows(doc)
 
     doc.p("**B. Solicit**", before=240)
     doc.p(box("[AI]") + " **Ajutor pentru încălzirea locuinţei**; pentru energie termică: furnizor [FURNTI], "
           "cod client [CODCLTI].")
+    doc.p("Locuinţa are [NRCAM] camere; " + heating_system() + ".")
     doc.p(box("[SU]") + " **Supliment pentru energie**, pentru:", before=120)
     doc.table([2638, 1000, 2200, 1800, 2000], supplier_rows(), size=18, bold_first_row=True,
               align="lclll")
@@ -194,6 +210,7 @@ def short_form():
           "familiei, veniturile şi bunurile sunt cele din dosarul de ajutor social / alocaţie pentru "
           "susţinerea familiei şi că nu au intervenit modificări. Cunosc prevederile art. 326 din Codul "
           "penal privind falsul în declaraţii.")
+    members(doc, "Membrii familiei, aşa cum sunt înregistraţi:")
     signature_block(doc)
 
     doc.space(240)
@@ -224,21 +241,22 @@ def social_inquiry():
     doc.p("**1. Date de identificare ale titularului**", before=240)
     doc.table([3212, 3213, 3213],
               [["Numele: **[NUME]**", "Prenumele: **[PRENUME]**", "CNP: **[CNP]**"],
-               ["Adresa: ........................", "Act de identitate: ..........",
-                "Starea civilă: .........."]])
-    doc.p("**2. Componenţa familiei**", before=240, after=120)
+               ["Act de identitate: ..........", "Starea civilă: ..........", ""]])
+    doc.p("Domiciliul: **[Domiciliu]**", before=60)
+    doc.p("**2. Componenţa familiei**", before=240, after=60)
+    members(doc, "Membrii înregistraţi în cerere:")
+    doc.p("Persoane constatate la anchetă, altele decât cele de mai sus:", before=120, after=60)
     doc.table([500, 3400, 2100, 2300, 1338],
               [["Nr.", "Numele şi prenumele", "CNP", "Relaţia cu titularul", "Ocupaţia"]]
-              + [[str(i + 1), "", "", "", ""] for i in range(6)],
+              + [[str(i + 1), "", "", "", ""] for i in range(3)],
               size=18, bold_first_row=True, align="cllll")
     doc.p("**3. Veniturile familiei**", before=240)
     doc.p("Venitul net total declarat: **[TVENIT] lei**; venitul net mediu lunar pe membru de familie: "
           "**[VENITM] lei**. Venituri constatate la anchetă: " + DOTS)
     doc.p("**4. Condiţii de locuit**", before=240)
-    doc.p("Tipul locuinţei: [ ] casă  [ ] apartament; număr de camere: ......; starea locuinţei: "
+    doc.p("Tipul locuinţei: [ ] casă  [ ] apartament; număr de camere declarat: [NRCAM]; starea locuinţei: "
           "[ ] bună  [ ] satisfăcătoare  [ ] precară.")
-    doc.p("Sistemul de încălzire folosit: [ ] energie termică  [ ] gaze naturale  [ ] energie electrică  "
-          "[ ] lemne, cărbuni, combustibili petrolieri.")
+    doc.p("Declarat în cerere: " + heating_system() + ".")
     doc.p("Alte surse de încălzire în locuinţă: [ ] nu  [ ] da: " + DOTS)
     doc.p("**5. Bunuri constatate în gospodărie**", before=240)
     doc.p(DOTS + DOTS)
@@ -279,28 +297,30 @@ def referat():
     doc.p("privind acordarea ajutorului pentru încălzirea locuinţei şi/sau a suplimentului pentru energie",
           align="c", bold=True, after=360)
 
-    doc.p("Prin cererea nr. [NRCERERE] din [DATACERERE], [Dlui]**[NUME]**, CNP [CNP], cu domiciliul în "
-          "[Domiciliu], a solicitat acordarea ajutorului pentru încălzirea locuinţei şi/sau a suplimentului "
-          "pentru energie, în temeiul Legii nr. 226/2021 privind stabilirea măsurilor de protecţie socială "
-          "pentru consumatorul vulnerabil de energie şi al normelor metodologice de aplicare a acesteia, "
-          "aprobate prin H.G. nr. 1073/2021.")
+    # [Dlui] is a dative ("domnului " / "doamnei "): the sentence is built around it, and nothing
+    # else in the text depends on whether the applicant is a man or a woman.
+    doc.p("Prin cererea nr. [NRCERERE] din [DATACERERE], înregistrată la Primăria [LOCALIT], s-a solicitat "
+          "acordarea ajutorului pentru încălzirea locuinţei şi/sau a suplimentului pentru energie, în temeiul "
+          "Legii nr. 226/2021 privind stabilirea măsurilor de protecţie socială pentru consumatorul vulnerabil "
+          "de energie şi al normelor metodologice de aplicare a acesteia, aprobate prin H.G. nr. 1073/2021.")
+    doc.p("Titularul cererii: **[NUME]**, CNP [CNP], cu domiciliul în [Domiciliu].")
     doc.p("Analizând cererea şi declaraţia pe propria răspundere, precum şi actele doveditoare anexate, "
-          "constatăm că solicitantul îndeplineşte condiţiile prevăzute de lege şi propunem acordarea "
-          "următoarelor drepturi:", after=120)
+          "constatăm că sunt îndeplinite condiţiile prevăzute de lege şi propunem să se acorde "
+          "[Dlui]**[NUME]** următoarele drepturi:", after=120)
     doc.table([6638, 3000],
               [["Ajutor pentru încălzirea locuinţei", ""],
-               ["Procentul de compensare", "[SUMA] %"],
-               ["Valoarea de referinţă / tariful", "[TARIF] lei"],
-               ["Ajutorul lunar maxim", "[VALMAX] lei"],
-               ["Total pe perioada acordării", "[TOTAL] lei"]],
+               ["Procentul de compensare", "[Procent]"],
+               ["Valoarea de referinţă / tariful", "[TarifLei]"],
+               ["Ajutorul lunar maxim", "[ValmaxLei]"],
+               ["Total pe perioada acordării", "[TotalLei]"]],
               size=22, bold_first_row=True, align="lr")
     doc.space()
     doc.table([6638, 3000],
-              [["Supliment pentru energie", "lei / lună"],
-               ["Combustibili solizi şi/sau petrolieri", "[SUPL]"],
-               ["Gaze naturale", "[SUPG]"],
-               ["Energie electrică", "[SUPE]"],
-               ["Energie termică", "[SUPT]"]],
+              [["Supliment pentru energie", "pe lună"],
+               ["Combustibili solizi şi/sau petrolieri", "[SuplLei]"],
+               ["Gaze naturale", "[SupgLei]"],
+               ["Energie electrică", "[SupeLei]"],
+               ["Energie termică", "[SuptLei]"]],
               size=22, bold_first_row=True, align="lr")
     doc.p("Drepturile se acordă începând cu luna depunerii cererii, pentru cererile depuse până la data de "
           "20 a lunii, respectiv începând cu luna următoare, pentru cele depuse după această dată.",

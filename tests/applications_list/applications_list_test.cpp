@@ -169,6 +169,26 @@ TEST(ApplicationsList, SortByTitleKeepsTheApplicationAndIgnoresTheStartMonth)
     EXPECT_EQ(f.currentName(w), "ANTON ION");
 }
 
+TEST(ApplicationsList, NamesFollowTheRomanianAlphabetInTheListAndItsExport)
+{
+    ListFixture f;
+    const QStringList ordered = {"INCE EMIL", "ÎNCEPUTU DAN", "PAUN RADU", "PĂUN ION", "SAVA ANA", "ŞTEFĂNESCU ION",
+                                 "TUDOR ALEX", "ŢÂRLEA ANA", "ZAHARIA ANA"};
+    int key = 20;
+    for (int i = int(ordered.size()) - 1; i >= 0; --i, ++key)  // stored in reverse order
+        addApplication(*f.store, {key, kMonth, key, ordered[i]});
+    TCereriF w(*f.session);
+    w.open();
+    EXPECT_EQ(f.names(w), ordered);
+    const QStringList lines = gridExportText(*w.model(), w.exportLayout(), GridExportFormat::Csv).split(QStringLiteral("\r\n"));
+    QStringList exported;
+    for (const QString &line : lines)
+        for (const QString &name : ordered)
+            if (line.contains(u';' + name + u';'))
+                exported << name;
+    EXPECT_EQ(exported, ordered);
+}
+
 TEST(ApplicationsList, DeleteRemovesMembersLogsAndMovesTheCursor)
 {
     ListFixture f;

@@ -62,10 +62,10 @@ TEST(GridExport, CsvReadsBackWithPythonsCsvModule)
     EXPECT_EQ(rows, QString::fromUtf8(
                         R"x([["Lista cererilor - U.A.T. ALBESTI - luna 11.2026"], [], )x"
                         R"x(["Cererea / Nr.", "Nume si prenume", "Data", "Total venit"], )x"
-                        R"x(["1", "RUS \"ANA\"", "03.11.2026", "1234.50"], )x"
-                        R"x(["2", "POP; ION", "03.11.2026", "1234.50"], )x"
-                        R"x(["3", "'=HYPERLINK(1)", "03.11.2026", "1234.50"], )x"
-                        R"x(["4", "ŞTEFĂN", "", "1234.50"], [], ["Data exportului: 15.12.2026"]])x"));
+                        R"x(["1", "RUS \"ANA\"", "03.11.2026", "1234,50"], )x"
+                        R"x(["2", "POP; ION", "03.11.2026", "1234,50"], )x"
+                        R"x(["3", "'=HYPERLINK(1)", "03.11.2026", "1234,50"], )x"
+                        R"x(["4", "ŞTEFĂN", "", "1234,50"], [], ["Data exportului: 15.12.2026"]])x"));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().startsWith("\xEF\xBB\xBF"));

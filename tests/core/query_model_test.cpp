@@ -30,7 +30,7 @@ TEST(QueryModel, CursorRowsShowAsSqlRows)
         {"LUNADEC", "Luna", Kind::Integer}, {"STATUT", "Statut"}, {"DATADISP", "Data disp.", Kind::Date},
     };
     QueryTableModel bySql(columns), byCursor(columns);
-    Query q(db, "SELECT * FROM Cereri WHERE LUNACRT=? AND substr(SUBSEMN,1,length(?))=? ORDER BY SUBSEMN, NRCRT",
+    Query q(db, "SELECT * FROM Cereri WHERE LUNACRT=? AND substr(SUBSEMN,1,length(?))=? ORDER BY SUBSEMN COLLATE RO, NRCRT",
             {24291, QString("Po"), QString("Po")});
     bySql.load(q);
     RecordCursor cursor(db, "Cereri");

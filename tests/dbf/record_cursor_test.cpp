@@ -135,7 +135,8 @@ TEST(RecordCursor, FilterAndOrderGiveTheRowsOfSqlInItsOrder)
             sql += " AND substr(SUBSEMN,1,length(?))=?";
             params << c.prefix << c.prefix;
         }
-        sql += " ORDER BY " + c.order + (c.descending ? " DESC" : "") + ", NRCRT";
+        // The cursor orders texts as the Romanian collation does.
+        sql += " ORDER BY " + c.order + (c.order == "SUBSEMN" ? " COLLATE RO" : "") + (c.descending ? " DESC" : "") + ", NRCRT";
         Query q(db, sql, params);
         RecordCursor cursor(db, "Cereri");
         cursor.whereEquals("LUNACRT", c.month);
@@ -158,10 +159,11 @@ TEST(RecordCursor, SeesTheChangesOfTheTransactionUnderWay)
     db.exec("INSERT INTO Cereri (NRCRT, LUNACRT, SUBSEMN, TVENIT) VALUES (?, ?, ?, ?)", {41, 24291, QString("Nou"), QString("12.3456")});
     db.exec("DELETE FROM Cereri WHERE NRCRT=?", {3});
     {
-        Query q(db, "SELECT rowid, * FROM Cereri WHERE LUNACRT=? ORDER BY SUBSEMN", {24291});
+        Query q(db, "SELECT rowid, * FROM Cereri WHERE LUNACRT=? ORDER BY SUBSEMN COLLATE RO, NRCRT", {24291});
         RecordCursor cursor(db, "Cereri");
         cursor.whereEquals("LUNACRT", 24291);
         cursor.orderBy("SUBSEMN");
+        cursor.orderBy("NRCRT");
         EXPECT_GT(compareWithSql(db, q, cursor, "in transaction"), 2);
     }
     EXPECT_EQ(compareWholeTable(db, "Cereri"), 40 - 3 + 1 - 1);  // 3 deleted in the file, 1 added, 1 deleted

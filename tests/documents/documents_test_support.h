@@ -52,6 +52,12 @@ inline bool isBlank(const QJsonObject &sheet, int row, int column)
     return c.isEmpty() || c[0].toInt() == 6 || (c[0].toInt() == 1 && c[1].toString().isEmpty());
 }
 
+/// xlrd's [number format, framed, wrapped] of a cell's format.
+inline QJsonArray formatOf(const QJsonObject &info, const QJsonObject &sheet, int row, int column)
+{
+    return info.value(QStringLiteral("xfs")).toArray().at(cellOf(sheet, row, column)[2].toInt()).toArray();
+}
+
 inline QString fixtureFolder() { return QStringLiteral(VATRIX_FIXTURES_DIR "/sheets"); }
 
 /// Writes the payment statement template to `path`, as tools/make_templates does at build time.

@@ -70,6 +70,12 @@ TEST_F(PaymentStatementTest, EachSheetSelectsByMonthStatusLocalityAndLetters)
     add({6, "COSTEA RESPINS", "ALBESTI", "50", "0", "0", "RESPINS"});
     add({7, "CARP ALTALUNA", "ALBESTI", "50", "0", "0", "APROBAT", -1});
     add({8, "DUMA GOL", "ALBESTI", "", "", ""});  // blank amounts count as 0
+    // Romanian initials: in the alphabet's place, and in the range of their base letter
+    add({9, "ŞTEFĂNESCU ION", "ALBESTI", "50", "0", "0"});
+    add({10, "ŢÂRLEA ANA", "ALBESTI", "50", "0", "0"});
+    add({11, "ÎNCEPUTU VASILE", "ALBESTI", "50", "0", "0"});
+    add({12, "PĂUN GHEORGHE", "ALBESTI", "50", "0", "0"});
+    add({13, "ĂLBU RODICA", "ALBESTI", "50", "0", "0"});
 
     struct Case {
         PaymentStatementChoice choice;
@@ -77,21 +83,27 @@ TEST_F(PaymentStatementTest, EachSheetSelectsByMonthStatusLocalityAndLetters)
         QStringList expected;
     };
     const Case cases[] = {
-        {{}, 1, {"BRAN ION", "CALIN ANA", "DUMA GOL", "FANEL O'NEIL", "FZZA ZENO", "GHITA DAN"}},
-        {{}, 2, {"BRAN ION", "FANEL O'NEIL", "FZZA ZENO", "GHITA DAN"}},
+        {{}, 1, {"ĂLBU RODICA", "BRAN ION", "CALIN ANA", "DUMA GOL", "FANEL O'NEIL", "FZZA ZENO", "GHITA DAN",
+                 "ÎNCEPUTU VASILE", "PĂUN GHEORGHE", "ŞTEFĂNESCU ION", "ŢÂRLEA ANA"}},
+        {{}, 2, {"ĂLBU RODICA", "BRAN ION", "FANEL O'NEIL", "FZZA ZENO", "GHITA DAN", "ÎNCEPUTU VASILE",
+                 "PĂUN GHEORGHE", "ŞTEFĂNESCU ION", "ŢÂRLEA ANA"}},
         {{}, 3, {"CALIN ANA", "FANEL O'NEIL"}},
-        // C to F: not below C, not above F followed by ZZ
-        {{QString(), u'C', u'F', {}}, 1, {"CALIN ANA", "DUMA GOL", "FANEL O'NEIL"}},
-        {{QString(), u'G', u'Z', {}}, 1, {"GHITA DAN"}},
+        // C to F: every name whose initial is C, D, E or F
+        {{QString(), u'C', u'F', {}}, 1, {"CALIN ANA", "DUMA GOL", "FANEL O'NEIL", "FZZA ZENO"}},
+        {{QString(), u'G', u'Z', {}}, 1, {"GHITA DAN", "ÎNCEPUTU VASILE", "PĂUN GHEORGHE", "ŞTEFĂNESCU ION", "ŢÂRLEA ANA"}},
+        {{QString(), u'S', u'T', {}}, 1, {"ŞTEFĂNESCU ION", "ŢÂRLEA ANA"}},
+        {{QString(), u'T', u'Z', {}}, 1, {"ŢÂRLEA ANA"}},
+        {{QString(), u'A', u'A', {}}, 1, {"ĂLBU RODICA"}},
+        {{QString(), u'I', u'P', {}}, 2, {"ÎNCEPUTU VASILE", "PĂUN GHEORGHE"}},
         {{QStringLiteral("SAT \"NOU\""), u'A', u'Z', {}}, 1, {"FANEL O'NEIL"}},
         {{QStringLiteral("ALBESTI' OR '1'='1"), u'A', u'Z', {}}, 1, {}},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(names(c.choice, c.sheet), c.expected) << c.choice.firstLetter.toLatin1() << c.sheet;
+        EXPECT_EQ(names(c.choice, c.sheet), c.expected) << c.choice.firstLetter.toLatin1() << c.choice.lastLetter.toLatin1() << c.sheet;
 
     QVariantList params;
     const QString sql = paymentStatementQuery({QStringLiteral("ALBESTI"), u'C', u'F', {}}, 321, 3, &params);
-    EXPECT_EQ(params, QVariantList({321, "APROBAT", "ALBESTI", "C", "FZZ"}));
+    EXPECT_EQ(params, QVariantList({321, "APROBAT", "ALBESTI", "C", "F"}));
     EXPECT_FALSE(sql.contains(QStringLiteral("ALBESTI")));
     paymentStatementQuery({}, 321, 1, &params);
     EXPECT_EQ(params, QVariantList({321, "APROBAT", "A"}));  // A to Z: no upper bound
@@ -161,7 +173,16 @@ TEST_F(PaymentStatementTest, FilledStatementShowsTheValuesOnAllThreeSheets)
     EXPECT_EQ(cellOf(all, 11, 7)[1].toDouble(), 50.0);
     EXPECT_EQ(cellOf(all, 11, 10)[1].toDouble(), 10.5);
     EXPECT_EQ(cellOf(all, 13, 9)[1].toDouble(), 20.0);
-    EXPECT_EQ(formulaOf(all, 14, 7), QStringLiteral("SUM(G10:G13)"));
+    EXPECT_EQ(formulaOf(all, 14, 9), QStringLiteral("SUM(I10:I13)"));
+    // the compensation percentage is titled for what it holds and never totalled
+    EXPECT_EQ(cellOf(all, 8, 7)[1].toString(), QStringLiteral("Compensare %"));
+    EXPECT_TRUE(isBlank(all, 14, 7));
+    EXPECT_TRUE(formulaOf(all, 14, 7).isEmpty());
+    // dates of the template row print as dates, amounts with two decimals
+    EXPECT_EQ(cellOf(all, 11, 5)[0].toInt(), 3);  // a date cell for xlrd
+    EXPECT_EQ(formatOf(info, all, 11, 5)[0].toString(), QStringLiteral("dd\\.mm\\.yyyy"));
+    EXPECT_EQ(formatOf(info, all, 11, 9)[0].toString(), QStringLiteral("0.00"));
+    EXPECT_TRUE(formatOf(info, all, 11, 6)[2].toBool());  // a long address wraps, the row grows
     EXPECT_EQ(cellOf(all, 17, 5)[1].toString(), QStringLiteral("PRIMAR,"));
     EXPECT_EQ(cellOf(all, 18, 5)[1].toString(), QStringLiteral("ION VASILE"));
 

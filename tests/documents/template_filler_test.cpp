@@ -61,7 +61,7 @@ TEST_F(TemplateFillerTest, ThreeRecordsGrowTheRowAndTheTotalsBelow)
     sheet::Workbook &book = *filler.workbook();
     // the engine's own reading of the moved totals
     EXPECT_EQ(book.cell(14, 6).textValue(), QStringLiteral("TOTAL GENERAL"));
-    EXPECT_EQ(book.cell(14, 7).formulaText(), QStringLiteral("SUM(G10:G13)"));
+    EXPECT_EQ(book.cell(14, 9).formulaText(), QStringLiteral("SUM(I10:I13)"));
     EXPECT_EQ(book.cell(13, 13).formulaText(), QStringLiteral("SUM(I13:L13)"));
     EXPECT_TRUE(book.cell(11, 15).isEmpty());  // the marker is gone
     ASSERT_TRUE(filler.SaveAndClose(false)) << filler.errorString().toStdString();
@@ -88,7 +88,7 @@ TEST_F(TemplateFillerTest, ThreeRecordsGrowTheRowAndTheTotalsBelow)
     EXPECT_TRUE(isBlank(s, 11, 7));  // an aid of 0 prints empty
     EXPECT_TRUE(isBlank(s, 13, 9));
     EXPECT_EQ(cellOf(s, 11, 9)[1].toDouble(), 16.0);
-    EXPECT_EQ(formulaOf(s, 14, 7), QStringLiteral("SUM(G10:G13)"));
+    EXPECT_EQ(formulaOf(s, 14, 9), QStringLiteral("SUM(I10:I13)"));
     EXPECT_EQ(formulaOf(s, 14, 13), QStringLiteral("SUM(M10:M13)"));
     EXPECT_EQ(cellOf(s, 17, 5)[1].toString(), QStringLiteral("#P1"));  // the signature block moved too
 }
@@ -102,7 +102,7 @@ TEST_F(TemplateFillerTest, EmptyQueryClearsTheTemplateRowAndKeepsTheTotals)
     sheet::Workbook &book = *filler.workbook();
     for (int c = 1; c <= book.lastColumn(); ++c)
         EXPECT_TRUE(book.cell(11, c).isEmpty()) << c;
-    EXPECT_EQ(book.cell(12, 7).formulaText(), QStringLiteral("SUM(G10:G11)"));
+    EXPECT_EQ(book.cell(12, 9).formulaText(), QStringLiteral("SUM(I10:I11)"));
     EXPECT_EQ(book.cell(15, 5).textValue(), QStringLiteral("#P1"));
 }
 
@@ -272,5 +272,5 @@ TEST_F(TemplateFillerTest, TemplateSavedByLibreOfficeStillFills)
     EXPECT_EQ(cellOf(s, 11, 2)[1].toString(), QStringLiteral("ALBU ANA"));
     EXPECT_EQ(cellOf(s, 12, 2)[1].toString(), QStringLiteral("CRISAN ION"));
     EXPECT_EQ(cellOf(s, 12, 7)[1].toDouble(), 120.5);
-    EXPECT_EQ(formulaOf(s, 13, 7), QStringLiteral("SUM(G10:G12)"));
+    EXPECT_EQ(formulaOf(s, 13, 9), QStringLiteral("SUM(I10:I12)"));
 }

@@ -93,6 +93,15 @@ TEST(ApplicationDocuments, PairsCarryTheValuesInTheirFormats)
     EXPECT_EQ(valueOf(gasForm, "[CODCLG]"), " CG-777");
     EXPECT_EQ(valueOf(gasForm, "[PODG]"), " POD-G-9");
 
+    // the applicant's own domicile, rooms, heating system and household
+    EXPECT_EQ(valueOf(form, "[LOCALITATE]"), "SATU NOU");
+    EXPECT_EQ(valueOf(form, "[ADRESA]"), "STR. LUNGA NR. 7");
+    EXPECT_EQ(valueOf(form, "[HT]"), "X");  // the heating aid is asked
+    EXPECT_EQ(valueOf(form, "[HG]"), " ");
+    EXPECT_EQ(valueOf(form, "[HL]"), "X");
+    EXPECT_EQ(valueOf(gasForm, "[HG]"), "X");
+    EXPECT_EQ(valueOf(form, "[Membru]"), "-");  // none recorded: a dash, never the bare placeholder
+
     const DocumentPairs inquiry = inquiryPairs(noGas, f.office, QDate(2026, 12, 1));
     EXPECT_EQ(valueOf(inquiry, "[TITULAR]"), "POPESCU ION");  // once: twice would repeat its lines
     EXPECT_EQ(valueOf(inquiry, "[NR_CERE]"), "12");
@@ -114,6 +123,33 @@ TEST(ApplicationDocuments, PairsCarryTheValuesInTheirFormats)
     EXPECT_EQ(valueOf(man, "[DIRECTOR]"), "DIRECTORU ANA");
     EXPECT_EQ(valueOf(man, "[JUDET]"), "ARGES");
     EXPECT_EQ(valueOf(man, "[LOCALIT]"), "VALEA MARE");
+    EXPECT_EQ(valueOf(man, "[PROCENT]"), "60 %");
+    EXPECT_EQ(valueOf(man, "[TOTALLEI]"), "251 lei");
+    EXPECT_EQ(valueOf(man, "[SUPLLEI]"), "20 lei");
+    EXPECT_EQ(valueOf(man, "[SUPGLEI]"), "nesolicitat");
+}
+
+TEST(ApplicationDocuments, AnAidNotAskedIsAnEmptyBoxAndReadsAsNotAsked)
+{
+    DocumentsFixture f;
+    f.add({1, 12, "POPESCU ION", "1800101123456"});
+    f.store->db().exec(QStringLiteral("UPDATE Cereri SET CUAJUT='', CUANTUM=0, TOTAL=0, VALMAX=0, NRCAM=3 WHERE NRCRT=1"));
+    f.addMember(11, 1, QStringLiteral("POPESCU ION"), QStringLiteral("1800101123456"), QStringLiteral("beneficiar"));
+    f.addMember(12, 1, QStringLiteral("POPESCU ANA"), QStringLiteral("2800101123457"), QStringLiteral("sotie"));
+    const ApplicationFacts a = loaded(f, 1);
+    const DocumentPairs form = applicationFormPairs(a, f.office);
+    EXPECT_EQ(valueOf(form, "[AI]"), " ");
+    EXPECT_EQ(valueOf(form, "[HT]"), " ");
+    EXPECT_EQ(valueOf(form, "[NRCAM]"), "3");
+    QStringList members;
+    for (const auto &[name, value] : form)
+        if (name == QLatin1String("[Membru]"))
+            members << value;
+    EXPECT_EQ(members, QStringList({"1. POPESCU ION, CNP 1800101123456, beneficiar, venit net 0.00 lei",
+                                    "2. POPESCU ANA, CNP 2800101123457, sotie, venit net 0.00 lei"}));
+    const DocumentPairs referat = referatPairs(a, f.office);
+    for (const char *name : {"[PROCENT]", "[TARIFLEI]", "[VALMAXLEI]", "[TOTALLEI]", "[SUPGLEI]"})
+        EXPECT_EQ(valueOf(referat, name), "nesolicitat") << name;
 }
 
 TEST(ApplicationDocuments, ReferatsOfARangeAreOnePerApprovedApplicationWithPageBreaks)

@@ -32,6 +32,10 @@ def main(path):
     wb = compdoc.CompDoc(raw).get_named_stream('Workbook')
     out = {'biff': book.biff_version, 'xf': len(book.xf_list), 'fonts': len(book.font_list),
            'formats': len(book.format_map), 'streams': streams, 'sheets': []}
+    # per XF: its number format, whether it draws a frame, whether it wraps text
+    out['xfs'] = [[book.format_map[xf.format_key].format_str if xf.format_key in book.format_map else '',
+                   xf.border.top_line_style != 0 and xf.border.left_line_style != 0, bool(xf.alignment.text_wrapped)]
+                  for xf in book.xf_list]
     out['globals'] = dict(collections.Counter('%04x' % op for op, _ in records(wb, 0)))
     # worksheet substreams from BOUNDSHEET (xlrd lists worksheets only)
     offsets = [struct.unpack_from('<I', d, 0)[0] for op, d in records(wb, 0) if op == 0x0085 and d[5] == 0]

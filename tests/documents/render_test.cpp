@@ -1,0 +1,177 @@
+// The office's documents as LibreOffice prints them: page count, orientation, the title rows
+// repeated on every page, page numbers, nothing cut. Slow (LibreOffice starts for each file):
+// labelled "render". Setting VATRIX_RENDER_PICTURES to a folder keeps PNG pictures of the pages.
+
+#include "documents/grid_export_excel.h"
+#include "documents/payment_statement.h"
+
+#include "../render_to_pdf.h"
+#include "../windows/session_fixture.h"
+#include "core/dbf/sql_database.h"
+#include "core/query_model.h"
+#include "documents_test_support.h"
+
+#include <QTemporaryDir>
+
+using namespace vatrix;
+using namespace vatrix::documents::test;
+using namespace vatrix::testing;
+
+namespace {
+
+void keepPictures(const QString &pdf, const QString &name, int firstPage, int lastPage)
+{
+    const QString folder = qEnvironmentVariable("VATRIX_RENDER_PICTURES");
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    picturePdf(pdf, QDir(folder).filePath(name), firstPage, lastPage);
+}
+
+class StatementRender : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        VATRIX_SKIP_WITHOUT_OFFICE();
+        f.session->setWorkMonth(QStringLiteral("11.2026"));
+        f.office.countyCode = QStringLiteral("03");
+        f.office.county = QStringLiteral("ARGES");
+        f.office.fiscalCode = QStringLiteral("4122233");
+        f.office.uatName = QStringLiteral("VALEA MARE");
+        f.office.mayor = QStringLiteral("POPESCU GHEORGHE");
+        f.office.accountant = QStringLiteral("MARIN ELENA");
+        f.office.preparedBy = QStringLiteral("IONESCU MARIA");
+        writeStatTemplate(QDir(f.data).filePath(QStringLiteral("Stat.xls")));
+    }
+    void addPeople(int count)
+    {
+        static const char *const names[] = {"ŞTEFĂNESCU ION", "ŢÂRLEA ANA MARIA", "ÎNCEPUTU VASILE", "POPA ELENA"};
+        f.store->db().transaction([&] {
+            for (int i = 0; i < count; ++i) {
+                const QString name = count <= 4 ? QString::fromUtf8(names[i % 4])
+                                                : QStringLiteral("BENEFICIAR %1 ION").arg(i + 1, 4, 10, QChar(u'0'));
+                f.store->db().exec(
+                    QStringLiteral("INSERT INTO Cereri (NRCRT, LUNACRT, NR_CERE, SUBSEMN, CNP, STATUT, LOCALIT, ADRESA, NR_DISP, "
+                                   "DATADISP, CUANTUM, NR_LUNI, TOTAL, SUMAL, SUMAG, SUMAT, SUMAE) "
+                                   "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+                    {i + 1, f.session->workMonthKey(), i + 1, name, QStringLiteral("2791120%1").arg(i + 100000, 6, 10, QChar(u'0')),
+                     QStringLiteral("APROBAT"), QStringLiteral("VALEA MARE"),
+                     QStringLiteral("SAT VALEA MARE, STR. PRINCIPALA NR. 12, BL. 4, AP. 7 FINAL%1").arg(i + 1),  // 58 of 60
+                     QString::number(100 + i), QStringLiteral("2026-11-20"), QStringLiteral("25"), QStringLiteral("5"),
+                     QStringLiteral("125.50"), QStringLiteral("20"), QStringLiteral("10.25"), QStringLiteral("0"),
+                     QStringLiteral("30")});
+            }
+        });
+    }
+    PdfPages render(const QString &pictureName, int pictureLast)
+    {
+        QString workFile, error;
+        EXPECT_TRUE(buildPaymentStatement(*f.session, {QString(), u'A', u'Z', QString()}, false, &workFile, &error))
+            << error.toStdString();
+        const QString pdf = renderToPdf(workFile, dir.filePath(QStringLiteral("pdf")), &error);
+        EXPECT_FALSE(pdf.isEmpty()) << error.toStdString();
+        if (pdf.isEmpty())
+            return {};
+        keepPictures(pdf, pictureName, 1, pictureLast);
+        return readPdf(pdf);
+    }
+    SessionFixture f;
+    QTemporaryDir dir;
+};
+
+}  // namespace
+
+TEST_F(StatementRender, FourPeopleFitOneLandscapePagePerSheet)
+{
+    addPeople(4);
+    const PdfPages pdf = render(QStringLiteral("statement-4"), 3);
+    ASSERT_EQ(pdf.count(), 3);  // one page for each of the three sheets
+    for (const auto &page : pdf.pages)
+        EXPECT_TRUE(page.landscape()) << page.width << "x" << page.height;
+    const QString &first = pdf.pages[0].text;
+    EXPECT_TRUE(first.contains(QStringLiteral("SITUATIE PLATI")));
+    EXPECT_TRUE(first.contains(QStringLiteral("privind ajutoarele pentru incalzirea locuintei cu energie termica si a suplimentelor pentru energie")));
+    EXPECT_TRUE(first.contains(QStringLiteral("luna noiembrie 2026")));  // no period typed: the work month
+    EXPECT_TRUE(first.contains(QStringLiteral("PRIMAR,")));
+    EXPECT_TRUE(first.contains(QStringLiteral("POPESCU GHEORGHE")));
+    EXPECT_TRUE(first.contains(QStringLiteral("Compensare")));  // the title of the percentage column
+    EXPECT_TRUE(first.contains(QStringLiteral("20.11.2026")));  // a date, not 46346
+    EXPECT_FALSE(first.contains(QStringLiteral("46346")));
+    for (int i = 1; i <= 4; ++i)  // the long addresses wrap and their rows grow: their ends are printed
+        EXPECT_TRUE(first.contains(QStringLiteral("FINAL%1").arg(i))) << i;
+    EXPECT_TRUE(first.contains(QStringLiteral("ŞTEFĂNESCU ION")) || first.contains(QStringLiteral("ȘTEFĂNESCU ION")));
+    // the Romanian order: Î before P before Ş before Ţ
+    const qsizetype i = first.indexOf(QStringLiteral("NCEPUTU")), p = first.indexOf(QStringLiteral("POPA ELENA")),
+                    s = first.indexOf(QStringLiteral("TEFĂNESCU")), t = first.indexOf(QStringLiteral("ÂRLEA"));
+    EXPECT_TRUE(i >= 0 && i < p && p < s && s < t) << i << " " << p << " " << s << " " << t;
+    EXPECT_TRUE(first.contains(QStringLiteral("Pagina 1 din")));
+}
+
+TEST_F(StatementRender, AThousandPeopleRepeatTheHeaderAndNumberThePages)
+{
+    addPeople(1000);
+    const PdfPages pdf = render(QStringLiteral("statement-1000"), 2);
+    ASSERT_GT(pdf.count(), 20);
+    int withRows = 0;
+    for (int n = 0; n < pdf.count(); ++n) {
+        const auto &page = pdf.pages[n];
+        EXPECT_TRUE(page.landscape()) << n;
+        if (!page.text.contains(QStringLiteral("BENEFICIAR")))
+            continue;
+        ++withRows;
+        // every page carries the column titles and the whole width of the table: no column strips
+        EXPECT_TRUE(page.text.contains(QStringLiteral("Titular"))) << n;
+        // the last column is on the page too: the rows' supplement totals (60.25) on the sheets with
+        // supplements, the months on the heating aid's sheet
+        if (page.text.contains(QStringLiteral("Supliment")))
+            EXPECT_TRUE(page.text.contains(QStringLiteral("60.25"))) << n;
+        else
+            EXPECT_TRUE(page.text.contains(QStringLiteral("Nr. luni"))) << n;
+        EXPECT_TRUE(page.text.contains(QStringLiteral("Pagina %1 din").arg(n + 1))) << n;
+    }
+    EXPECT_EQ(withRows, pdf.count());
+    EXPECT_TRUE(pdf.pages[1].text.contains(QStringLiteral("BENEFICIAR")));
+}
+
+TEST(GridExportRender, TheExcelExportPrintsLandscapeWithItsTitlesOnEveryPage)
+{
+    VATRIX_SKIP_WITHOUT_OFFICE();
+    dbf::Database db;
+    db.exec(QStringLiteral("CREATE TABLE t(NR INTEGER, NUME TEXT, ADRESA TEXT, VALMAX REAL)"));
+    db.transaction([&] {
+        for (int i = 1; i <= 300; ++i)
+            db.exec(QStringLiteral("INSERT INTO t VALUES (?, ?, ?, ?)"),
+                    {i, QStringLiteral("NUME %1").arg(i), QStringLiteral("STR. MARE NR. %1").arg(i), 312.8 + i / 10000.0});
+    });
+    QList<ListColumn> columns = {{QStringLiteral("NR"), QStringLiteral("Nr."), ListColumn::Kind::Integer},
+                                 {QStringLiteral("NUME"), QStringLiteral("Nume si prenume")},
+                                 {QStringLiteral("ADRESA"), QStringLiteral("Adresa")}};
+    for (int c = 0; c < 12; ++c)  // a wide list, as the grid's 37 columns are
+        columns.append({QStringLiteral("VALMAX"), QStringLiteral("Ajutor maxim %1").arg(c + 1), ListColumn::Kind::Money, 4});
+    QueryTableModel model(columns);
+    dbf::Query q(db, QStringLiteral("SELECT * FROM t ORDER BY NR"));
+    model.load(q);
+    GridExportLayout layout;
+    for (int c = 0; c < columns.size(); ++c)
+        layout.columns << c;
+    layout.bandOf = QList<QString>(columns.size());
+    layout.listTitle = QStringLiteral("Lista cererilor");
+    layout.workMonth = QStringLiteral("11.2026");
+    layout.exportDate = QDate(2026, 12, 1);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lista.xls"));
+    QString error;
+    ASSERT_TRUE(writeGridExportXls(path, model, layout, &error)) << error.toStdString();
+    const QString pdf = renderToPdf(path, dir.filePath(QStringLiteral("pdf")), &error);
+    ASSERT_FALSE(pdf.isEmpty()) << error.toStdString();
+    keepPictures(pdf, QStringLiteral("grid-export-xls"), 1, 2);
+    const PdfPages pages = readPdf(pdf);
+    ASSERT_GE(pages.count(), 2);
+    for (int n = 0; n < pages.count(); ++n) {
+        EXPECT_TRUE(pages.pages[n].landscape()) << n;
+        EXPECT_TRUE(pages.pages[n].text.contains(QStringLiteral("maxim 12"))) << n;  // whole width, titles repeated
+        EXPECT_TRUE(pages.pages[n].text.contains(QStringLiteral("Pagina %1 din %2").arg(n + 1).arg(pages.count()))) << n;
+    }
+    EXPECT_TRUE(pages.pages[0].text.contains(QStringLiteral("312.80")));  // two decimals, not 312.8000
+    EXPECT_FALSE(pages.pages[0].text.contains(QStringLiteral("312.8000")));
+}

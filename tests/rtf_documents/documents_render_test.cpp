@@ -1,0 +1,89 @@
+// The application form, the social inquiry and the referat as LibreOffice prints them, for a woman
+// who asks for the heating aid and a man who does not. Labelled "render"; VATRIX_RENDER_PICTURES
+// keeps PNG pictures of the pages.
+
+#include "documents/rtf/application_documents.h"
+
+#include "documents_test_support.h"
+#include "render_to_pdf.h"
+
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+#include "qt_printers.h"
+
+using namespace vatrix;
+using namespace vatrix::testing;
+
+namespace {
+
+struct RenderedForms : DocumentsFixture {
+    RenderedForms()
+    {
+        add({1, 12, "IONESCU ANA MARIA", "2800101123456"});
+        add({2, 13, "POPESCU ION", "1800101123457", kDocMonth, "APROBAT", "35.50", "0"});
+        store->db().exec(QStringLiteral("UPDATE Cereri SET NRCAM=2 WHERE NRCRT=1"));
+        // the man heats with gas and did not ask for the heating aid
+        store->db().exec(QStringLiteral("UPDATE Cereri SET CUAJUT='', CUANTUM=0, TOTAL=0, VALMAX=0, SUMAL=0, NRCAM=3, "
+                                        "LOCALIT='VALEA LUNGA', ADRESA='STR. MORII NR. 2' WHERE NRCRT=2"));
+        addMember(11, 1, QStringLiteral("IONESCU ANA MARIA"), QStringLiteral("2800101123456"), QStringLiteral("beneficiar"));
+        addMember(12, 1, QStringLiteral("IONESCU MIHAI"), QStringLiteral("5100101123458"), QStringLiteral("fiu"));
+        addMember(21, 2, QStringLiteral("POPESCU ION"), QStringLiteral("1800101123457"), QStringLiteral("beneficiar"));
+    }
+    QString pdfText(const QString &rtf, const QString &picture, int pages)
+    {
+        QString error;
+        const QString pdf = renderToPdf(rtf, root.filePath(QStringLiteral("pdf")), &error);
+        EXPECT_FALSE(pdf.isEmpty()) << error.toStdString();
+        if (pdf.isEmpty())
+            return {};
+        if (const QString folder = qEnvironmentVariable("VATRIX_RENDER_PICTURES"); !folder.isEmpty())
+            picturePdf(pdf, QDir(folder).filePath(picture), 1, pages);
+        QString all;
+        for (const auto &page : readPdf(pdf).pages)
+            all += page.text;
+        return all.simplified();
+    }
+};
+
+// A placeholder left in a document ("[NUME]"), or the engine's dots in a box ("[..........]").
+const QRegularExpression leftOver(QStringLiteral("\\[[A-Za-z_]{2,}\\]|\\[\\.{4,}\\]"));
+
+}  // namespace
+
+TEST(FormsRender, ApplicationFormsInquiriesAndReferatsOfAWomanAndAManWithoutHeatingAid)
+{
+    VATRIX_SKIP_WITHOUT_OFFICE();
+    RenderedForms f;
+    const ApplicationFacts woman = *readApplication(*f.store, 1), man = *readApplication(*f.store, 2);
+    QString error;
+    for (const auto &[who, a] : {std::pair{QStringLiteral("femeie"), woman}, std::pair{QStringLiteral("barbat"), man}}) {
+        const QString form = f.root.filePath(QStringLiteral("cerere-%1.rtf").arg(who));
+        ASSERT_TRUE(writeApplicationForm(QDir(f.data).filePath(QStringLiteral("ModCerere.rtf")), form, a, f.office, &error))
+            << error.toStdString();
+        const QString text = f.pdfText(form, QStringLiteral("cerere-") + who, 1);
+        EXPECT_FALSE(text.contains(leftOver)) << leftOver.match(text).captured().toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("localitatea ") + a.locality)) << who.toStdString();
+        EXPECT_TRUE(text.contains(a.address)) << who.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("1. ") + a.members.value(0).name)) << who.toStdString();
+        const QString inquiry = f.root.filePath(QStringLiteral("ancheta-%1.rtf").arg(who));
+        ASSERT_TRUE(writeInquiry(QDir(f.data).filePath(QStringLiteral("ModelAncheta2.rtf")), inquiry, a, f.office,
+                                 QDate(2026, 12, 1), &error))
+            << error.toStdString();
+        const QString inquiryText = f.pdfText(inquiry, QStringLiteral("ancheta-") + who, 1);
+        EXPECT_FALSE(inquiryText.contains(leftOver)) << leftOver.match(inquiryText).captured().toStdString();
+        EXPECT_TRUE(inquiryText.contains(domicileOf(a.address, a.locality))) << who.toStdString();
+    }
+    const QString referats = f.root.filePath(QStringLiteral("referate.rtf"));
+    ASSERT_TRUE(writeReferats(QDir(f.data).filePath(QStringLiteral("Referat.rtf")), referats, {woman, man}, f.office, &error))
+        << error.toStdString();
+    const QString text = f.pdfText(referats, QStringLiteral("referate"), 2);
+    EXPECT_FALSE(text.contains(leftOver)) << leftOver.match(text).captured().toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("să se acorde doamnei IONESCU ANA MARIA următoarele drepturi")));
+    EXPECT_TRUE(text.contains(QStringLiteral("să se acorde domnului POPESCU ION următoarele drepturi")));
+    EXPECT_FALSE(text.contains(QStringLiteral(", a solicitat")));  // the old sentence, wrong around a dative
+    EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("(^|\\s)0 %"))));
+    EXPECT_TRUE(text.contains(QStringLiteral("Procentul de compensare 60 %")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Procentul de compensare nesolicitat")));
+}
