@@ -512,12 +512,20 @@ QByteArray TRTFReplace::ReplaceLine(QByteArrayView lineBytes)
     qsizetype budget = (count + 1) * (lineBytes.size() + 1);
 
     // A quick look for each name before the slow case-insensitive search: a bracketed name is
-    // either in the template line or nowhere, since a value cannot form one.
-    const QString upperLine = line.toUpper();
+    // either one of the line's bracketed words or nowhere, since a value cannot form one.
+    QStringList bracketed;
+    for (qsizetype open = line.indexOf(u'['); open >= 0; open = line.indexOf(u'[', open + 1)) {
+        const qsizetype close = line.indexOf(u']', open);
+        if (close < 0)
+            break;
+        bracketed << line.mid(open, close - open + 1).toUpper();
+    }
     for (qsizetype n = 0; n < count; ++n) {
         if (m_names[n].isEmpty())
             continue;
-        if (m_names[n].startsWith(u'[') && !upperLine.contains(m_upperNames[n]))
+        const QString &upperName = m_upperNames[n];
+        if (upperName.startsWith(u'[') && upperName.indexOf(u']') == upperName.size() - 1
+            && upperName.lastIndexOf(u'[') == 0 && !bracketed.contains(upperName))
             continue;
         qsizetype p = line.indexOf(m_names[n], 0, Qt::CaseInsensitive);
         while (p >= 0 && budget-- > 0) {
