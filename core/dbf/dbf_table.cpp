@@ -73,6 +73,15 @@ std::optional<ExclusiveTable> openExclusive(const QString &path, QString *error)
     return t;
 }
 
+std::unique_ptr<OsFile> openForReading(const QString &path, QString *error)
+{
+    QString openError;
+    auto file = OsFile::open(path, OsFile::Mode::ReadOnly, &openError);
+    if (!file)
+        setError(error, fileError(path, QStringLiteral("tabela nu poate fi deschisa (%1)").arg(openError.section(QStringLiteral(": "), -1))));
+    return file;
+}
+
 QString indexPathOf(const QString &path, bool upper)
 {
     const QFileInfo info(path);
@@ -156,12 +165,9 @@ bool createTable(const QString &path, const QList<FieldSpec> &fields, QString *e
 
 std::optional<QList<FieldSpec>> readFields(const QString &path, QString *error)
 {
-    QString openError;
-    auto file = OsFile::open(path, OsFile::Mode::ReadOnly, &openError);
-    if (!file) {
-        setError(error, fileError(path, QStringLiteral("tabela nu poate fi deschisa (%1)").arg(openError.section(QStringLiteral(": "), -1))));
+    auto file = openForReading(path, error);
+    if (!file)
         return std::nullopt;
-    }
     const auto header = readHeader(*file, path, error);
     if (!header)
         return std::nullopt;
@@ -173,14 +179,27 @@ std::optional<QList<FieldSpec>> readFields(const QString &path, QString *error)
     return out;
 }
 
+std::optional<int> declaredCodePage(const QString &path, QString *error)
+{
+    auto file = openForReading(path, error);
+    if (!file)
+        return std::nullopt;
+    const auto header = readHeader(*file, path, error, false);
+    if (!header)
+        return std::nullopt;
+    return codePageNumberOfDriver(header->languageDriver);
+}
+
+bool isKnownCodePage(int number)
+{
+    return codePageNumbered(number) != nullptr;
+}
+
 std::optional<qint64> recordCount(const QString &path, QString *error)
 {
-    QString openError;
-    auto file = OsFile::open(path, OsFile::Mode::ReadOnly, &openError);
-    if (!file) {
-        setError(error, fileError(path, QStringLiteral("tabela nu poate fi deschisa (%1)").arg(openError.section(QStringLiteral(": "), -1))));
+    auto file = openForReading(path, error);
+    if (!file)
         return std::nullopt;
-    }
     if (!waitForLock(*file, kWriteLockOffset, 1, OsFile::Lock::Shared, path, error))
         return std::nullopt;
     const auto header = readHeader(*file, path, error);

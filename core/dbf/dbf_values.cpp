@@ -291,7 +291,13 @@ void resultField(sqlite3_context *ctx, const Header &header, const Field &field,
     switch (field.type) {
     case 'C':
     case 'V': {
-        const int n = trimmedWidth(p, w);
+        int n = trimmedWidth(p, w);
+        // A Visual FoxPro varchar shorter than its field: its length is the field's last byte.
+        if (field.varLengthBit >= 0 && header.nullFlagsField >= 0 && w > 0) {
+            const Field &flags = header.fields[header.nullFlagsField];
+            if (record[flags.offset + field.varLengthBit / 8] & (1 << (field.varLengthBit % 8)))
+                n = qMin<int>(p[w - 1], w - 1);
+        }
         if (n == 0) {
             sqlite3_result_text(ctx, "", 0, SQLITE_STATIC);
             return;
