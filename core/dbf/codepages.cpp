@@ -2,6 +2,10 @@
 
 #include "core/text/codepage.h"
 
+#include <map>
+#include <memory>
+#include <mutex>
+
 namespace vatrix::dbf::detail {
 namespace {
 
@@ -60,28 +64,70 @@ const CodePage &utf8()
     return page;
 }
 
-const CodePage *codePageForDriver(unsigned char driver)
+const CodePage *codePageNumbered(int number)
 {
+    if (number == 65001)
+        return &utf8();
+    if (number == 1250)
+        return &cp1250();
+    // Built on first use, one per page.
+    static std::map<int, std::unique_ptr<TextCodePage>> pages;
+    static std::mutex mutex;
+    const std::lock_guard<std::mutex> lock(mutex);
+    auto &page = pages[number];
+    if (!page) {
+        const text::SingleByteCodePage *p = text::singleByteCodePage(number);
+        if (!p)
+            return nullptr;
+        page = std::make_unique<TextCodePage>(*p);
+    }
+    return page.get();
+}
+
+int codePageNumberOfDriver(unsigned char driver)
+{
+    // The language-driver ids of dBase IV/5, Visual dBase and (Visual) FoxPro.
     switch (driver) {
     case 0x01: case 0x09: case 0x0B: case 0x0D: case 0x0F: case 0x11: case 0x15: case 0x18:
     case 0x19: case 0x1B:
-        return &singleByte<437>();
+        return 437;
     case 0x02: case 0x0A: case 0x0E: case 0x10: case 0x12: case 0x14: case 0x16: case 0x1A:
     case 0x1D: case 0x25: case 0x37:
-        return &singleByte<850>();
-    case 0x1F: case 0x22: case 0x23: case 0x40: case 0x64:
-        return &singleByte<852>();
-    case 0x26: case 0x65:
-        return &singleByte<866>();
+        return 850;
     case 0x03: case 0x57: case 0x58: case 0x59:
-        return &singleByte<1252>();
-    case 0xC8:
-        return &cp1250();
-    case 0xC9:
-        return &singleByte<1251>();
-    default:
-        return nullptr;
+        return 1252;
+    case 0x04: return 10000;
+    case 0x08: case 0x17: case 0x66: return 865;
+    case 0x1C: case 0x6C: return 863;
+    case 0x1F: case 0x22: case 0x23: case 0x40: case 0x64: case 0x87: return 852;
+    case 0x24: return 860;
+    case 0x26: case 0x65: return 866;
+    case 0x67: return 861;
+    case 0x68: return 895;
+    case 0x69: return 620;
+    case 0x6A: case 0x86: return 737;
+    case 0x6B: case 0x88: return 857;
+    case 0x50: case 0x7C: return 874;
+    case 0x7D: return 1255;
+    case 0x7E: return 1256;
+    case 0x96: return 10007;
+    case 0x97: return 10029;
+    case 0x98: return 10006;
+    case 0xC8: return 1250;
+    case 0xC9: return 1251;
+    case 0xCA: return 1254;
+    case 0xCB: return 1253;
+    case 0xCC: return 1257;
+    // The multi-byte Asian code pages (932, 936, 949, 950: 0x13, 0x4D..0x4F, 0x78..0x7B) are
+    // not read; neither is 0 (no driver named).
+    default: return 0;
     }
+}
+
+const CodePage *codePageForDriver(unsigned char driver)
+{
+    const int number = codePageNumberOfDriver(driver);
+    return number ? codePageNumbered(number) : nullptr;
 }
 
 }  // namespace vatrix::dbf::detail

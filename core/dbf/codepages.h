@@ -27,9 +27,14 @@ public:
     virtual QByteArray encode(QStringView text) const = 0;
 };
 
-/// The code page of a language-driver byte (byte 29 of the header); nullptr when the byte
-/// names none this engine knows (the caller picks its default).
+/// The code page number a language-driver byte (byte 29 of the header) names; 0 when it names
+/// none this engine reads (0 itself, the multi-byte Asian ones, unknown bytes).
+int codePageNumberOfDriver(unsigned char driver);
+/// The code page of a language-driver byte; nullptr when it names none (see above).
 const CodePage *codePageForDriver(unsigned char driver);
+/// The code page of a number (a single-byte one of core/text, or 65001 for UTF-8); nullptr when
+/// the engine has none of that number.
+const CodePage *codePageNumbered(int number);
 const CodePage &cp1250();
 const CodePage &utf8();
 

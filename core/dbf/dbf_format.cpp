@@ -79,7 +79,7 @@ bool waitForLock(OsFile &file, qint64 offset, qint64 length, OsFile::Lock kind, 
 
 qint64 storedRecordCount(const unsigned char *header) { return qint64(le32(header + 4)); }
 
-std::optional<Header> readHeader(OsFile &file, const QString &path, QString *error, bool checkSize)
+std::optional<Header> readHeader(OsFile &file, const QString &path, QString *error, bool checkSize, int codePageIfUnknown)
 {
     auto fail = [&](const QString &reason) -> std::optional<Header> {
         if (error)
@@ -160,6 +160,12 @@ std::optional<Header> readHeader(OsFile &file, const QString &path, QString *err
                         .arg(h.recordLength).arg(offset));
 
     const CodePage *page = codePageForDriver(h.languageDriver);
+    h.codePageDeclared = page != nullptr;
+    if (!page && codePageIfUnknown != 0) {
+        page = codePageNumbered(codePageIfUnknown);
+        if (!page)
+            return fail(QStringLiteral("pagina de cod %1 nu este cunoscuta").arg(codePageIfUnknown));
+    }
     h.codePage = page ? page : &guessCodePage(rawNames);
     for (qsizetype i = 0; i < h.fields.size(); ++i)
         h.fields[i].name = h.codePage->decode(rawNames[i]).trimmed();
@@ -180,12 +186,15 @@ std::optional<Header> readHeader(OsFile &file, const QString &path, QString *err
                 if (f.system)
                     continue;
                 if (f.type == 'V' || f.type == 'Q')
-                    ++bit;
+                    f.varLengthBit = bit++;
                 if (flags & 0x02)
                     f.nullBit = bit++;
             }
-            if (bit > h.fields[h.nullFlagsField].width * 8)
+            if (bit > h.fields[h.nullFlagsField].width * 8) {
                 h.nullFlagsField = -1;
+                for (Field &f : h.fields)
+                    f.nullBit = f.varLengthBit = -1;
+            }
         }
     }
 

@@ -29,6 +29,8 @@ struct Field {
     int decimals = 0;
     int offset = 0;     // from the start of the record (byte 0 is the deletion flag)
     int nullBit = -1;   // Visual FoxPro: bit in _NullFlags that marks NULL
+    int varLengthBit = -1;  // Visual FoxPro varchar/varbinary: bit in _NullFlags set when the
+                            // value is shorter than the field (its length then in the last byte)
     bool system = false;
 };
 
@@ -40,6 +42,7 @@ struct Header {
     int recordLength = 0;
     unsigned char languageDriver = 0;
     const CodePage *codePage = nullptr;
+    bool codePageDeclared = false;  // the language driver names it (else a default or the caller's)
     QList<Field> fields;        // all fields, system ones included
     int nullFlagsField = -1;    // index of _NullFlags in fields
 };
@@ -62,7 +65,10 @@ bool waitForLock(OsFile &file, qint64 offset, qint64 length, OsFile::Lock kind, 
 
 /// Reads and checks the header; with `checkSize` also that the file holds every record the
 /// header counts. nullopt and *error (naming the file) when the table cannot be read.
-std::optional<Header> readHeader(OsFile &file, const QString &path, QString *error, bool checkSize = true);
+/// `codePageIfUnknown` (a code page number, 0 for the engine's default) decodes the text of a
+/// table whose language-driver byte names no code page.
+std::optional<Header> readHeader(OsFile &file, const QString &path, QString *error, bool checkSize = true,
+                                 int codePageIfUnknown = 0);
 
 /// Field definitions the engine can write (C, N, F, D, L with valid widths and names);
 /// false with *reason otherwise.

@@ -74,6 +74,15 @@ std::optional<ExclusiveTable> openExclusive(const QString &path, QString *error)
     return t;
 }
 
+std::unique_ptr<OsFile> openForReading(const QString &path, QString *error)
+{
+    QString openError;
+    auto file = OsFile::open(path, OsFile::Mode::ReadOnly, &openError);
+    if (!file)
+        setError(error, fileError(path, QStringLiteral("tabela nu poate fi deschisa (%1)").arg(openError.section(QStringLiteral(": "), -1))));
+    return file;
+}
+
 QString indexPathOf(const QString &path, bool upper)
 {
     const QFileInfo info(path);
@@ -157,12 +166,9 @@ bool createTable(const QString &path, const QList<FieldSpec> &fields, QString *e
 
 std::optional<QList<FieldSpec>> readFields(const QString &path, QString *error)
 {
-    QString openError;
-    auto file = OsFile::open(path, OsFile::Mode::ReadOnly, &openError);
-    if (!file) {
-        setError(error, fileError(path, QStringLiteral("tabela nu poate fi deschisa (%1)").arg(openError.section(QStringLiteral(": "), -1))));
+    auto file = openForReading(path, error);
+    if (!file)
         return std::nullopt;
-    }
     const auto header = readHeader(*file, path, error);
     if (!header)
         return std::nullopt;
@@ -174,6 +180,24 @@ std::optional<QList<FieldSpec>> readFields(const QString &path, QString *error)
     return out;
 }
 
+std::optional<int> declaredCodePage(const QString &path, QString *error)
+{
+    auto file = openForReading(path, error);
+    if (!file)
+        return std::nullopt;
+    const auto header = readHeader(*file, path, error, false);
+    if (!header)
+        return std::nullopt;
+    return codePageNumberOfDriver(header->languageDriver);
+}
+
+bool isKnownCodePage(int number)
+{
+    return codePageNumbered(number) != nullptr;
+}
+
+namespace {
+
 // The file opened for reading and its header, read under the short shared lock that keeps
 // a writer's statement whole.
 struct ReadableTable {
@@ -181,14 +205,11 @@ struct ReadableTable {
     Header header;
 };
 
-std::optional<ReadableTable> openForReading(const QString &path, QString *error)
+std::optional<ReadableTable> openLockedForReading(const QString &path, QString *error)
 {
-    QString openError;
-    auto file = OsFile::open(path, OsFile::Mode::ReadOnly, &openError);
-    if (!file) {
-        setError(error, fileError(path, QStringLiteral("tabela nu poate fi deschisa (%1)").arg(openError.section(QStringLiteral(": "), -1))));
+    auto file = openForReading(path, error);
+    if (!file)
         return std::nullopt;
-    }
     if (!waitForLock(*file, kWriteLockOffset, 1, OsFile::Lock::Shared, path, error))
         return std::nullopt;
     auto header = readHeader(*file, path, error);
@@ -198,15 +219,17 @@ std::optional<ReadableTable> openForReading(const QString &path, QString *error)
     return ReadableTable{std::move(file), std::move(*header)};
 }
 
+}  // namespace
+
 std::optional<qint64> recordCount(const QString &path, QString *error)
 {
-    const auto table = openForReading(path, error);
+    const auto table = openLockedForReading(path, error);
     return table ? std::optional<qint64>(table->header.recordCount) : std::nullopt;
 }
 
 std::optional<qint64> deletedRecordCount(const QString &path, QString *error)
 {
-    auto table = openForReading(path, error);
+    auto table = openLockedForReading(path, error);
     if (!table)
         return std::nullopt;
     OsFile *file = table->file.get();

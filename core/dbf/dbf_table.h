@@ -44,6 +44,15 @@ bool createTable(const QString &path, const QList<FieldSpec> &fields, QString *e
 /// The fields of a table, in file order (hidden system fields such as _NullFlags left out).
 std::optional<QList<FieldSpec>> readFields(const QString &path, QString *error);
 
+/// The code page the table's language-driver byte names (850, 1250, 620 for Mazovia, ...); 0
+/// when it names none the engine reads (many dBase III tables carry 0): the text's code page
+/// is then not known and the caller says which one to use (Database::attach). nullopt with
+/// *error when the table cannot be read.
+std::optional<int> declaredCodePage(const QString &path, QString *error);
+
+/// Whether the engine can decode text of this code page number.
+bool isKnownCodePage(int number);
+
 /// Number of records (deleted ones included) as the header states it now.
 std::optional<qint64> recordCount(const QString &path, QString *error);
 

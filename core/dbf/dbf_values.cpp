@@ -280,11 +280,19 @@ FieldValue decodeField(const Header &header, const Field &field, const unsigned 
     };
     switch (field.type) {
     case 'C':
-    case 'V':
+    case 'V': {
+        int n = trimmedWidth(p, w);
+        // A Visual FoxPro varchar shorter than its field: its length is the field's last byte.
+        if (field.varLengthBit >= 0 && header.nullFlagsField >= 0 && w > 0) {
+            const Field &flags = header.fields[header.nullFlagsField];
+            if (record[flags.offset + field.varLengthBit / 8] & (1 << (field.varLengthBit % 8)))
+                n = qMin<int>(p[w - 1], w - 1);
+        }
         v.kind = FieldValue::Text;
         v.bytes = p;
-        v.size = trimmedWidth(p, w);
+        v.size = n;
         return v;
+    }
     case 'N':
     case 'F': {
         const Number n = parseNumber(p, w, field.decimals);

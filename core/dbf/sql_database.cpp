@@ -171,6 +171,11 @@ Database::~Database()
 
 void Database::attach(const QString &name, const QString &path)
 {
+    attach(name, path, 0);
+}
+
+void Database::attach(const QString &name, const QString &path, int codePageIfUnknown)
+{
     static const QRegularExpression valid(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     if (!valid.match(name).hasMatch())
         throw DbError(QStringLiteral("nume de tabela invalid: \"%1\"").arg(name));
@@ -186,7 +191,7 @@ void Database::attach(const QString &name, const QString &path)
     }
     if (!table) {
         QString error;
-        table = detail::TableFile::open(path, &error);
+        table = detail::TableFile::open(path, &error, codePageIfUnknown);
         if (!table)
             throw DbError(error);
         table->setJournal(d->journalFor(path));

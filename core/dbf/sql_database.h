@@ -63,6 +63,10 @@ public:
     /// earlier attachment of the same name; the same file under two names shares one open
     /// file (and its locks). Throws DbError when the file cannot be opened.
     void attach(const QString &name, const QString &path);
+    /// The same for a table whose language-driver byte names no code page (see
+    /// declaredCodePage): its text is decoded with `codePageIfUnknown` (850, 1250, ...; 0 for
+    /// the engine's default, 1250). A table that names its code page keeps it.
+    void attach(const QString &name, const QString &path, int codePageIfUnknown);
     void detach(const QString &name);
     bool isAttached(const QString &name) const;
     QString pathOf(const QString &name) const;

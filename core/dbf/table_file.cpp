@@ -10,7 +10,7 @@
 
 namespace vatrix::dbf::detail {
 
-std::unique_ptr<TableFile> TableFile::open(const QString &path, QString *error)
+std::unique_ptr<TableFile> TableFile::open(const QString &path, QString *error, int codePageIfUnknown)
 {
     std::unique_ptr<TableFile> t(new TableFile);
     t->path_ = path;
@@ -34,7 +34,7 @@ std::unique_ptr<TableFile> TableFile::open(const QString &path, QString *error)
     // The header is read under the write lock so that no statement of another user is half done.
     if (!waitForLock(*t->file_, kWriteLockOffset, 1, OsFile::Lock::Shared, path, error))
         return nullptr;
-    auto header = readHeader(*t->file_, path, error);
+    auto header = readHeader(*t->file_, path, error, true, codePageIfUnknown);
     t->file_->unlock(kWriteLockOffset, 1);
     if (!header)
         return nullptr;

@@ -20,7 +20,8 @@ class TableFile {
 public:
     /// Opens the table for reading and (when the file allows it) writing and takes the shared
     /// use lock that keeps pack and alter away while it is attached.
-    static std::unique_ptr<TableFile> open(const QString &path, QString *error);
+    /// `codePageIfUnknown`: see readHeader.
+    static std::unique_ptr<TableFile> open(const QString &path, QString *error, int codePageIfUnknown = 0);
     ~TableFile();
 
     const QString &path() const { return path_; }

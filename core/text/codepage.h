@@ -16,8 +16,10 @@
 
 namespace vatrix::text {
 
-/// One single-byte code page. Bytes the code page leaves undefined map to the C1 control of
-/// the same value, as Windows does, so every byte decodes and encodes back to itself.
+/// One single-byte code page. Bytes the code page leaves undefined map to the character of the
+/// same value (the C1 control for 0x80..0x9F, as Windows does), or to U+F700 plus the byte
+/// where that character is already the code page's, so every byte decodes and encodes back to
+/// itself.
 class SingleByteCodePage {
 public:
     /// A character the code page lacks but writes with the byte of another (a look-alike).
@@ -65,8 +67,10 @@ private:
     std::unique_ptr<std::array<unsigned char, 0x10000>> byteOf_;
 };
 
-/// The code page of a Windows or DOS code page number: 437, 850, 852, 866, 1250, 1251 or 1252;
-/// nullptr for any other.
+/// The code page of a Windows, DOS or Macintosh code page number: DOS 437, 620 (Mazovia), 737,
+/// 850, 852, 857, 860, 861, 863, 865, 866, 895 (Kamenicky); Windows 874, 1250 to 1258; Macintosh
+/// 10000 (Roman), 10006 (Greek), 10007 (Cyrillic), 10029 (Central European). nullptr for any
+/// other (the multi-byte Asian ones included).
 const SingleByteCodePage *singleByteCodePage(int number);
 
 /// Decodes code page 1250 bytes. The five bytes the code page leaves undefined

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QProcess>
 #include <QtEndian>
 
 #include <cstring>
@@ -237,6 +238,128 @@ TEST(DbfVariants, ModuleSortAgreesWithSqlite)
         want << ref.text(0) + "/" + ref.text(1);
     EXPECT_EQ(got, want);
     EXPECT_GT(got.size(), 5);
+}
+
+}  // namespace
+
+namespace {
+
+// A Visual FoxPro varchar shorter than its field says so in _NullFlags and keeps its length in
+// the field's last byte; a full one has neither.
+TEST(DbfVariants, VisualFoxProVarcharKeepsItsOwnLength)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("varchar.dbf");
+    // Bits of _NullFlags: 0 = NUME is shorter than its field, 1 = NUME is null.
+    const QList<RawField> fields{{"NUME", 'V', 10, 0, 0x02}, {"_NullFlags", '0', 1, 0, 0x05}};
+    const QByteArray zeros(10, '\0');
+    writeFile(path, buildTable(0x30, 0x03, fields,
+                               {QByteArray(" abc") + zeros.left(6) + char(3) + char(0x01),
+                                QByteArray(" abcdefghij") + char(0x00),
+                                QByteArray(" ab  ") + zeros.left(5) + char(4) + char(0x01),
+                                QByteArray(" ") + zeros + char(0x02),
+                                QByteArray(" ") + zeros.left(9) + char(0) + char(0x01)}));
+    Database db;
+    db.attach("V", path);
+    Query q(db, "SELECT NUME FROM V ORDER BY rowid");
+    const QVariantList expected{QString("abc"), QString("abcdefghij"), QString("ab  "), QVariant(), QString("")};
+    for (const QVariant &e : expected) {
+        ASSERT_TRUE(q.next());
+        if (e.isNull())
+            EXPECT_TRUE(q.isNull(0));
+        else
+            EXPECT_EQ(q.text(0), e.toString());
+    }
+}
+
+// Each language driver decodes its table's text in its code page: the bytes come from Python's
+// codecs where Python has the code page, from the code page's own chart otherwise.
+TEST(DbfVariants, LanguageDriversDecodeTextInTheirCodePages)
+{
+    struct Case {
+        unsigned char driver;
+        const char *codec;  // Python's name; null: `bytes` given
+        QString text;
+        QByteArray bytes;
+    };
+    const QList<Case> cases{
+        {0x69, nullptr, u"Zażółć gęślą jaźń"_qs, "Za\xA7\xA2\x92\x8D g\x91\x9El\x86 ja\xA6\xA4"},
+        {0x68, nullptr, u"Příliš žluťoučký kůň"_qs, "P\xA9\xA1li\xA8 \x91lu\x9Fou\x87k\x98 k\x96\xA4"},
+        {0x02, "cp850", u"baix penedès"_qs, {}},
+        {0x01, "cp437", u"Café ñ"_qs, {}},
+        {0x64, "cp852", u"Brașov ţară"_qs.replace(u'ș', u'ş'), {}},
+        {0x6A, "cp737", u"Αθήνα"_qs, {}},
+        {0x6B, "cp857", u"Iğdır"_qs, {}},
+        {0x66, "cp865", u"Tromsø"_qs, {}},
+        {0x67, "cp861", u"Þórshöfn"_qs, {}},
+        {0x24, "cp860", u"São João"_qs, {}},
+        {0x6C, "cp863", u"Québec"_qs, {}},
+        {0x26, "cp866", u"Москва"_qs, {}},
+        {0x7C, "cp874", u"สวัสดี"_qs, {}},
+        {0x7D, "cp1255", u"שלום"_qs, {}},
+        {0x7E, "cp1256", u"سلام"_qs, {}},
+        {0x03, "cp1252", u"Ærø €"_qs, {}},
+        {0xC9, "cp1251", u"Київ"_qs, {}},
+        {0xCA, "cp1254", u"İstanbul ğ"_qs, {}},
+        {0xCB, "cp1253", u"Αθήνα"_qs, {}},
+        {0xCC, "cp1257", u"Kaunas ąčę"_qs, {}},
+        {0x04, "mac_roman", u"Café"_qs, {}},
+        {0x96, "mac_cyrillic", u"Москва"_qs, {}},
+        {0x97, "mac_latin2", u"Łódź"_qs, {}},
+        {0x98, "mac_greek", u"Αθήνα"_qs, {}},
+    };
+    // The bytes of the cases Python can encode, from Python.
+    QStringList args{"-c", "import sys\nfor i in range(1, len(sys.argv), 2): print(sys.argv[i+1].encode(sys.argv[i]).hex())"};
+    for (const Case &c : cases) {
+        if (c.codec)
+            args << QString::fromLatin1(c.codec) << c.text;
+    }
+    QProcess p;
+    p.start(QStringLiteral(VATRIX_SYSTEM_PYTHON), args);
+    ASSERT_TRUE(p.waitForFinished(30000) && p.exitCode() == 0) << p.readAllStandardError().toStdString();
+    QList<QByteArray> encoded = p.readAllStandardOutput().split('\n');
+
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QString("driver 0x%1").arg(c.driver, 2, 16, QChar('0')).toStdString());
+        const QByteArray bytes = c.codec ? QByteArray::fromHex(encoded.takeFirst()) : c.bytes;
+        ASSERT_LE(bytes.size(), 30);
+        const QString path = dir.filePath(QString("t%1.dbf").arg(c.driver));
+        writeFile(path, buildTable(0x03, c.driver, {{"T", 'C', 30}}, {" " + bytes + QByteArray(30 - bytes.size(), ' ')}));
+        QString error;
+        EXPECT_NE(declaredCodePage(path, &error).value_or(0), 0) << error.toStdString();
+        Database db;
+        db.attach("T", path, 1250);  // the table's own code page wins over the caller's
+        Query q(db, "SELECT T FROM T");
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.text(0), c.text);
+    }
+}
+
+// A table whose driver byte is 0 names no code page: the engine says so, and decodes it as the
+// caller says (here a DOS 850 table, which as 1250 would read "baix penedŠs").
+TEST(DbfVariants, TableWithoutLanguageDriverIsReadInTheCallersCodePage)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("dos.dbf");
+    writeFile(path, buildTable(0x03, 0x00, {{"LOC", 'C', 12}}, {QByteArray(" baix pened\x8As")}));
+    QString error;
+    EXPECT_EQ(declaredCodePage(path, &error), 0);
+    for (const auto &[page, text] : {std::pair{850, u"baix penedès"_qs}, std::pair{1250, u"baix penedŠs"_qs},
+                                     std::pair{0, u"baix penedŠs"_qs}, std::pair{437, u"baix penedès"_qs}}) {
+        Database db;
+        db.attach("T", path, page);
+        Query q(db, "SELECT LOC FROM T");
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.text(0), text) << page;
+    }
+    EXPECT_TRUE(isKnownCodePage(620));
+    EXPECT_FALSE(isKnownCodePage(932));
+    Database db;
+    EXPECT_THROW(db.attach("T", path, 932), DbError);
+    // What the independent reader makes of it with the same code page.
+    const QJsonObject read = readWithDbfread(path, "cp850");
+    EXPECT_EQ(read["rows"].toArray().at(0).toArray().at(0).toString(), u"baix penedès"_qs);
 }
 
 }  // namespace
