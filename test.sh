@@ -3,6 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh
+# the engines under AddressSanitizer + UndefinedBehaviorSanitizer first: the main run stays last
+scripts/sanitize.sh
 scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
 cd build
