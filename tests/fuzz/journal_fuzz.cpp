@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QtEndian>
 
 #include <unistd.h>
 
@@ -38,7 +39,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return true;
     }();
     (void)quiet;
-    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    // Most mutations break the checksum; half the inputs get theirs put right, so that the
+    // fuzzer reaches the body's checks too.
+    if (bytes.size() >= 24 && (bytes[8] & 1)) {
+        const quint64 length = qMin<quint64>(qFromLittleEndian<quint64>(bytes.constData() + 8), quint64(bytes.size() - 24));
+        quint64 h = 1469598103934665603ull;
+        for (char c : QByteArrayView(bytes).sliced(24, qsizetype(length))) {
+            h ^= static_cast<unsigned char>(c);
+            h *= 1099511628211ull;
+        }
+        qToLittleEndian(h, bytes.data() + 16);
+    }
     (void)detail::decodeJournal(bytes);
 
     const QByteArray table(600, 'T');
