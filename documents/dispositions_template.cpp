@@ -133,6 +133,15 @@ bool buildUniqueDispositionTemplate(Workbook &book, QString *error)
     text(row + 2, 2, QStringLiteral("[SECRETAR]"), centred);
     book.setColumnWidth(1, 56);
     book.setColumnWidth(2, 30);
+    // The disposition itself is one portrait page with its signatures.
+    PageSetup onePage;
+    onePage.fitWidth = onePage.fitHeight = 1;
+    onePage.centerHorizontally = true;
+    onePage.footer = QStringLiteral("&CPagina &P din &N");
+    if (!book.setPageSetup(onePage)) {
+        *error = QStringLiteral("cannot set the print setup of the disposition");
+        return false;
+    }
 
     // Titles on one line each (a spreadsheet program does not grow a row for wrapped text);
     // widths for a landscape page.
@@ -181,6 +190,11 @@ bool buildUniqueDispositionTemplate(Workbook &book, QString *error)
         text(totalRow + 3, 2, QStringLiteral("[Intocmit]"));
         for (int c = 1; c <= annex.widths.size(); ++c)
             book.setColumnWidth(c, annex.widths[c - 1]);
+        // Landscape, one page wide, the column titles again on every page.
+        if (!book.setPageSetup(officePageSetup(1, titleRow))) {
+            *error = QStringLiteral("cannot set the print setup of %1").arg(QString::fromLatin1(annex.name));
+            return false;
+        }
         if (annex.templateRow == kUniqueAnnex2Row) {
             text(titleRow - 1, 6, QStringLiteral("Supliment pentru energie (lei/luna)"), title);
             for (int c = 7; c <= 9; ++c)
