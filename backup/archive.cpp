@@ -1,5 +1,6 @@
 #include "backup/archive.h"
 
+#include "core/dbf/rollback_journal.h"
 #include "core/text/codepage.h"
 
 #include <QDir>
@@ -272,7 +273,12 @@ QStringList archivableFiles(const QString &folder)
 {
     QStringList names;
     const QFileInfoList infos = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    // The tables' rollback journal belongs to the changes under way in this folder, never to a
+    // copy of it: restored elsewhere it could only undo what it does not know.
+    const QString journal = QFileInfo(dbf::detail::Journal::pathIn(folder)).fileName();
     for (const QFileInfo &info : infos) {
+        if (info.fileName().compare(journal, Qt::CaseInsensitive) == 0)
+            continue;
         // A name the reader would refuse (possible here, not on Windows) would make the whole
         // archive unreadable, so such a file stays out.
         if (info.size() > 0 && isPlainEntryName(info.fileName()))

@@ -136,7 +136,7 @@ TEST(RecordCursor, FilterAndOrderGiveTheRowsOfSqlInItsOrder)
             params << c.prefix << c.prefix;
         }
         // The cursor orders texts as the Romanian collation does.
-        sql += " ORDER BY " + c.order + (c.order == "SUBSEMN" ? " COLLATE RO" : "") + (c.descending ? " DESC" : "") + ", NRCRT";
+        sql += " ORDER BY " + c.order + (c.order == "SUBSEMN" || c.order == "CNP" ? " COLLATE RO" : "") + (c.descending ? " DESC" : "") + ", NRCRT";
         Query q(db, sql, params);
         RecordCursor cursor(db, "Cereri");
         cursor.whereEquals("LUNACRT", c.month);

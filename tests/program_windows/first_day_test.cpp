@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QCompleter>
 #include <QDateEdit>
@@ -481,13 +482,18 @@ TEST(FirstDay, CountyChoiceFillsTheOfficialCode)
             QTest::keyClick(code, Qt::Key_Delete);
             typeInto(code, c.typed);
             auto *county = in<QComboBox>(administration, "JudetC");
-            typeInto(county, c.county);  // the list's own search by the letters typed
+            // The list's own search by the letters typed: one search per county, however slowly
+            // a loaded machine delivers the keys.
+            QApplication::setKeyboardInputInterval(60000);
+            county->view()->keyboardSearch(QString());
+            typeInto(county, c.county);
             EXPECT_EQ(county->currentText(), c.county);
             EXPECT_EQ(code->text(), c.expected) << c.county.toStdString();
             click(administration, "MemoreazaB");
         });
         EXPECT_EQ(p.f.office.countyCode, c.expected);
     }
+    QApplication::setKeyboardInputInterval(400);
 }
 
 TEST(FirstDay, EditorShowsTheAidAsSavingStoresItAndHalvesRoundAwayFromZero)
