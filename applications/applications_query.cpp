@@ -4,25 +4,12 @@
 #include "core/dbf/sql_database.h"
 #include "core/text/month_key.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 
 namespace vatrix {
 namespace {
 
 using Kind = ListColumn::Kind;
-
-// LUNADEC as "MM.YYYY" through the program's one month conversion; blank stays blank.
-void monthTextFunction(sqlite3_context *context, int, sqlite3_value **argv)
-{
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_int64(argv[0]) <= 0) {
-        sqlite3_result_text(context, "", 0, SQLITE_STATIC);
-        return;
-    }
-    const QByteArray text = MonthText(int(sqlite3_value_int64(argv[0]))).toUtf8();
-    sqlite3_result_text(context, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-}
 
 // LUNADEC as "MM.YYYY" for the list read by the record cursor.
 QVariant monthTextOf(const QVariant &lunadec)
@@ -114,28 +101,6 @@ bool isApplicationsListField(const QString &field)
         if (c.field == field)
             return true;
     return false;
-}
-
-QString applicationsListQuery(dbf::Database &db, int monthKey, const QString &search, const QString &orderField,
-                              QVariantList *params)
-{
-    sqlite3_create_function_v2(db.handle(), "VATRIX_MONTHTEXT", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                               monthTextFunction, nullptr, nullptr, nullptr);
-    QString sql = QStringLiteral("SELECT *, VATRIX_MONTHTEXT(LUNADEC) AS LUNADECLS FROM Cereri WHERE LUNACRT=?");
-    *params = {monthKey};
-    if (!search.isEmpty()) {
-        // A plain comparison of the beginning, of the CNP when only digits are typed and of the
-        // name otherwise: no character of the typed text is a wildcard.
-        sql += onlyDigits(search) ? QStringLiteral(" AND substr(CNP,1,length(?))=?") : QStringLiteral(" AND substr(SUBSEMN,1,length(?))=?");
-        *params << search << search;
-    }
-    // Only the list's own field names ever reach the statement text.
-    const QString order = isApplicationsListField(orderField) ? orderField : QString::fromLatin1(kApplicationsListDefaultOrder);
-    // Texts in Romanian alphabetical order (Ş after S, Î after I), not by code point.
-    const bool text = std::any_of(applicationsListColumns().begin(), applicationsListColumns().end(),
-                                  [&](const ListColumn &c) { return c.field == order && c.kind == Kind::Text; });
-    sql += QStringLiteral(" ORDER BY ") + order + (text ? QStringLiteral(" COLLATE RO") : QString()) + QStringLiteral(", NRCRT");
-    return sql;
 }
 
 void loadApplicationsList(QueryTableModel &model, dbf::Database &db, int monthKey, const QString &search,

@@ -35,14 +35,10 @@ inline constexpr const char *kApplicationsListDefaultOrder = "SUBSEMN";
 /// True when `field` is a column of the list (upper case), the only names a sort may use.
 bool isApplicationsListField(const QString &field);
 
-/// The statement that reads the applications of month `monthKey` whose name (or, when only
-/// digits are typed, CNP) begins with `search` (empty: all), ordered by `orderField` (a list field, else the default) and then by
-/// key; its values go to *params. Registers on `db` the function the statement uses.
-QString applicationsListQuery(dbf::Database &db, int monthKey, const QString &search, const QString &orderField,
-                              QVariantList *params);
-
-/// Loads into `model` the applications that the statement above selects, in the same order,
-/// through the record cursor (the list window and vatrix-cli read the list this way).
+/// Loads into `model` the applications of month `monthKey` whose name (or, when only digits are
+/// typed, CNP) begins with `search` (empty: all), ordered by `orderField` (a list field, else the
+/// default; texts in Romanian alphabetical order) and then by key. It reads through the record
+/// cursor; the list window and vatrix-cli read the list this way.
 void loadApplicationsList(QueryTableModel &model, dbf::Database &db, int monthKey, const QString &search,
                           const QString &orderField);
 
