@@ -10,8 +10,8 @@ if [ ! -f build-asan/CMakeCache.txt ]; then
   cmake -S . -B build-asan "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVATRIX_SANITIZE=ON \
         -DVATRIX_BUILD_BENCH=OFF
 fi
-targets=(text_tests core_tests embedded_files_tests dbf_tests store_tests backup_tests sheet_tests rtf_tests)
-cmake --build build-asan -j "$(nproc)" --target "${targets[@]}"
+# every test executable of the folders the sanitizer configuration takes (tests/CMakeLists.txt)
+cmake --build build-asan -j "$(nproc)" --target vatrix_tests
 export QT_QPA_PLATFORM=offscreen
 # Qt keeps some allocations to the end of the process: leaks are not what this run looks for
 export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
