@@ -14,7 +14,6 @@
 
 #include <QCheckBox>
 #include <QClipboard>
-#include <QAbstractItemView>
 #include <QComboBox>
 #include <QCompleter>
 #include <QDateEdit>
@@ -362,7 +361,7 @@ TEST(FirstDay, TypingAfterASuggestionGoesToTheNextInput)
             QTest::keyClick(popup, Qt::Key_Return);
             EXPECT_EQ(supplier->currentText(), "TERMO SA");
             EXPECT_EQ(editor->focusWidget(), in(editor, "CodClient"));
-            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("C2002"));
+            QTest::keyClicks(editor->focusWidget(), QStringLiteral("C2002"));
             EXPECT_EQ(supplier->currentText(), "TERMO SA");
             EXPECT_EQ(in<QLineEdit>(editor, "CodClient")->text(), "C2002");
 
@@ -376,7 +375,7 @@ TEST(FirstDay, TypingAfterASuggestionGoesToTheNextInput)
             QTest::keyClick(professions, Qt::Key_Return);
             const QString taken = profession->text();
             EXPECT_NE(editor->focusWidget(), profession);
-            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("2"));
+            QTest::keyClicks(editor->focusWidget(), QStringLiteral("2"));
             EXPECT_EQ(profession->text(), taken);
         });
         click(list, "BitBtn1");
@@ -462,18 +461,31 @@ TEST(FirstDay, QtsOwnDialogsSpeakRomanian)
     });
 }
 
+// Opens the drop-down list with a click, points at the item `text` and takes it with Enter.
+void chooseFromList(QComboBox *box, const QString &text)
+{
+    QTest::mouseClick(box, Qt::LeftButton);
+    QAbstractItemView *view = box->view();
+    ASSERT_TRUE(view->isVisible());
+    view->setCurrentIndex(box->model()->index(box->findText(text), 0));  // where the mouse hovers
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_FALSE(view->isVisible());
+}
+
 TEST(FirstDay, CountyChoiceFillsTheOfficialCode)
 {
     RunningProgram p;  // the office is in MURES
     p.logIn();
     struct Case {
-        QString typed, county, expected;
+        QString typed, first, county, expected;
     };
     const Case cases[] = {
-        // Typed letter by letter the list passes GALATI, MARAMURES, CARAS-SEVERIN on the way.
-        {{}, QStringLiteral("OLT"), QStringLiteral("28")},      {{}, QStringLiteral("GIURGIU"), QStringLiteral("52")},
-        {{}, QStringLiteral("MURES"), QStringLiteral("26")},    {{}, QStringLiteral("CALARASI"), QStringLiteral("51")},
-        {QStringLiteral("28"), QStringLiteral("CLUJ"), QStringLiteral("28")},  // a code typed stays
+        {{}, {}, QStringLiteral("OLT"), QStringLiteral("28")},
+        {{}, {}, QStringLiteral("GIURGIU"), QStringLiteral("52")},
+        // A code the window filled follows a second choice; a code typed stays.
+        {{}, QStringLiteral("MARAMURES"), QStringLiteral("MURES"), QStringLiteral("26")},
+        {{}, QStringLiteral("CARAS-SEVERIN"), QStringLiteral("CALARASI"), QStringLiteral("51")},
+        {QStringLiteral("28"), QStringLiteral("ALBA"), QStringLiteral("CLUJ"), QStringLiteral("28")},
     };
     for (const Case &c : cases) {
         p.open("MButAdm", [&](QWidget *administration) {
@@ -482,18 +494,15 @@ TEST(FirstDay, CountyChoiceFillsTheOfficialCode)
             QTest::keyClick(code, Qt::Key_Delete);
             typeInto(code, c.typed);
             auto *county = in<QComboBox>(administration, "JudetC");
-            // The list's own search by the letters typed: one search per county, however slowly
-            // a loaded machine delivers the keys.
-            QApplication::setKeyboardInputInterval(60000);
-            county->view()->keyboardSearch(QString());
-            typeInto(county, c.county);
+            if (!c.first.isEmpty())
+                chooseFromList(county, c.first);
+            chooseFromList(county, c.county);
             EXPECT_EQ(county->currentText(), c.county);
             EXPECT_EQ(code->text(), c.expected) << c.county.toStdString();
             click(administration, "MemoreazaB");
         });
         EXPECT_EQ(p.f.office.countyCode, c.expected);
     }
-    QApplication::setKeyboardInputInterval(400);
 }
 
 TEST(FirstDay, EditorShowsTheAidAsSavingStoresItAndHalvesRoundAwayFromZero)

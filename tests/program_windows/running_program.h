@@ -96,6 +96,8 @@ inline void whenModalShown(std::function<void(QWidget *)> act)
         if (modal && modal != *before && modal->isVisible()) {
             timer->stop();
             timer->deleteLater();
+            // Keys go to the active window: under load its activation may come a moment later.
+            QTest::qWaitForWindowActive(modal);
             act(modal);
             if (modal->isVisible())
                 modal->close();
