@@ -1,12 +1,12 @@
 #include "backup/archive.h"
 
 #include "core/dbf/rollback_journal.h"
+#include "core/file_utils.h"
 #include "core/text/codepage.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStorageInfo>
 #include <QtEndian>
 
@@ -42,8 +42,6 @@ bool writeAll(QFileDevice &out, const char *data, qint64 size)
     return out.write(data, size) == size;
 }
 
-bool writeAll(QFileDevice &out, const QByteArray &bytes) { return writeAll(out, bytes.constData(), bytes.size()); }
-
 QString tooLarge(const QString &file)
 {
     return QStringLiteral("Fisierul %1 este prea mare pentru o salvare (peste 2 GB)").arg(native(file));
@@ -51,7 +49,7 @@ QString tooLarge(const QString &file)
 
 // Appends the file's content as one zlib stream; *inputBytes gets the bytes actually read,
 // which is what the entry's size field must say even if the file changed since it was listed.
-bool deflateFile(QFile &in, QFileDevice &out, qint64 *inputBytes, QString *error)
+bool deflateFile(QFile &in, AtomicFile &out, qint64 *inputBytes, QString *error)
 {
     z_stream zs{};
     if (deflateInit(&zs, Z_BEST_COMPRESSION) != Z_OK) {
@@ -84,8 +82,8 @@ bool deflateFile(QFile &in, QFileDevice &out, qint64 *inputBytes, QString *error
             Q_ASSERT(rc != Z_STREAM_ERROR);
             Q_UNUSED(rc);
             const qint64 produced = kChunk - zs.avail_out;
-            if (!writeAll(out, outBuf.get(), produced)) {
-                setError(error, QStringLiteral("Nu pot scrie fisierul %1").arg(native(out.fileName())));
+            if (!out.write(outBuf.get(), produced)) {
+                setError(error, out.errorString());
                 return false;
             }
         } while (zs.avail_out == 0);
@@ -305,15 +303,14 @@ bool writeArchive(const QString &folder, const QString &target, QString *error, 
         return false;
     }
     const QStringList names = archivableFiles(folder);
-    const QString cannotWrite = QStringLiteral("Nu pot scrie fisierul %1").arg(native(target));
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly)) {
-        setError(error, QStringLiteral("Nu pot crea fisierul %1").arg(native(target)));
+    AtomicFile out(target);
+    if (!out.open()) {
+        setError(error, out.errorString());
         return false;
     }
     const qint64 count = names.size();
-    if (!writeAll(out, int32Bytes(count))) {
-        setError(error, cannotWrite);
+    if (!out.write(int32Bytes(count))) {
+        setError(error, out.errorString());
         return false;
     }
     const QDir dir(folder);
@@ -333,22 +330,21 @@ bool writeArchive(const QString &folder, const QString &target, QString *error, 
         const QByteArray rawName = text::toCp1250(name);
         // The size goes before the data but is known only after reading the file: a
         // placeholder is written and filled in afterwards.
-        if (!writeAll(out, int32Bytes(rawName.size())) || !writeAll(out, rawName)) {
-            setError(error, cannotWrite);
+        if (!out.write(int32Bytes(rawName.size())) || !out.write(rawName)) {
+            setError(error, out.errorString());
             return false;
         }
         const qint64 sizeAt = out.pos();
         qint64 size = 0;
-        if (!writeAll(out, int32Bytes(0)) || !deflateFile(in, out, &size, error))
+        if (!out.write(int32Bytes(0)) || !deflateFile(in, out, &size, error))
             return false;
-        const qint64 endAt = out.pos();
-        if (!out.seek(sizeAt) || !writeAll(out, int32Bytes(size)) || !out.seek(endAt)) {
-            setError(error, cannotWrite);
+        if (!out.overwrite(sizeAt, int32Bytes(size))) {
+            setError(error, out.errorString());
             return false;
         }
     }
     if (!out.commit()) {
-        setError(error, cannotWrite);
+        setError(error, out.errorString());
         return false;
     }
     return true;

@@ -126,6 +126,7 @@ bool AtomicFile::open()
     cancel();
     failed_ = false;
     error_.clear();
+    handedOn_ = 0;
     const QFileInfo target(path_);
     if (target.isDir())
         return fail(QStringLiteral("in locul lui este un folder"));
@@ -151,15 +152,46 @@ bool AtomicFile::write(QByteArrayView bytes)
     return buffer_.size() < kBufferSize || writeBuffer();
 }
 
-bool AtomicFile::writeBuffer()
+bool AtomicFile::overwrite(qint64 offset, QByteArrayView bytes)
+{
+    if (failed_ || !file_.isOpen())
+        return fail(QStringLiteral("fisierul nu este deschis"));
+    Q_ASSERT(offset >= 0 && offset + bytes.size() <= pos());
+    if (offset < 0 || offset + bytes.size() > pos())
+        return fail(QStringLiteral("scriere in afara fisierului"));
+    if (offset >= handedOn_) {
+        std::memcpy(buffer_.data() + (offset - handedOn_), bytes.data(), size_t(bytes.size()));
+        return true;
+    }
+    // Partly or wholly in the file already: the buffer goes first, so the file holds every byte.
+    if (!writeBuffer())
+        return false;
+    if (!file_.seek(offset))
+        return fail(file_.errorString());
+    if (!writeToFile(bytes.data(), bytes.size()))
+        return false;
+    if (!file_.seek(handedOn_))
+        return fail(file_.errorString());
+    return true;
+}
+
+bool AtomicFile::writeToFile(const char *data, qint64 size)
 {
     qint64 done = 0;
-    while (done < buffer_.size()) {
-        const qint64 n = file_.write(buffer_.constData() + done, buffer_.size() - done);
+    while (done < size) {
+        const qint64 n = file_.write(data + done, size - done);
         if (n <= 0)
             return fail(file_.errorString());
         done += n;
     }
+    return true;
+}
+
+bool AtomicFile::writeBuffer()
+{
+    if (!writeToFile(buffer_.constData(), buffer_.size()))
+        return false;
+    handedOn_ += buffer_.size();
     buffer_.clear();
     return true;
 }

@@ -48,6 +48,11 @@ public:
     /// Bytes are passed on in large pieces: a failure may show only at a later write or at commit.
     bool write(QByteArrayView bytes);
     bool write(const char *data, qint64 size) { return write(QByteArrayView(data, size)); }
+    /// Bytes written so far: where the next write goes.
+    qint64 pos() const { return handedOn_ + buffer_.size(); }
+    /// Writes over bytes already written at `offset` (a length or count known only at the end);
+    /// the range must lie below pos(). Later writes go on at pos().
+    bool overwrite(qint64 offset, QByteArrayView bytes);
     bool commit();
     /// Gives the document up: the target stays as it was.
     void cancel();
@@ -58,10 +63,12 @@ public:
 private:
     bool fail(const QString &reason);
     bool writeBuffer();
+    bool writeToFile(const char *data, qint64 size);
 
     QString path_;
     QFile file_;
     QByteArray buffer_;  // many small writes (RTF lines) go to the system in large pieces
+    qint64 handedOn_ = 0;  // bytes already in the file, before buffer_
     bool failed_ = false;
     QString error_;
 };

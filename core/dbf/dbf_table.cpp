@@ -4,13 +4,13 @@
 #include "core/dbf/dbf_format.h"
 #include "core/dbf/os_file.h"
 #include "core/dbf/rollback_journal.h"
+#include "core/file_utils.h"
 #include "core/platform/lock_wait.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QSet>
 
 #include <functional>
@@ -100,11 +100,11 @@ void removeProductionIndexFile(const QString &path)
 bool rewrite(const QString &path, ExclusiveTable &source, QByteArray header, int newRecordLength,
              const std::function<bool(const unsigned char *, QByteArray &)> &convert, QString *error)
 {
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return setError(error, fileError(path, QStringLiteral("fisierul temporar nu poate fi creat (%1)").arg(out.errorString())));
-    if (out.write(header) != header.size())
-        return setError(error, fileError(path, QStringLiteral("scriere esuata (%1)").arg(out.errorString())));
+    AtomicFile out(path);
+    // The writer's own text names the table and says what the system answered.
+    auto failed = [&] { return setError(error, out.errorString()); };
+    if (!out.open() || !out.write(header))
+        return failed();
     const Header &h = source.header;
     const qint64 perBlock = qMax<qint64>(1, (1 << 20) / h.recordLength);
     QByteArray block;
@@ -125,18 +125,16 @@ bool rewrite(const QString &path, ExclusiveTable &source, QByteArray header, int
                 ++written;
             }
         }
-        if (out.write(outBlock) != outBlock.size())
-            return setError(error, fileError(path, QStringLiteral("scriere esuata (%1)").arg(out.errorString())));
+        if (!out.write(outBlock))
+            return failed();
         crashPoint();
     }
-    if (out.write(QByteArray(1, kEndMark)) != 1)
-        return setError(error, fileError(path, QStringLiteral("scriere esuata (%1)").arg(out.errorString())));
+    if (!out.write(QByteArrayView(&kEndMark, 1)))
+        return failed();
     // The record count is known only now.
     stampHeader(reinterpret_cast<unsigned char *>(header.data()), written, QDate::currentDate());
-    if (!out.seek(0) || out.write(header.left(8)) != 8)
-        return setError(error, fileError(path, QStringLiteral("scriere esuata (%1)").arg(out.errorString())));
-    if (!out.commit())
-        return setError(error, fileError(path, QStringLiteral("tabela nu poate fi inlocuita (%1)").arg(out.errorString())));
+    if (!out.overwrite(0, QByteArrayView(header).first(8)) || !out.commit())
+        return failed();
     crashPoint();
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "backup_test_support.h"
 #include "core/text/codepage.h"
+#include "fault_injection.h"
 
 #include <gtest/gtest.h>
 
@@ -341,6 +342,90 @@ TEST_F(ArchiveTest, FailedWriteLeavesThePreviousArchiveAndNoTemporaryFile)
 
     EXPECT_FALSE(writeArchive(data, path("missing/folder/x.VRX"), &error));
     EXPECT_TRUE(error.contains("x.VRX")) << error.toStdString();
+}
+
+// The previous archive at the target survives a failed write whole, the error names the
+// target, and nothing is left beside it.
+void expectPreviousArchiveKept(const QString &target, const QByteArray &previous, bool ok, const QString &error)
+{
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(error.contains(QFileInfo(target).fileName())) << error.toStdString();
+    const QByteArray now = readFile(target);
+    EXPECT_TRUE(now == previous) << "the target changed: " << now.size() << " bytes instead of " << previous.size();
+    QStringList left = vatrix::test::filesIn(QFileInfo(target).absolutePath());
+    left.removeAll(QStringLiteral("filler"));
+    EXPECT_EQ(left, QStringList{QFileInfo(target).fileName()});
+}
+
+TEST_F(ArchiveTest, FullDiskLeavesThePreviousArchive)
+{
+    vatrix::test::SmallDisk disk(256);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why().toStdString();
+    struct Case {
+        const char *name;
+        QMap<QString, QByteArray> files;
+    };
+    const QList<Case> cases{
+        // a few bytes that reach the disk only when the archive is finished
+        {"empty folder", {}},
+        {"one small table", {{"Cereri.dbf", tableLikeBytes(3000, 1)}}},
+        // patched sizes far behind the end of what is written
+        {"more than the disk holds", {{"a.dbf", randomBytes(150000, 2)}, {"b.dbf", randomBytes(150000, 3)}}},
+    };
+    const QByteArray previous = tableLikeBytes(20000, 4);
+    const QString target = disk.filePath("copie.VRX");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString data = path(QStringLiteral("data_%1").arg(c.files.size()));
+        QDir().mkpath(data);
+        for (auto it = c.files.begin(); it != c.files.end(); ++it)
+            writeFile(QDir(data).filePath(it.key()), it.value());
+        writeFile(target, previous);
+        disk.fill();
+        QString error;
+        const bool ok = writeArchive(data, target, &error);
+        expectPreviousArchiveKept(target, previous, ok, error);
+        QFile::remove(disk.filePath("filler"));
+        if (c.files.size() < 2) {
+            // with room again the same archive is written and holds the folder
+            ASSERT_TRUE(writeArchive(data, target, &error)) << error.toStdString();
+            bool unpacked = false;
+            EXPECT_EQ(unpackAll(target, &unpacked), c.files);
+            EXPECT_TRUE(unpacked);
+        }
+    }
+}
+
+TEST_F(ArchiveTest, WriteFailingAnywhereLeavesThePreviousArchive)
+{
+    const QString data = path("data");
+    // past the writer's 64 KiB pieces, so some sizes are filled in after their bytes reached the disk
+    writeFile(QDir(data).filePath("Cereri.dbf"), randomBytes(100000, 5));
+    writeFile(QDir(data).filePath("Oameni.dbf"), tableLikeBytes(50000, 6));
+    writeFile(QDir(data).filePath("Vatrix.set"), "[VARIABILE]\r\nLUNA_LUCRU=11.2026\r\n");
+    const QString whole = path("whole.VRX");
+    ASSERT_TRUE(writeArchive(data, whole));
+    const qint64 size = QFileInfo(whole).size();
+
+    const QString target = path("target/copie.VRX");
+    const QByteArray previous = "previous archive";
+    writeFile(target, previous);
+    for (const rlim_t limit : {rlim_t(0), rlim_t(2), rlim_t(size / 2), rlim_t(size - 1)}) {
+        SCOPED_TRACE(limit);
+        QString error;
+        bool ok;
+        {
+            vatrix::test::FileSizeLimit cut(limit);
+            ok = writeArchive(data, target, &error);
+        }
+        expectPreviousArchiveKept(target, previous, ok, error);
+    }
+    ASSERT_TRUE(writeArchive(data, target));
+    EXPECT_EQ(readFile(target), readFile(whole));
+    bool unpacked = false;
+    EXPECT_EQ(unpackAll(target, &unpacked), snapshot(data));
+    EXPECT_TRUE(unpacked);
 }
 
 }  // namespace

@@ -175,6 +175,27 @@ TEST(FileUtils, AtomicFileReplacesOnlyOnCommitAndKeepsThePermissions)
     EXPECT_TRUE(QFileInfo(temp.filePath("Stat.xls")).isDir());
 }
 
+// A length known only at the end is written over its placeholder, whether the placeholder is
+// still in the writer's buffer or already on the disk.
+TEST(FileUtils, AtomicFileOverwritesWhatItHasWritten)
+{
+    QTemporaryDir temp;
+    const QString target = temp.filePath("copie.VRX");
+    AtomicFile file(target);
+    ASSERT_TRUE(file.open());
+    ASSERT_TRUE(file.write("????head"));
+    const QByteArray big(200000, 'b');  // pushes the start out to the disk
+    ASSERT_TRUE(file.write(big));
+    const qint64 tailAt = file.pos();
+    EXPECT_EQ(tailAt, 8 + big.size());
+    ASSERT_TRUE(file.write("????tail"));
+    ASSERT_TRUE(file.overwrite(0, "HEAD"));       // on the disk
+    ASSERT_TRUE(file.overwrite(tailAt, "TAIL"));  // in the buffer
+    ASSERT_TRUE(file.write("!"));                 // goes on at the end, not after the patch
+    ASSERT_TRUE(file.commit()) << file.errorString().toStdString();
+    EXPECT_TRUE(test::readAll(target) == "HEADhead" + big + "TAILtail!");
+}
+
 TEST(FileUtils, MoveFileReplacingAcrossFileSystemsKeepsBothFilesOnAFullDisk)
 {
     test::SmallDisk disk(64);
