@@ -45,8 +45,6 @@ int runBackup(const QStringList &arguments)
     const bool automatic = run.isSet(QStringLiteral("auto"));
     if (automatic == !run.positional().isEmpty())
         return run.usageError(QStringLiteral("Dati fie ARHIVA, fie --auto FOLDER."));
-    if (run.positional().size() > 1)
-        return run.usageError(QStringLiteral("Prea multe argumente."));
 
     const QString data = run.dataFolder();
     if (data.isEmpty())
@@ -96,8 +94,6 @@ int runRestore(const QStringList &arguments)
     run.addOption({QStringLiteral("yes"), QStringLiteral("Confirma inlocuirea datelor curente.")});
     if (const auto exit = run.parse())
         return *exit;
-    if (run.positional().size() > 1)
-        return run.usageError(QStringLiteral("Prea multe argumente."));
     const QString archive = QDir::cleanPath(QDir().absoluteFilePath(run.positional().first()));
     const QString title = QStringLiteral("Incarcare date");
     if (!run.isSet(QStringLiteral("yes")))
@@ -154,8 +150,6 @@ int runVerify(const QStringList &arguments)
     run.addArgument(QStringLiteral("ARHIVA"), QStringLiteral("Salvarea .VRX de verificat."));
     if (const auto exit = run.parse())
         return *exit;
-    if (run.positional().size() > 1)
-        return run.usageError(QStringLiteral("Prea multe argumente."));
     const QString archive = QDir::cleanPath(QDir().absoluteFilePath(run.positional().first()));
     const QString title = QStringLiteral("Verificare salvare");
     if (!QFileInfo(archive).isFile())

@@ -15,8 +15,6 @@ int runCheck(const QStringList &arguments)
                    arguments);
     if (const auto exit = run.parse())
         return *exit;
-    if (!run.positional().isEmpty())
-        return run.usageError(QStringLiteral("Prea multe argumente."));
     const QString data = run.dataFolder();
     if (data.isEmpty())
         return Failed;

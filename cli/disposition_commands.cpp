@@ -3,15 +3,12 @@
 
 #include "cli/commands.h"
 #include "cli/invocation.h"
-#include "cli/month_options.h"
-#include "core/file_utils.h"
 #include "core/text/formats.h"
 #include "core/text/month_key.h"
 #include "documents/dispositions.h"
 
 #include <QDate>
 #include <QDir>
-#include <QFile>
 #include <QRegularExpression>
 
 #include <optional>
@@ -55,7 +52,7 @@ int runSeparate(DispositionKind kind, const char *command, const QString &what, 
                        .arg(what, dispositionTemplateName(kind), dispositionTemplateName(kind).chopped(4)),
                    arguments);
     run.addArgument(QStringLiteral("FOLDER"), QStringLiteral("Folderul in care se scrie documentul."));
-    run.addOption(monthOption());
+    run.addMonthOption();
     run.addOption({QStringLiteral("from"), QStringLiteral("Primul numar de dispozitie (implicit 1)."), QStringLiteral("NR")});
     run.addOption({QStringLiteral("to"), QStringLiteral("Ultimul numar de dispozitie (implicit --from)."), QStringLiteral("NR")});
     run.addOption({QStringLiteral("start"),
@@ -64,8 +61,6 @@ int runSeparate(DispositionKind kind, const char *command, const QString &what, 
     run.addReplaceOption(QStringLiteral("documentul"));
     if (const auto exit = run.parse())
         return *exit;
-    if (run.positional().size() > 1)
-        return run.usageError(QStringLiteral("Prea multe argumente."));
     const std::optional<qint64> first = numberOption(run, QStringLiteral("from"), 1);
     const std::optional<qint64> last = first ? numberOption(run, QStringLiteral("to"), *first) : std::nullopt;
     if (!first || !last)
@@ -85,13 +80,10 @@ int runSeparate(DispositionKind kind, const char *command, const QString &what, 
     if (!run.mayWrite(target, title))
         return Failed;
 
-    Session *session = run.openSession();
+    QString month;
+    Session *session = run.openSessionOnMonth(&month);
     if (!session)
-        return Failed;
-    int exit = Done;
-    const QString month = chosenMonth(run, *session, &exit);
-    if (month.isEmpty())
-        return exit;
+        return run.exitCode();
     run.phase(title + QStringLiteral("..."));
     // Written in this run's scratch folder, then moved: the names the window reuses in its own
     // Temp folder must not take the place of a document in the folder the user gave.
@@ -100,11 +92,8 @@ int runSeparate(DispositionKind kind, const char *command, const QString &what, 
                                                               run.scratchFolder());
     if (done.status != DispositionOutcome::Written)
         return run.fail(done.title, done.message);
-    QString error;
-    if (!QDir().mkpath(folder) || !moveFileReplacing(done.path, target, &error)) {
-        QFile::remove(done.path);
-        return run.fail(title, QStringLiteral("\rNu pot scrie pe harddisk!\r") + error);
-    }
+    if (!run.deliver(done.path, target, title))
+        return Failed;
     run.info(QStringLiteral("%1 dispozitii").arg(done.count));
     run.output(QDir::toNativeSeparators(target));
     return Done;
@@ -135,7 +124,7 @@ int runUniqueDisposition(const QStringList &arguments)
                                   "FOLDER/DispozitieUnicaNR.xls. Textele nedate sunt cele memorate de fereastra."),
                    arguments);
     run.addArgument(QStringLiteral("FOLDER"), QStringLiteral("Folderul in care se scrie registrul."));
-    run.addOption(monthOption());
+    run.addMonthOption();
     run.addOption({QStringLiteral("number"), QStringLiteral("Numarul dispozitiei (obligatoriu)."), QStringLiteral("NR")});
     run.addOption({QStringLiteral("start"), QStringLiteral("Data de la care se stabileste, zz.ll.aaaa (implicit azi)."),
                    QStringLiteral("DATA")});
@@ -145,8 +134,6 @@ int runUniqueDisposition(const QStringList &arguments)
     run.addReplaceOption(QStringLiteral("registrul"));
     if (const auto exit = run.parse())
         return *exit;
-    if (run.positional().size() > 1)
-        return run.usageError(QStringLiteral("Prea multe argumente."));
     const std::optional<qint64> number = numberOption(run, QStringLiteral("number"), 0);
     if (!number || *number < 1)
         return run.usageError(QStringLiteral("De emotie, ati uitat sa scrieti numarul de Dispozitie de listat!"));
@@ -158,13 +145,10 @@ int runUniqueDisposition(const QStringList &arguments)
     if (!run.mayWrite(QDir(folder).filePath(QStringLiteral("DispozitieUnica%1.xls").arg(*number)), title))
         return Failed;
 
-    Session *session = run.openSession();
+    QString month;
+    Session *session = run.openSessionOnMonth(&month);
     if (!session)
-        return Failed;
-    int exit = Done;
-    const QString month = chosenMonth(run, *session, &exit);
-    if (month.isEmpty())
-        return exit;
+        return run.exitCode();
     auto text = [&](const char *option, const char *key) {
         const QString name = QString::fromLatin1(option);
         return run.isSet(name) ? run.value(name)

@@ -1,11 +1,14 @@
 #include "cli/invocation.h"
 
 #include "app/app_context.h"
+#include "core/file_utils.h"
 #include "core/ini_file.h"
 #include "core/platform/lock_wait.h"
+#include "core/text/month_key.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
 
@@ -43,6 +46,7 @@ QString forTerminal(QString text)
 const QString kData = QStringLiteral("data");
 const QString kWait = QStringLiteral("wait");
 const QString kQuiet = QStringLiteral("quiet");
+const QString kMonth = QStringLiteral("month");
 
 }  // namespace
 
@@ -81,6 +85,13 @@ void Invocation::addArgument(const QString &name, const QString &description, bo
     parser_.addPositionalArgument(name, description, required ? name : u'[' + name + u']');
     if (required)
         required_ << name;
+    ++declared_;
+}
+
+void Invocation::addMonthOption()
+{
+    parser_.addOption({kMonth, QStringLiteral("Luna, LL.AAAA (implicit: luna in lucru a programului)."),
+                       QStringLiteral("LL.AAAA")});
 }
 
 std::optional<int> Invocation::parse()
@@ -98,6 +109,8 @@ std::optional<int> Invocation::parse()
     }
     if (parser_.positionalArguments().size() < required_.size())
         return usageError(QStringLiteral("Lipseste %1.").arg(required_.value(parser_.positionalArguments().size())));
+    if (parser_.positionalArguments().size() > declared_)
+        return usageError(QStringLiteral("Prea multe argumente."));
     if (parser_.isSet(kWait)) {
         bool number = false;
         const int seconds = parser_.value(kWait).toInt(&number);
@@ -129,6 +142,7 @@ int Invocation::usageError(const QString &text)
 {
     finishProgressLine();
     writeTo(stderr, QStringLiteral("vatrix-cli %1: %2\nVedeti: vatrix-cli %1 --help\n").arg(command_, text));
+    exit_ = Usage;
     return Usage;
 }
 
@@ -199,6 +213,29 @@ Session *Invocation::openSession()
     return session_.get();
 }
 
+Session *Invocation::openSessionOnMonth(QString *month)
+{
+    Session *session = openSession();
+    if (!session)
+        return nullptr;
+    if (parser_.isSet(kMonth)) {
+        const QString text = parser_.value(kMonth).trimmed();
+        // Only the program's own form: two-digit month, a point, four-digit year.
+        if (text.size() != 7 || MonthKey(text) == 0 || MonthText(MonthKey(text)) != text) {
+            usageError(QStringLiteral("--month cere o luna LL.AAAA, de exemplu 11.2026."));
+            return nullptr;
+        }
+        *month = text;
+        return session;
+    }
+    if (session->workMonth().size() <= 6) {
+        fail(QStringLiteral("Luna"), QStringLiteral("Alegeti mai intai o luna de la butonul Perioada! (sau dati --month LL.AAAA)"));
+        return nullptr;
+    }
+    *month = session->workMonth();
+    return session;
+}
+
 QString Invocation::scratchFolder()
 {
     if (!scratch_) {
@@ -262,7 +299,27 @@ int Invocation::fail(const QString &title, const QString &message)
 {
     finishProgressLine();
     writeTo(stderr, QStringLiteral("%1: %2\n").arg(title, forTerminal(message)));
+    exit_ = Failed;
     return Failed;
+}
+
+int Invocation::guarded(const QString &title, const std::function<int()> &work)
+{
+    try {
+        return work();
+    } catch (const std::exception &e) {
+        return fail(title, QString::fromUtf8(e.what()));
+    }
+}
+
+bool Invocation::deliver(const QString &document, const QString &target, const QString &title)
+{
+    QString error;
+    if (QDir().mkpath(QFileInfo(target).absolutePath()) && moveFileReplacing(document, target, &error))
+        return true;
+    QFile::remove(document);
+    fail(title, QStringLiteral("\rNu pot scrie pe harddisk!\r") + error);
+    return false;
 }
 
 }  // namespace vatrix::cli

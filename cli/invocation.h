@@ -2,7 +2,8 @@
 // What every subcommand of vatrix-cli shares: its options (--data, --wait, --quiet, --help and
 // its own), the data folder it works on, the store and session opened on it, progress on the
 // terminal, and the exit codes. A subcommand declares its options, calls parse(), then does
-// its work through the logic below the windows and ends with done() or fail().
+// its work through the logic below the windows and ends with Done or the code of what it
+// reported (fail(), usageError(), exitCode()).
 
 #include "core/action_log.h"
 #include "core/office_settings.h"
@@ -15,6 +16,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -35,8 +37,11 @@ public:
     QCommandLineParser &parser() { return parser_; }
     /// Declares an option of this subcommand (before parse()).
     void addOption(const QCommandLineOption &option) { parser_.addOption(option); }
-    /// Declares a positional argument, shown in --help; `required` ones are checked by parse().
+    /// Declares a positional argument, shown in --help; `required` ones are checked by parse(),
+    /// and more arguments than declared are a usage mistake.
     void addArgument(const QString &name, const QString &description, bool required = true);
+    /// Declares --month LL.AAAA, read by openSessionOnMonth().
+    void addMonthOption();
 
     /// Parses the arguments. Returns an exit code to end with right away (--help: Done after
     /// printing the help; a mistake: Usage after saying what is wrong), else nullopt.
@@ -64,6 +69,9 @@ public:
     /// Settings, store with the three tables attached, office settings and session on the data
     /// folder; nullptr after a failure reported on stderr (a folder without the program's tables).
     Session *openSession();
+    /// openSession() and the month to work on: --month, else the work month the program shows.
+    /// nullptr after a failure or usage mistake reported on stderr; exitCode() says how to end.
+    Session *openSessionOnMonth(QString *month);
     /// A scratch folder of this run, removed at exit (never the program's own Temp folder,
     /// which a running Vatrix deletes when it ends).
     QString scratchFolder();
@@ -81,6 +89,15 @@ public:
     /// The Romanian message of a refusal or failure, on stderr (the leading "\r" of the
     /// message dialog's texts become line breaks); returns Failed.
     int fail(const QString &title, const QString &message);
+    /// The exit code of the last refusal or usage mistake reported (Done when none was).
+    int exitCode() const { return exit_; }
+    /// Runs `work` and returns its exit code; an error of the tables it throws is reported
+    /// under `title` and gives Failed.
+    int guarded(const QString &title, const std::function<int()> &work);
+    /// Moves a document made in the scratch folder to `target` (its folder created when
+    /// missing), replacing what is there. On failure the document is removed, the reason
+    /// reported under `title`, and false returned.
+    bool deliver(const QString &document, const QString &target, const QString &title);
 
 private:
     void finishProgressLine();
@@ -89,6 +106,8 @@ private:
     QStringList arguments_;
     QCommandLineParser parser_;
     QStringList required_;
+    qsizetype declared_ = 0;
+    int exit_ = Done;
     bool quiet_ = false;
     bool terminal_ = false;
     bool progressLineOpen_ = false;

@@ -5,7 +5,6 @@
 #include "applications/grid_export.h"
 #include "cli/commands.h"
 #include "cli/invocation.h"
-#include "cli/month_options.h"
 #include "core/query_model.h"
 #include "core/file_utils.h"
 #include "core/text/month_key.h"
@@ -63,7 +62,7 @@ int runList(const QStringList &arguments)
                    QStringLiteral("Listeaza cererile unei luni in ordinea listei de cereri (dupa nume), ca CSV (ca "
                                   "exportul grilei) sau JSON."),
                    arguments);
-    run.addOption(monthOption());
+    run.addMonthOption();
     run.addOption({QStringLiteral("format"), QStringLiteral("csv (implicit) sau json."), QStringLiteral("FORMAT"),
                    QStringLiteral("csv")});
     run.addOption({QStringLiteral("order"), QStringLiteral("Coloana dupa care se ordoneaza (ex. NR_CERE, CNP, LOCALIT)."),
@@ -73,8 +72,6 @@ int runList(const QStringList &arguments)
     run.addReplaceOption(QStringLiteral("FISIER"));
     if (const auto exit = run.parse())
         return *exit;
-    if (!run.positional().isEmpty())
-        return run.usageError(QStringLiteral("Prea multe argumente."));
     const QString format = run.value(QStringLiteral("format")).toLower();
     if (format != QLatin1String("csv") && format != QLatin1String("json"))
         return run.usageError(QStringLiteral("--format este csv sau json."));
@@ -85,20 +82,17 @@ int runList(const QStringList &arguments)
     if (!output.isEmpty() && !run.mayWrite(output, QStringLiteral("Export Grila")))
         return Failed;
 
-    Session *session = run.openSession();
+    QString month;
+    Session *session = run.openSessionOnMonth(&month);
     if (!session)
-        return Failed;
-    int exit = Done;
-    const QString month = chosenMonth(run, *session, &exit);
-    if (month.isEmpty())
-        return exit;
+        return run.exitCode();
 
     QueryTableModel model(applicationsListColumns());
-    try {
-        loadApplicationsList(model, session->store().db(), MonthKey(month), QString(), order);
-    } catch (const std::exception &e) {
-        return run.fail(QStringLiteral("Lista cererilor"), QString::fromUtf8(e.what()));
-    }
+    if (const int exit = run.guarded(QStringLiteral("Lista cererilor"), [&]() -> int {
+            loadApplicationsList(model, session->store().db(), MonthKey(month), QString(), order);
+            return Done;
+        }))
+        return exit;
 
     QString text;
     if (format == QLatin1String("json")) {

@@ -2,31 +2,10 @@
 
 #include "cli/commands.h"
 #include "cli/invocation.h"
-#include "cli/month_options.h"
-#include "core/text/month_key.h"
 #include "months/month_recalculation.h"
 #include "months/working_months.h"
 
 namespace vatrix::cli {
-
-QString chosenMonth(Invocation &run, Session &session, int *exit)
-{
-    if (run.isSet(QStringLiteral("month"))) {
-        const QString text = run.value(QStringLiteral("month")).trimmed();
-        // Only the program's own form: two-digit month, a point, four-digit year.
-        if (text.size() != 7 || MonthKey(text) == 0 || MonthText(MonthKey(text)) != text) {
-            *exit = run.usageError(QStringLiteral("--month cere o luna LL.AAAA, de exemplu 11.2026."));
-            return QString();
-        }
-        return text;
-    }
-    if (session.workMonth().size() <= 6) {
-        *exit = run.fail(QStringLiteral("Luna"), QStringLiteral("Alegeti mai intai o luna de la butonul Perioada! "
-                                                               "(sau dati --month LL.AAAA)"));
-        return QString();
-    }
-    return session.workMonth();
-}
 
 int runMonths(const QStringList &arguments)
 {
@@ -37,8 +16,6 @@ int runMonths(const QStringList &arguments)
     run.addOption({QStringLiteral("current"), QStringLiteral("Doar luna in lucru a programului.")});
     if (const auto exit = run.parse())
         return *exit;
-    if (!run.positional().isEmpty())
-        return run.usageError(QStringLiteral("Prea multe argumente."));
     if (run.isSet(QStringLiteral("current"))) {
         Session *session = run.openSession();
         if (!session)
@@ -62,20 +39,15 @@ int runRecalculate(const QStringList &arguments)
                    QStringLiteral("Recalculeaza cererile unei luni cu limitele, procentele si suplimentele memorate in "
                                   "Vatrix.set (comanda \"Recalculeaza cererile\" din administrare)."),
                    arguments);
-    run.addOption(monthOption());
+    run.addMonthOption();
     if (const auto exit = run.parse())
         return *exit;
-    if (!run.positional().isEmpty())
-        return run.usageError(QStringLiteral("Prea multe argumente."));
-    Session *session = run.openSession();
+    QString month;
+    Session *session = run.openSessionOnMonth(&month);
     if (!session)
-        return Failed;
-    int exit = Done;
-    const QString month = chosenMonth(run, *session, &exit);
-    if (month.isEmpty())
-        return exit;
+        return run.exitCode();
     run.phase(QStringLiteral("Recalculez cererile..."));
-    try {
+    return run.guarded(QStringLiteral("Recalculare cereri"), [&]() -> int {
         const RecalculationOutcome outcome =
             recalculateApplications(session->store(), session->office(), session->log(), month,
                                     [&](qint64 done, qint64 total) { run.progress(done, total); });
@@ -83,10 +55,8 @@ int runRecalculate(const QStringList &arguments)
             return run.fail(outcome.title, outcome.message);
         run.output(QStringLiteral("%1\t%2 cereri\t%3 modificate").arg(month).arg(outcome.rows).arg(outcome.changed));
         run.info(outcome.message);
-    } catch (const std::exception &e) {
-        return run.fail(QStringLiteral("Recalculare cereri"), QString::fromUtf8(e.what()));
-    }
-    return Done;
+        return Done;
+    });
 }
 
 }  // namespace vatrix::cli

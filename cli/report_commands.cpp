@@ -2,14 +2,11 @@
 
 #include "cli/commands.h"
 #include "cli/invocation.h"
-#include "cli/month_options.h"
-#include "core/file_utils.h"
 #include "core/text/month_key.h"
 #include "documents/payment_statement.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 namespace vatrix::cli {
 namespace {
@@ -35,7 +32,7 @@ int runPaymentStatement(const QStringList &arguments)
                                   "sablonului Stat.xls din folderul de date, scrise in FISIER.xls."),
                    arguments);
     run.addArgument(QStringLiteral("FISIER"), QStringLiteral("Fisierul .xls de scris."));
-    run.addOption(monthOption());
+    run.addMonthOption();
     run.addOption({QStringLiteral("locality"), QStringLiteral("Doar localitatea data (implicit toate)."), QStringLiteral("LOCALITATE")});
     run.addOption({QStringLiteral("first"), QStringLiteral("Prima litera a numelor (implicit A)."), QStringLiteral("LITERA")});
     run.addOption({QStringLiteral("last"), QStringLiteral("Ultima litera a numelor (implicit Z)."), QStringLiteral("LITERA")});
@@ -43,8 +40,6 @@ int runPaymentStatement(const QStringList &arguments)
     run.addReplaceOption(QStringLiteral("FISIER"));
     if (const auto exit = run.parse())
         return *exit;
-    if (run.positional().size() > 1)
-        return run.usageError(QStringLiteral("Prea multe argumente."));
     PaymentStatementChoice choice;
     if (!letterOption(run, QStringLiteral("first"), &choice.firstLetter) || !letterOption(run, QStringLiteral("last"), &choice.lastLetter))
         return run.usageError(QStringLiteral("Litera este una din: %1").arg(paymentStatementLetters().join(u' ')));
@@ -53,19 +48,15 @@ int runPaymentStatement(const QStringList &arguments)
     if (!run.mayWrite(target, title))
         return Failed;
 
-    Session *session = run.openSession();
+    QString month;
+    Session *session = run.openSessionOnMonth(&month);
     if (!session)
-        return Failed;
-    int exit = Done;
-    const QString month = chosenMonth(run, *session, &exit);
-    if (month.isEmpty())
-        return exit;
+        return run.exitCode();
     choice.period = run.isSet(QStringLiteral("period"))
                         ? run.value(QStringLiteral("period"))
                         : session->settings().ReadSetting(QStringLiteral("CONST"), QStringLiteral("PERSTAT"));
-    QString error;
     QString workFile;
-    try {
+    const int exit = run.guarded(title, [&]() -> int {
         if (run.isSet(QStringLiteral("locality"))) {
             choice.locality = run.value(QStringLiteral("locality")).trimmed();
             // Only a locality the dialog would offer: one that has applications in the month.
@@ -73,18 +64,18 @@ int runPaymentStatement(const QStringList &arguments)
                 return run.fail(title, QStringLiteral("\rLocalitatea %1 nu are cereri in luna %2!").arg(choice.locality, month));
         }
         run.phase(QStringLiteral("Situatie Plati..."));
-        if (!buildPaymentStatement(*session, choice, MonthKey(month), false, &workFile, &error)) {
-            if (!workFile.isEmpty())
-                QFile::remove(workFile);
+        QString error;
+        if (!buildPaymentStatement(*session, choice, MonthKey(month), false, &workFile, &error))
             return run.fail(title, u'\r' + error);
-        }
-    } catch (const std::exception &e) {
-        return run.fail(title, u'\r' + QString::fromUtf8(e.what()));
+        return Done;
+    });
+    if (exit != Done) {
+        if (!workFile.isEmpty())
+            QFile::remove(workFile);
+        return exit;
     }
-    if (!moveFileReplacing(workFile, target, &error)) {
-        QFile::remove(workFile);
-        return run.fail(title, u'\r' + error);
-    }
+    if (!run.deliver(workFile, target, title))
+        return Failed;
     run.output(QDir::toNativeSeparators(target));
     return Done;
 }

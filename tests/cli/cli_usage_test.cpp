@@ -69,6 +69,8 @@ TEST(CliProgram, UsageMistakesExitWithTwoAndTouchNothing)
         {{QStringLiteral("payments"), QStringLiteral("--data"), d}, "FISIER"},
         {{QStringLiteral("payments"), QStringLiteral("x.xls"), QStringLiteral("--first"), QStringLiteral("Q"), QStringLiteral("--data"), d}, "Litera"},
         {{QStringLiteral("months"), QStringLiteral("extra"), QStringLiteral("--data"), d}, "Prea multe"},
+        {{QStringLiteral("verify"), QStringLiteral("a.VRX"), QStringLiteral("b.VRX")}, "Prea multe"},
+        {{QStringLiteral("payments"), QStringLiteral("x.xls"), QStringLiteral("y.xls"), QStringLiteral("--data"), d}, "Prea multe"},
     };
     for (const Case &c : cases) {
         const CliRun run = runCli(c.arguments);
