@@ -556,24 +556,17 @@ void TCereriF::BitBtn10Click()
     if (!range)
         return;
     const QString title = QStringLiteral("Listare Referate");
-    const QList<ApplicationFacts> applications =
-        approvedInRange(session_.store(), session_.workMonthKey(), range->first, range->second);
-    if (applications.isEmpty()) {
-        dialogs::Mesaj(title,
-                       QStringLiteral("Nu exista nici o cerere in intervalul ") + QString::number(range->first)
-                           + QStringLiteral(" - ") + QString::number(range->second) + QStringLiteral(" !"),
-                       dialogs::OK, dialogs::Error);
+    const ReferatsOutcome done =
+        writeMonthReferats(session_.store(), session_.office(), session_.workMonthKey(), range->first, range->second,
+                           session_.folders().data, [this] {
+                               return TempFileName(session_.folders().temporary, QStringLiteral("Referat"),
+                                                   QStringLiteral(".rtf"));
+                           });
+    if (!done.written) {
+        dialogs::Mesaj(title, done.message, dialogs::OK, dialogs::Error);
         return;
     }
-    const QString dest = TempFileName(session_.folders().temporary, QStringLiteral("Referat"), QStringLiteral(".rtf"));
-    QString error;
-    if (dest.isEmpty()
-        || !writeReferats(QDir(session_.folders().data).filePath(QString::fromLatin1(kReferatTemplate)), dest,
-                          applications, session_.office(), &error)) {
-        dialogs::Mesaj(title, QStringLiteral("Nu pot scrie pe harddisk!\r") + error, dialogs::OK, dialogs::Error);
-        return;
-    }
-    openOrSay(title, dest);
+    openOrSay(title, done.path);
 }
 
 void TCereriF::BitBtn14Click()

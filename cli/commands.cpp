@@ -16,9 +16,14 @@ const std::vector<Command> &commandTable()
         {"restore", "inlocuieste datele cu cele dintr-o arhiva .VRX (cere --yes)", runRestore},
         {"verify", "verifica o arhiva .VRX fara a atinge datele", runVerify},
         {"months", "listeaza lunile de lucru", runMonths},
+        {"month-add", "adauga o luna de lucru", runAddMonth},
+        {"month-delete", "sterge o luna de lucru cu cererile ei (cere --yes)", runDeleteMonth},
         {"list", "listeaza cererile unei luni, CSV sau JSON", runList},
         {"recalc", "recalculeaza cererile unei luni cu limitele curente", runRecalculate},
         {"check", "verifica tabelele, cheile si contoarele din folderul de date", runCheck},
+        {"number", "numeroteaza dispozitiile cererilor unei luni", runNumberDispositions},
+        {"referate", "referatele cererilor aprobate ale unei luni, intr-un fisier .rtf", runReferats},
+        {"persons-dbf", "tabelul DBF al persoanelor unei luni", runPersonsTable},
         {"payments", "situatia platilor unei luni intr-un fisier .xls", runPaymentStatement},
         {"disp-stabilire", "dispozitiile de stabilire separate ale unei luni, intr-un fisier .rtf", runEstablishmentDispositions},
         {"disp-modificare", "dispozitiile de modificare ale unei luni, intr-un fisier .rtf", runModificationDispositions},
@@ -42,7 +47,7 @@ QString toolHelp()
                                   "Ruleaza fara ferestre comenzile programului Vatrix pe folderul lui de date.\n\n"
                                   "Comenzi:\n");
     for (const Command &c : commandTable())
-        text += QStringLiteral("  %1  %2\n").arg(QString::fromLatin1(c.name).leftJustified(10), QString::fromUtf8(c.summary));
+        text += QStringLiteral("  %1  %2\n").arg(QString::fromLatin1(c.name).leftJustified(15), QString::fromUtf8(c.summary));
     text += QStringLiteral("\nOptiuni comune: --data FOLDER, --wait SECUNDE, --quiet, --help.\n"
                            "Ajutor pentru o comanda: vatrix-cli COMANDA --help\n"
                            "Coduri de iesire: 0 facut, 1 refuzat sau esuat, 2 folosire gresita.");

@@ -29,6 +29,11 @@ int runVerify(const QStringList &arguments);
 // month_commands.cpp
 int runMonths(const QStringList &arguments);
 int runRecalculate(const QStringList &arguments);
+int runAddMonth(const QStringList &arguments);
+int runDeleteMonth(const QStringList &arguments);
+int runNumberDispositions(const QStringList &arguments);
+int runReferats(const QStringList &arguments);
+int runPersonsTable(const QStringList &arguments);
 // list_commands.cpp
 int runList(const QStringList &arguments);
 // check_command.cpp

@@ -3,40 +3,16 @@
 
 #include "cli/commands.h"
 #include "cli/invocation.h"
-#include "core/text/formats.h"
 #include "core/text/month_key.h"
 #include "documents/dispositions.h"
 
 #include <QDate>
 #include <QDir>
-#include <QRegularExpression>
 
 #include <optional>
 
 namespace vatrix::cli {
 namespace {
-
-// A whole number of up to 10 digits, as the dialogs take it.
-std::optional<qint64> numberOption(Invocation &run, const QString &name, qint64 otherwise)
-{
-    if (!run.isSet(name))
-        return otherwise;
-    const QString text = run.value(name).trimmed();
-    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,10}$"));
-    if (!digits.match(text).hasMatch())
-        return std::nullopt;
-    return text.toLongLong();
-}
-
-std::optional<QDate> dateOption(Invocation &run, const QString &name, QDate otherwise)
-{
-    if (!run.isSet(name))
-        return otherwise;
-    const QDate date = text::parseDate(run.value(name));
-    if (!date.isValid())
-        return std::nullopt;
-    return date;
-}
 
 QString outputFolder(Invocation &run)
 {
@@ -61,14 +37,14 @@ int runSeparate(DispositionKind kind, const char *command, const QString &what, 
     run.addReplaceOption(QStringLiteral("documentul"));
     if (const auto exit = run.parse())
         return *exit;
-    const std::optional<qint64> first = numberOption(run, QStringLiteral("from"), 1);
-    const std::optional<qint64> last = first ? numberOption(run, QStringLiteral("to"), *first) : std::nullopt;
+    const std::optional<qint64> first = run.wholeNumber(QStringLiteral("from"), 1);
+    const std::optional<qint64> last = first ? run.wholeNumber(QStringLiteral("to"), *first) : std::nullopt;
     if (!first || !last)
         return run.usageError(QStringLiteral("Numarul de dispozitie este un numar intreg de cel mult 10 cifre."));
     if (*last < *first)
         return run.usageError(QStringLiteral("Intervalul ales este incorect!"));
     const QDate today = QDate::currentDate();
-    const std::optional<QDate> start = dateOption(run, QStringLiteral("start"), QDate(today.year(), today.month(), 1).addMonths(1));
+    const std::optional<QDate> start = run.date(QStringLiteral("start"), QDate(today.year(), today.month(), 1).addMonths(1));
     if (!start)
         return run.usageError(QStringLiteral("Data se scrie zz.ll.aaaa."));
     const QString folder = outputFolder(run);
@@ -134,10 +110,10 @@ int runUniqueDisposition(const QStringList &arguments)
     run.addReplaceOption(QStringLiteral("registrul"));
     if (const auto exit = run.parse())
         return *exit;
-    const std::optional<qint64> number = numberOption(run, QStringLiteral("number"), 0);
+    const std::optional<qint64> number = run.wholeNumber(QStringLiteral("number"), 0);
     if (!number || *number < 1)
         return run.usageError(QStringLiteral("De emotie, ati uitat sa scrieti numarul de Dispozitie de listat!"));
-    const std::optional<QDate> start = dateOption(run, QStringLiteral("start"), QDate::currentDate());
+    const std::optional<QDate> start = run.date(QStringLiteral("start"), QDate::currentDate());
     if (!start)
         return run.usageError(QStringLiteral("Data se scrie zz.ll.aaaa."));
     const QString folder = outputFolder(run);

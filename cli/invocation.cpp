@@ -4,12 +4,14 @@
 #include "core/file_utils.h"
 #include "core/ini_file.h"
 #include "core/platform/lock_wait.h"
+#include "core/text/formats.h"
 #include "core/text/month_key.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTextStream>
 
 #include <cstdio>
@@ -136,6 +138,27 @@ bool Invocation::mayWrite(const QString &target, const QString &title)
     fail(title, QStringLiteral("\rFisierul %1 exista deja; folositi --replace pentru a-l inlocui.")
                     .arg(QDir::toNativeSeparators(target)));
     return false;
+}
+
+std::optional<qint64> Invocation::wholeNumber(const QString &option, qint64 otherwise) const
+{
+    if (!parser_.isSet(option))
+        return otherwise;
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,10}$"));
+    const QString text = parser_.value(option).trimmed();
+    if (!digits.match(text).hasMatch())
+        return std::nullopt;
+    return text.toLongLong();
+}
+
+std::optional<QDate> Invocation::date(const QString &option, QDate otherwise) const
+{
+    if (!parser_.isSet(option))
+        return otherwise;
+    const QDate date = text::parseDate(parser_.value(option));
+    if (!date.isValid())
+        return std::nullopt;
+    return date;
 }
 
 int Invocation::usageError(const QString &text)

@@ -12,6 +12,7 @@
 #include "core/store.h"
 
 #include <QCommandLineParser>
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -50,6 +51,12 @@ public:
     bool isSet(const QString &option) const { return parser_.isSet(option); }
     QString value(const QString &option) const { return parser_.value(option); }
     QStringList positional() const { return parser_.positionalArguments(); }
+    /// A whole number of up to 10 digits, as the dialogs take it: `otherwise` when the option is
+    /// not given, nullopt when it is not such a number.
+    std::optional<qint64> wholeNumber(const QString &option, qint64 otherwise) const;
+    /// A date written dd.mm.yyyy: `otherwise` when the option is not given, nullopt when it is
+    /// not a date.
+    std::optional<QDate> date(const QString &option, QDate otherwise) const;
     /// Declares --replace: without it, a file the command would write is never overwritten.
     void addReplaceOption(const QString &what);
     /// True when `target` may be written (missing, or --replace given); otherwise says so under

@@ -1,8 +1,9 @@
-// list: the applications of a month as the list window shows them, as CSV (the grid export's)
-// or JSON.
+// list: the applications of a month as the list window shows them, in the grid export's forms
+// (CSV, text, HTML, RTF, Excel) or as JSON.
 
 #include "applications/applications_query.h"
 #include "applications/grid_export.h"
+#include "documents/grid_export_excel.h"
 #include "cli/commands.h"
 #include "cli/invocation.h"
 #include "core/query_model.h"
@@ -15,6 +16,7 @@
 #include <QJsonValue>
 #include <QJsonDocument>
 #include <QJsonArray>
+#include <QMap>
 
 namespace vatrix::cli {
 namespace {
@@ -63,8 +65,10 @@ int runList(const QStringList &arguments)
                                   "exportul grilei) sau JSON."),
                    arguments);
     run.addMonthOption();
-    run.addOption({QStringLiteral("format"), QStringLiteral("csv (implicit) sau json."), QStringLiteral("FORMAT"),
-                   QStringLiteral("csv")});
+    run.addOption({QStringLiteral("format"),
+                   QStringLiteral("csv (implicit), json, sau unul din formatele butonului Exporta tabel: tab, text, html, "
+                                  "rtf, xls (xls doar cu --output)."),
+                   QStringLiteral("FORMAT"), QStringLiteral("csv")});
     run.addOption({QStringLiteral("order"), QStringLiteral("Coloana dupa care se ordoneaza (ex. NR_CERE, CNP, LOCALIT)."),
                    QStringLiteral("CAMP"), QString::fromLatin1(kApplicationsListDefaultOrder)});
     run.addOption({QStringLiteral("output"), QStringLiteral("Scrie in FISIER (cu BOM, ca exportul grilei) in loc de iesirea standard."),
@@ -73,8 +77,15 @@ int runList(const QStringList &arguments)
     if (const auto exit = run.parse())
         return *exit;
     const QString format = run.value(QStringLiteral("format")).toLower();
-    if (format != QLatin1String("csv") && format != QLatin1String("json"))
-        return run.usageError(QStringLiteral("--format este csv sau json."));
+    static const QMap<QString, GridExportFormat> gridFormats{
+        {QStringLiteral("csv"), GridExportFormat::Csv},   {QStringLiteral("tab"), GridExportFormat::TabText},
+        {QStringLiteral("text"), GridExportFormat::Text}, {QStringLiteral("html"), GridExportFormat::Html},
+        {QStringLiteral("rtf"), GridExportFormat::Rtf}};
+    const bool excel = format == QLatin1String("xls");
+    if (!gridFormats.contains(format) && format != QLatin1String("json") && !excel)
+        return run.usageError(QStringLiteral("--format este csv, json, tab, text, html, rtf sau xls."));
+    if (excel && !run.isSet(QStringLiteral("output")))
+        return run.usageError(QStringLiteral("--format xls cere --output FISIER."));
     const QString order = run.value(QStringLiteral("order")).toUpper();
     if (!isApplicationsListField(order))
         return run.usageError(QStringLiteral("--order nu este o coloana a listei: %1").arg(order));
@@ -109,13 +120,15 @@ int runList(const QStringList &arguments)
         layout.exportDate = QDate::currentDate();
         if (!output.isEmpty()) {
             QString error;
-            if (!writeGridExport(output, model, layout, GridExportFormat::Csv, &error))
+            const bool written = excel ? writeGridExportXls(output, model, layout, &error)
+                                       : writeGridExport(output, model, layout, gridFormats.value(format), &error);
+            if (!written)
                 return run.fail(QStringLiteral("Export Grila"), u'\r' + error);
             run.info(QStringLiteral("%1 cereri scrise in %2").arg(model.rowCount()).arg(QDir::toNativeSeparators(output)));
             return Done;
         }
         // The export's own text, CR LF line ends included.
-        run.print(gridExportText(model, layout, GridExportFormat::Csv));
+        run.print(gridExportText(model, layout, gridFormats.value(format)));
         return Done;
     }
     if (!output.isEmpty()) {

@@ -1,9 +1,11 @@
-// months, recalc: the working months and the recalculation of a month.
+// months, month-add, month-delete, recalc: the working months and the recalculation of a month.
 
 #include "cli/commands.h"
 #include "cli/invocation.h"
 #include "months/month_recalculation.h"
 #include "months/working_months.h"
+
+#include <QRegularExpression>
 
 namespace vatrix::cli {
 
@@ -31,6 +33,87 @@ int runMonths(const QStringList &arguments)
     for (const QString &month : WorkingMonths(data).load())
         run.output(month);
     return Done;
+}
+
+namespace {
+
+// "MM.YYYY" as the add dialog makes it (a month of 2006 .. next year), else empty.
+QString monthArgument(const QString &text)
+{
+    static const QRegularExpression form(QStringLiteral("^([0-9]{1,2})\\.([0-9]{4})$"));
+    const QRegularExpressionMatch m = form.match(text.trimmed());
+    return m.hasMatch() ? WorkingMonths::newMonthText(m.captured(1).toInt(), m.captured(2).toInt()) : QString();
+}
+
+}  // namespace
+
+int runAddMonth(const QStringList &arguments)
+{
+    Invocation run(QStringLiteral("month-add"),
+                   QStringLiteral("Adauga o luna de lucru in lista lunilor (ca butonul Adauga luna al ferestrei Perioada); "
+                                  "cu --work devine si luna in lucru."),
+                   arguments);
+    run.addArgument(QStringLiteral("LUNA"), QStringLiteral("Luna, LL.AAAA (din 2006 pana anul viitor)."));
+    run.addOption({QStringLiteral("work"), QStringLiteral("Luna adaugata devine luna in lucru a programului.")});
+    if (const auto exit = run.parse())
+        return *exit;
+    const QString month = monthArgument(run.positional().first());
+    if (month.isEmpty())
+        return run.usageError(QStringLiteral("Luna se scrie LL.AAAA, din 2006 pana anul viitor: %1").arg(run.positional().first()));
+    Session *session = run.openSession();
+    if (!session)
+        return Failed;
+    const QString title = QStringLiteral("Perioada in lucru");
+    const WorkingMonths list(session->folders().data);
+    QStringList months = list.load();
+    if (months.contains(month))
+        return run.fail(title, QStringLiteral("Luna aleasa exista deja!"));
+    months.prepend(month);
+    QString error;
+    if (!list.save(months, &error))
+        return run.fail(title, error);
+    if (run.isSet(QStringLiteral("work")))
+        session->setWorkMonth(month);
+    run.output(month);
+    return Done;
+}
+
+int runDeleteMonth(const QStringList &arguments)
+{
+    Invocation run(QStringLiteral("month-delete"),
+                   QStringLiteral("Sterge o luna de lucru cu toate cererile ei si membrii lor (ca butonul Sterge luna al "
+                                  "ferestrei Perioada). Cere --yes."),
+                   arguments);
+    run.addArgument(QStringLiteral("LUNA"), QStringLiteral("Luna, LL.AAAA."));
+    run.addOption({QStringLiteral("yes"), QStringLiteral("Confirma stergerea cererilor lunii.")});
+    if (const auto exit = run.parse())
+        return *exit;
+    const QString month = monthArgument(run.positional().first());
+    if (month.isEmpty())
+        return run.usageError(QStringLiteral("Luna se scrie LL.AAAA: %1").arg(run.positional().first()));
+    const QString title = QStringLiteral("Stergere luna");
+    if (!run.isSet(QStringLiteral("yes")))
+        return run.fail(title, QStringLiteral("Stergerea lunii %1 sterge toate cererile ei; confirmati cu --yes.").arg(month));
+    Session *session = run.openSession();
+    if (!session)
+        return Failed;
+    const WorkingMonths list(session->folders().data);
+    QStringList months = list.load();
+    if (!months.contains(month))
+        return run.fail(title, QStringLiteral("Luna %1 nu este in lista lunilor de lucru.").arg(month));
+    return run.guarded(title, [&]() -> int {
+        // The applications go first: should that fail, the month stays listed with all of them.
+        const int deleted = WorkingMonths::deleteMonthData(session->store(), month);
+        months.removeAll(month);
+        QString error;
+        if (!list.save(months, &error))
+            return run.fail(title, error);
+        if (session->workMonth() == month)
+            session->setWorkMonth(months.value(0));
+        session->log().LogAction(QStringLiteral("Stergere luna %1.").arg(month));
+        run.output(QStringLiteral("%1\t%2 cereri sterse").arg(month).arg(deleted));
+        return Done;
+    });
 }
 
 int runRecalculate(const QStringList &arguments)

@@ -50,8 +50,13 @@ int WorkingMonths::deleteMonthData(Store &store, const QString &monthText)
     const int key = MonthKey(monthText);
     if (key == 0)
         return 0;
-    store.db().exec(QStringLiteral("DELETE FROM Oameni WHERE NRCRT IN (SELECT NRCRT FROM Cereri WHERE LUNACRT=?)"), {key});
-    return store.db().exec(QStringLiteral("DELETE FROM Cereri WHERE LUNACRT=?"), {key});
+    // One transaction: a failure between the two never leaves applications without their members.
+    int deleted = 0;
+    store.db().transaction([&] {
+        store.db().exec(QStringLiteral("DELETE FROM Oameni WHERE NRCRT IN (SELECT NRCRT FROM Cereri WHERE LUNACRT=?)"), {key});
+        deleted = store.db().exec(QStringLiteral("DELETE FROM Cereri WHERE LUNACRT=?"), {key});
+    });
+    return deleted;
 }
 
 QString WorkingMonths::newMonthText(int month, int year, QDate today)

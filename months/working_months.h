@@ -21,8 +21,9 @@ public:
     /// Writes the list (CR LF lines); an empty list deletes the file. False when it cannot.
     bool save(const QStringList &months, QString *error = nullptr) const;
 
-    /// Deletes the applications of the month and their family members. Returns the number
-    /// of applications deleted. A text that is not a month deletes nothing.
+    /// Deletes the applications of the month and their family members, all or nothing (throws
+    /// dbf::DbError when the tables cannot be changed). Returns the number of applications
+    /// deleted. A text that is not a month deletes nothing.
     static int deleteMonthData(Store &store, const QString &monthText);
 
     /// "MM.YYYY" for a month and year the add dialog accepts (2006 .. next year), else empty.

@@ -315,6 +315,29 @@ bool writeReferats(const QString &templatePath, const QString &dest, const QList
     return true;
 }
 
+ReferatsOutcome writeMonthReferats(Store &store, const OfficeSettings &office, int monthKey, qint64 first, qint64 last,
+                                   const QString &dataFolder, const std::function<QString()> &destination)
+{
+    ReferatsOutcome outcome;
+    const QList<ApplicationFacts> applications = approvedInRange(store, monthKey, first, last);
+    if (applications.isEmpty()) {
+        outcome.message = QStringLiteral("Nu exista nici o cerere in intervalul %1 - %2 !").arg(first).arg(last);
+        return outcome;
+    }
+    QString error;
+    const QString dest = destination();
+    if (dest.isEmpty()
+        || !writeReferats(QDir(dataFolder).filePath(QString::fromLatin1(kReferatTemplate)), dest, applications, office,
+                          &error)) {
+        outcome.message = QStringLiteral("Nu pot scrie pe harddisk!\r") + error;
+        return outcome;
+    }
+    outcome.written = true;
+    outcome.path = dest;
+    outcome.count = int(applications.size());
+    return outcome;
+}
+
 QList<dbf::FieldSpec> personsTableFields()
 {
     return {dbf::Char(QStringLiteral("NUME"), 32), dbf::Char(QStringLiteral("CNP"), 13),

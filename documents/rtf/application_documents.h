@@ -13,6 +13,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 #include <optional>
 #include <utility>
 
@@ -98,6 +100,19 @@ QList<ApplicationFacts> approvedInRange(Store &store, int monthKey, qint64 first
 /// cannot be written (nothing is written for an empty list).
 bool writeReferats(const QString &templatePath, const QString &dest, const QList<ApplicationFacts> &applications,
                    const OfficeSettings &office, QString *error);
+
+/// "Listeaza Referate": the referats of the approved applications of the month numbered
+/// `first`..`last`, from the data folder's template, written to the path `destination` gives
+/// (asked only when there is something to write). `message` is the text to show when nothing
+/// was written (no application in the range, or the document cannot be written).
+struct ReferatsOutcome {
+    bool written = false;
+    int count = 0;
+    QString path;
+    QString message;
+};
+ReferatsOutcome writeMonthReferats(Store &store, const OfficeSettings &office, int monthKey, qint64 first, qint64 last,
+                                   const QString &dataFolder, const std::function<QString()> &destination);
 
 /// The columns of the persons table: NUME C32, CNP C13, NR_CERE N10, TIPC C24.
 QList<dbf::FieldSpec> personsTableFields();

@@ -110,38 +110,6 @@ TEST_F(CliBackup, TwoAutomaticBackupsOfADayAreNumberedZeroAndOne)
     EXPECT_EQ(QDir(nightly).entryList(QDir::Files), (QStringList{day + QStringLiteral("_0.VRX"), day + QStringLiteral("_1.VRX")}));
 }
 
-// Another user in the middle of a statement: the engine's write lock is held and the table has
-// half a record more than its header says. The backup must not copy that.
-class HeldWriteLock {
-public:
-    explicit HeldWriteLock(const QString &table) : table_(table)
-    {
-        QString error;
-        file_ = dbf::detail::OsFile::open(table, dbf::detail::OsFile::Mode::ReadWrite, &error);
-        if (!file_ || !file_->lock(dbf::detail::kWriteLockOffset, 1, dbf::detail::OsFile::Lock::Exclusive, false))
-            ADD_FAILURE() << "cannot take the write lock: " << error.toStdString();
-        whole_ = readFile(table);
-        // Half a record over the end mark, as a writer stopped in the middle leaves it.
-        file_->writeAt(whole_.size() - 1, "HALF WRITTEN", 12);
-    }
-    /// Ends the statement as it began: the file whole again, the lock released.
-    void finish()
-    {
-        if (!file_)
-            return;
-        file_->truncate(whole_.size());
-        file_->writeAt(whole_.size() - 1, "\x1A", 1);
-        file_.reset();
-    }
-    ~HeldWriteLock() { finish(); }
-    const QByteArray &whole() const { return whole_; }
-
-private:
-    QString table_;
-    std::unique_ptr<dbf::detail::OsFile> file_;
-    QByteArray whole_;
-};
-
 TEST_F(CliBackup, ATableInTheMiddleOfAChangeIsWaitedForOrRefusedNeverCopied)
 {
     const QString cereri = folder.data + QStringLiteral("/Cereri.dbf");

@@ -2,6 +2,7 @@
 // Shared by the vatrix-cli tests: data folders made by the program's own store, the tool run
 // as a real process, and snapshots of folders.
 
+#include "core/dbf/os_file.h"
 #include "core/settings.h"
 #include "core/store.h"
 #include "core/text/month_key.h"
@@ -118,6 +119,38 @@ public:
     QString data = root.filePath(QStringLiteral("Data"));
     std::unique_ptr<Settings> settings;
     std::unique_ptr<Store> store;
+};
+
+// Another user in the middle of a statement: the engine's write lock is held and the table has
+// half a record more than its header says. The backup must not copy that.
+class HeldWriteLock {
+public:
+    explicit HeldWriteLock(const QString &table) : table_(table)
+    {
+        QString error;
+        file_ = dbf::detail::OsFile::open(table, dbf::detail::OsFile::Mode::ReadWrite, &error);
+        if (!file_ || !file_->lock(dbf::detail::kWriteLockOffset, 1, dbf::detail::OsFile::Lock::Exclusive, false))
+            ADD_FAILURE() << "cannot take the write lock: " << error.toStdString();
+        whole_ = readFile(table);
+        // Half a record over the end mark, as a writer stopped in the middle leaves it.
+        file_->writeAt(whole_.size() - 1, "HALF WRITTEN", 12);
+    }
+    /// Ends the statement as it began: the file whole again, the lock released.
+    void finish()
+    {
+        if (!file_)
+            return;
+        file_->truncate(whole_.size());
+        file_->writeAt(whole_.size() - 1, "\x1A", 1);
+        file_.reset();
+    }
+    ~HeldWriteLock() { finish(); }
+    const QByteArray &whole() const { return whole_; }
+
+private:
+    QString table_;
+    std::unique_ptr<dbf::detail::OsFile> file_;
+    QByteArray whole_;
 };
 
 }  // namespace vatrix::cli::testing

@@ -1,0 +1,244 @@
+// vatrix-cli's month-add, month-delete, number, referate and persons-dbf, run as real processes on
+// data folders made by the program's own store.
+
+#include "cli_test_support.h"
+#include "core/dbf/dbf_table.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+
+using namespace vatrix;
+using namespace vatrix::cli::testing;
+
+namespace {
+
+struct CliMonths : ::testing::Test {
+    DataFolder folder;
+
+    CliRun cli(QStringList arguments)
+    {
+        arguments << folder.dataArgs() << "--quiet";
+        return runCli(arguments);
+    }
+    // Application number -> disposition number of the month, read through the tool's own list.
+    QMap<int, QString> dispositions(const QString &month)
+    {
+        const CliRun run = cli({"list", "--format", "json", "--month", month});
+        EXPECT_EQ(run.exit, 0) << run.err.toStdString();
+        QMap<int, QString> numbers;
+        for (const QJsonValue row : QJsonDocument::fromJson(run.out.toUtf8()).array())
+        {
+            const QString number = row[QStringLiteral("NR_DISP")].toVariant().toString().trimmed();
+            numbers.insert(row[QStringLiteral("NR_CERE")].toInt(),
+                           number.isEmpty() || number == u'0'
+                               ? QString()
+                               : number + u'/' + row[QStringLiteral("DATADISP")].toString());
+        }
+        return numbers;
+    }
+    qint64 count(const QString &sql)
+    {
+        dbf::Query q(folder.store->db(), sql);
+        return q.next() ? q.integer(0) : -1;
+    }
+};
+
+TEST_F(CliMonths, AddsAMonthInFrontAndRefusesADuplicateOrAMalformedMonth)
+{
+    CliRun run = cli({"month-add", "01.2027", "--work"});
+    ASSERT_EQ(run.exit, 0) << run.err.toStdString();
+    EXPECT_EQ(WorkingMonths(folder.data).load(), (QStringList{"01.2027", "12.2026", "11.2026", "10.2026"}));
+    EXPECT_EQ(cli({"months", "--current"}).out.trimmed(), "01.2027");
+
+    const QByteArray before = readFile(WorkingMonths(folder.data).path());
+    run = cli({"month-add", "11.2026"});
+    EXPECT_EQ(run.exit, 1);
+    EXPECT_TRUE(run.err.contains("Luna aleasa exista deja!")) << run.err.toStdString();
+    for (const char *bad : {"13.2026", "11.2005", "2026.11", "11/2026"})
+        EXPECT_EQ(cli({"month-add", bad}).exit, 2) << bad;
+    EXPECT_EQ(readFile(WorkingMonths(folder.data).path()), before);
+}
+
+TEST_F(CliMonths, DeletesOnlyTheChosenMonthWithItsMembersAndOnlyWhenConfirmed)
+{
+    folder.addApplication("11.2026", 1, "ANA", 3);
+    folder.addApplication("11.2026", 2, "BOGDAN", 2);
+    const qint64 kept = folder.addApplication("10.2026", 1, "CARMEN", 2);
+    folder.close();
+    const QMap<QString, QByteArray> before = snapshot(folder.data);
+
+    // Another user in the middle of a change of Cereri: the members must not go without their
+    // applications; the month stays listed with all of them.
+    {
+        HeldWriteLock held(folder.data + "/Cereri.dbf");
+        const CliRun refused = cli({"month-delete", "11.2026", "--yes", "--wait", "0"});
+        EXPECT_EQ(refused.exit, 1);
+        EXPECT_TRUE(refused.err.contains("folosit de alt utilizator")) << refused.err.toStdString();
+    }
+    EXPECT_EQ(snapshot(folder.data), before);
+
+    CliRun run = cli({"month-delete", "11.2026"});
+    EXPECT_EQ(run.exit, 1);
+    EXPECT_TRUE(run.err.contains("--yes"));
+    EXPECT_EQ(cli({"month-delete", "09.2026", "--yes"}).exit, 1);  // not a working month
+
+    run = cli({"month-delete", "11.2026", "--yes"});
+    ASSERT_EQ(run.exit, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("2 cereri sterse"));
+    EXPECT_EQ(WorkingMonths(folder.data).load(), (QStringList{"12.2026", "10.2026"}));
+    // the work month was the deleted one: the first listed takes its place
+    EXPECT_EQ(cli({"months", "--current"}).out.trimmed(), "12.2026");
+
+    folder.store = std::make_unique<Store>(folder.data, *folder.settings);
+    folder.store->CreateMissingTables();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Cereri"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM Oameni"), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Oameni WHERE NRCRT=%1").arg(kept)), 2);
+}
+
+// The tool killed at every step of the deletion in turn: after the next opening of the tables (which
+// puts back an interrupted change) the month has all its applications with all their members, or
+// none of either.
+TEST_F(CliMonths, ADeletionKilledAtAnyStepLeavesTheMonthWholeOrGone)
+{
+    folder.addApplication("11.2026", 1, "ANA", 3);
+    folder.addApplication("11.2026", 2, "BOGDAN", 2);
+    folder.addApplication("10.2026", 1, "CARMEN", 2);
+    folder.close();
+    const QMap<QString, QByteArray> pristine = snapshot(folder.data);
+    bool finished = false;
+    for (int step = 1; step <= 200 && !finished; ++step) {
+        for (const QString &name : QDir(folder.data).entryList(QDir::Files | QDir::Hidden))
+            QFile::remove(folder.data + u'/' + name);
+        for (auto it = pristine.cbegin(); it != pristine.cend(); ++it) {
+            QFile f(folder.data + u'/' + it.key());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(it.value());
+        }
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("VATRIX_DBF_CRASH_AFTER", QString::number(step));
+        const CliRun run = runCli(QStringList{"month-delete", "11.2026", "--yes", "--quiet"} + folder.dataArgs(), environment);
+        finished = run.exit == 0;
+
+        folder.store = std::make_unique<Store>(folder.data, *folder.settings);
+        folder.store->CreateMissingTables();
+        const qint64 applications = count("SELECT COUNT(*) FROM Cereri WHERE LUNACRT=" + QString::number(MonthKey(u"11.2026")));
+        const qint64 members = count("SELECT COUNT(*) FROM Oameni WHERE NRCRT NOT IN (SELECT NRCRT FROM Cereri WHERE LUNACRT="
+                                     + QString::number(MonthKey(u"10.2026")) + ")");
+        EXPECT_TRUE((applications == 2 && members == 5) || (applications == 0 && members == 0))
+            << "killed at step " << step << ": " << applications << " applications, " << members << " members";
+        EXPECT_EQ(count("SELECT COUNT(*) FROM Cereri"), applications + 1) << "step " << step;
+        folder.close();
+    }
+    EXPECT_TRUE(finished) << "the deletion never ran to its end";
+}
+
+TEST_F(CliMonths, NumbersTheChosenRangeAndCategoryInApplicationNumberOrder)
+{
+    for (int n : {3, 1, 2, 4})
+        folder.addApplication("11.2026", n, QStringLiteral("SOLICITANT %1").arg(n), 1, "1500",
+                              n == 2 ? "RESPINS" : "APROBAT");
+    folder.close();
+
+    CliRun run = cli({"number", "--from", "1", "--to", "3", "--start", "50", "--date", "20.11.2026"});
+    ASSERT_EQ(run.exit, 0) << run.err.toStdString();
+    EXPECT_EQ(dispositions("11.2026"), (QMap<int, QString>{{1, "50/20.11.2026"}, {2, "51/20.11.2026"},
+                                                           {3, "52/20.11.2026"}, {4, QString()}}));
+
+    run = cli({"number", "--from", "1", "--to", "4", "--start", "7", "--date", "21.11.2026", "--only", "respinse",
+               "--clear"});
+    ASSERT_EQ(run.exit, 0) << run.err.toStdString();
+    EXPECT_EQ(dispositions("11.2026"),
+              (QMap<int, QString>{{1, QString()}, {2, "7/21.11.2026"}, {3, QString()}, {4, QString()}}));
+
+    const struct {
+        QStringList arguments;
+        int exit;
+    } refused[] = {
+        {{"--from", "3", "--to", "1", "--start", "1"}, 2},
+        {{"--from", "1", "--to", "3"}, 2},
+        {{"--from", "1", "--to", "3", "--start", "1", "--only", "toti"}, 2},
+        {{"--from", "1", "--to", "3", "--start", "1", "--date", "31.02.2026"}, 2},
+    };
+    const QMap<int, QString> before = dispositions("11.2026");
+    for (const auto &c : refused)
+        EXPECT_EQ(cli(QStringList{"number"} + c.arguments).exit, c.exit) << c.arguments.join(' ').toStdString();
+    EXPECT_EQ(dispositions("11.2026"), before);
+}
+
+TEST_F(CliMonths, ReferatsOfTheApprovedApplicationsInRange)
+{
+    if (QStandardPaths::findExecutable("unrtf").isEmpty())
+        GTEST_SKIP() << "unrtf is not installed";
+    ASSERT_TRUE(QFile::copy(QStringLiteral(VATRIX_TEMPLATES_DIR "/Referat.rtf"), folder.data + "/Referat.rtf"));
+    folder.addApplication("11.2026", 1, "ANA UNU");
+    folder.addApplication("11.2026", 2, "BOGDAN RESPINS", 1, "1500", "RESPINS");
+    folder.addApplication("11.2026", 3, "CARMEN TREI");
+    folder.close();
+    const QString out = folder.root.filePath("iesire");
+
+    CliRun run = cli({"referate", out, "--from", "1", "--to", "3"});
+    ASSERT_EQ(run.exit, 0) << run.err.toStdString();
+    const QString target = QDir(out).filePath("Referat_1-3.rtf");
+    EXPECT_EQ(run.out.trimmed(), QDir::toNativeSeparators(target));
+    QProcess unrtf;
+    unrtf.start("unrtf", {"--text", target});
+    ASSERT_TRUE(unrtf.waitForFinished(30000));
+    const QString text = QString::fromUtf8(unrtf.readAllStandardOutput());
+    EXPECT_TRUE(text.contains("ANA UNU"));
+    EXPECT_TRUE(text.contains("CARMEN TREI"));
+    EXPECT_FALSE(text.contains("BOGDAN RESPINS"));
+    EXPECT_LT(text.indexOf("ANA UNU"), text.indexOf("CARMEN TREI"));
+
+    run = cli({"referate", out, "--from", "2", "--to", "2"});
+    EXPECT_EQ(run.exit, 1);
+    EXPECT_TRUE(run.err.contains("Nu exista nici o cerere in intervalul 2 - 2 !")) << run.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(QDir(out).filePath("Referat_2-2.rtf")));
+    EXPECT_EQ(cli({"referate", out, "--from", "1", "--to", "3"}).exit, 1);  // never over a file without --replace
+}
+
+TEST_F(CliMonths, PersonsTableOfTheMonth)
+{
+    folder.addApplication("11.2026", 1, "ANA", 2);
+    folder.addApplication("10.2026", 1, "ALTA LUNA", 1);
+    folder.close();
+    const QString target = folder.root.filePath("persoane.dbf");
+
+    CliRun run = cli({"persons-dbf", target});
+    ASSERT_EQ(run.exit, 0) << run.err.toStdString();
+    dbf::Database db;
+    db.attach("P", target);
+    QStringList names;
+    dbf::Query q(db, "SELECT NUME, NR_CERE FROM P ORDER BY NUME");
+    while (q.next())
+        names << q.text(0).trimmed() + u'/' + QString::number(q.integer(1));
+    EXPECT_EQ(names, (QStringList{"ANA/1", "ANA 1/1"}));
+    db.detach("P");
+    EXPECT_EQ(cli({"persons-dbf", target}).exit, 1);
+    EXPECT_EQ(cli({"persons-dbf", target, "--replace", "--month", "10.2026"}).exit, 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CliMonths, ListsInEveryFormOfTheGridExport)
+{
+    folder.addApplication("11.2026", 1, "ANA UNU");
+    folder.close();
+    CliRun run = cli({"list", "--format", "html"});
+    ASSERT_EQ(run.exit, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("<table") && run.out.contains("ANA UNU")) << run.out.toStdString();
+    run = cli({"list", "--format", "rtf"});
+    EXPECT_TRUE(run.out.startsWith("{\\rtf1") && run.out.contains("ANA UNU"));
+
+    EXPECT_EQ(cli({"list", "--format", "xls"}).exit, 2);  // a workbook only into a file
+    const QString target = folder.root.filePath("lista.xls");
+    ASSERT_EQ(cli({"list", "--format", "xls", "--output", target}).exit, 0);
+    EXPECT_TRUE(readFile(target).startsWith("\xD0\xCF\x11\xE0")) << "an Excel 97-2003 workbook";
+    EXPECT_EQ(cli({"list", "--format", "ods"}).exit, 2);
+}
+
+}  // namespace
