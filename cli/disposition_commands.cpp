@@ -38,11 +38,6 @@ std::optional<QDate> dateOption(Invocation &run, const QString &name, QDate othe
     return date;
 }
 
-QString outputFolder(Invocation &run)
-{
-    return QDir::cleanPath(QDir().absoluteFilePath(run.positional().first()));
-}
-
 int runSeparate(DispositionKind kind, const char *command, const QString &what, const QStringList &arguments)
 {
     Invocation run(QString::fromLatin1(command),
@@ -71,7 +66,7 @@ int runSeparate(DispositionKind kind, const char *command, const QString &what, 
     const std::optional<QDate> start = dateOption(run, QStringLiteral("start"), QDate(today.year(), today.month(), 1).addMonths(1));
     if (!start)
         return run.usageError(QStringLiteral("Data se scrie zz.ll.aaaa."));
-    const QString folder = outputFolder(run);
+    const QString folder = run.pathArgument();
     const QString target = QDir(folder).filePath(QStringLiteral("%1_%2-%3.rtf")
                                                      .arg(dispositionTemplateName(kind).chopped(4))
                                                      .arg(*first)
@@ -140,7 +135,7 @@ int runUniqueDisposition(const QStringList &arguments)
     const std::optional<QDate> start = dateOption(run, QStringLiteral("start"), QDate::currentDate());
     if (!start)
         return run.usageError(QStringLiteral("Data se scrie zz.ll.aaaa."));
-    const QString folder = outputFolder(run);
+    const QString folder = run.pathArgument();
     const QString title = QStringLiteral("Listare Dispozitie Unica");
     if (!run.mayWrite(QDir(folder).filePath(QStringLiteral("DispozitieUnica%1.xls").arg(*number)), title))
         return Failed;

@@ -146,13 +146,18 @@ int Invocation::usageError(const QString &text)
     return Usage;
 }
 
+QString Invocation::absolutePath(const QString &given)
+{
+    return QDir::cleanPath(QDir().absoluteFilePath(given));
+}
+
 QString Invocation::dataFolder()
 {
     if (!dataFolder_.isEmpty())
         return dataFolder_;
     QString folder;
     if (parser_.isSet(kData)) {
-        folder = QDir::cleanPath(QDir().absoluteFilePath(parser_.value(kData)));
+        folder = pathOption(kData);
         programFolder_ = QFileInfo(folder).absolutePath();
     } else {
         // Vatrix writes its program folder (CALE) into this machine's settings at every start.

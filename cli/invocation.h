@@ -50,6 +50,9 @@ public:
     bool isSet(const QString &option) const { return parser_.isSet(option); }
     QString value(const QString &option) const { return parser_.value(option); }
     QStringList positional() const { return parser_.positionalArguments(); }
+    /// The first positional argument, or the value of `option`, as a clean absolute path.
+    QString pathArgument() const { return absolutePath(positional().value(0)); }
+    QString pathOption(const QString &option) const { return absolutePath(value(option)); }
     /// Declares --replace: without it, a file the command would write is never overwritten.
     void addReplaceOption(const QString &what);
     /// True when `target` may be written (missing, or --replace given); otherwise says so under
@@ -100,6 +103,7 @@ public:
     bool deliver(const QString &document, const QString &target, const QString &title);
 
 private:
+    static QString absolutePath(const QString &given);
     void finishProgressLine();
 
     QString command_;
