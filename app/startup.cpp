@@ -83,6 +83,9 @@ void StartupSequence::prepareTables()
     ActionLog(*store_, context_.logUser).TrimLog();
     previousVersion_ = store_->UpgradeDataFolder([this] { WriteMissingFiles(context_.programFolder, context_.dataFolder); },
                                                  [this](int rooms) { return office_.MaxConsumption(rooms); });
+    // The program's own templates that an earlier build wrote give way to this build's; the ones
+    // the office edited stay.
+    ReplaceSupersededTemplates(context_.dataFolder);
 }
 
 void StartupSequence::readCommandLine(const QStringList &arguments)

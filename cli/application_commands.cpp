@@ -86,19 +86,16 @@ int runReferats(const QStringList &arguments)
                    arguments);
     run.addArgument(QStringLiteral("FOLDER"), QStringLiteral("Folderul in care se scrie documentul."));
     run.addMonthOption();
-    run.addOption({QStringLiteral("from"), QStringLiteral("Primul numar de cerere (implicit 1)."), QStringLiteral("NR")});
-    run.addOption({QStringLiteral("to"), QStringLiteral("Ultimul numar de cerere (implicit --from)."), QStringLiteral("NR")});
+    run.addRangeOptions(QStringLiteral("cerere"));
     run.addReplaceOption(QStringLiteral("documentul"));
     if (const auto exit = run.parse())
         return *exit;
-    const std::optional<qint64> first = run.wholeNumber(QStringLiteral("from"), 1);
-    const std::optional<qint64> last = first ? run.wholeNumber(QStringLiteral("to"), *first) : std::nullopt;
-    if (!first || !last)
-        return run.usageError(QStringLiteral("Numarul de cerere este un numar intreg de cel mult 10 cifre."));
-    if (*last < *first)
-        return run.usageError(QStringLiteral("Intervalul ales este incorect!"));
-    const QString folder = QDir::cleanPath(QDir().absoluteFilePath(run.positional().first()));
-    const QString target = QDir(folder).filePath(QStringLiteral("Referat_%1-%2.rtf").arg(*first).arg(*last));
+    const auto range = run.range();
+    if (!range)
+        return Usage;
+    const auto [first, last] = *range;
+    const QString folder = run.pathArgument();
+    const QString target = QDir(folder).filePath(QStringLiteral("Referat_%1-%2.rtf").arg(first).arg(last));
     const QString title = QStringLiteral("Listare Referate");
     if (!run.mayWrite(target, title))
         return Failed;
@@ -109,7 +106,7 @@ int runReferats(const QStringList &arguments)
         return run.exitCode();
     return run.guarded(title, [&]() -> int {
         const ReferatsOutcome done =
-            writeMonthReferats(session->store(), session->office(), MonthKey(month), *first, *last, session->folders().data,
+            writeMonthReferats(session->store(), session->office(), MonthKey(month), first, last, session->folders().data,
                                [&] { return QDir(run.scratchFolder()).filePath(QStringLiteral("Referat.rtf")); });
         if (!done.written)
             return run.fail(title, done.message);
@@ -132,7 +129,7 @@ int runPersonsTable(const QStringList &arguments)
     run.addReplaceOption(QStringLiteral("tabelul"));
     if (const auto exit = run.parse())
         return *exit;
-    const QString target = QDir::cleanPath(QDir().absoluteFilePath(run.positional().first()));
+    const QString target = run.pathArgument();
     const QString title = QStringLiteral("Creare DBF Persoane");
     if (!run.mayWrite(target, title))
         return Failed;

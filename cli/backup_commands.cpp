@@ -54,14 +54,14 @@ int runBackup(const QStringList &arguments)
 
     QString target;
     if (automatic) {
-        const QString folder = QDir::cleanPath(QDir().absoluteFilePath(run.value(QStringLiteral("auto"))));
+        const QString folder = run.pathOption(QStringLiteral("auto"));
         if (!QDir().mkpath(folder))
             return run.fail(QStringLiteral("Salvare automata"), QStringLiteral("\rEroare la salvare!\rNu pot crea folderul %1").arg(native(folder)));
         if (backup::isDataFolderForBackup(folder, data, data))
             return run.fail(QStringLiteral("Salvare date"), QStringLiteral("\rNu puteti salva aici!"));
         target = backup::automaticBackupTarget(folder, QDate::currentDate());
     } else {
-        target = QDir::cleanPath(QDir().absoluteFilePath(run.positional().first()));
+        target = run.pathArgument();
         if (QFileInfo(target).suffix().isEmpty())
             target += QStringLiteral(".VRX");
         if (backup::isDataFolderForBackup(QFileInfo(target).absolutePath(), data, data))
@@ -94,7 +94,7 @@ int runRestore(const QStringList &arguments)
     run.addOption({QStringLiteral("yes"), QStringLiteral("Confirma inlocuirea datelor curente.")});
     if (const auto exit = run.parse())
         return *exit;
-    const QString archive = QDir::cleanPath(QDir().absoluteFilePath(run.positional().first()));
+    const QString archive = run.pathArgument();
     const QString title = QStringLiteral("Incarcare date");
     if (!run.isSet(QStringLiteral("yes")))
         return run.fail(title, QStringLiteral("Prin preluarea datelor dintr-o salvare anterioara,\rse sterg datele curente "
@@ -150,7 +150,7 @@ int runVerify(const QStringList &arguments)
     run.addArgument(QStringLiteral("ARHIVA"), QStringLiteral("Salvarea .VRX de verificat."));
     if (const auto exit = run.parse())
         return *exit;
-    const QString archive = QDir::cleanPath(QDir().absoluteFilePath(run.positional().first()));
+    const QString archive = run.pathArgument();
     const QString title = QStringLiteral("Verificare salvare");
     if (!QFileInfo(archive).isFile())
         return run.fail(title, QStringLiteral("\rSalvarea %1 nu exista!").arg(native(archive)));

@@ -14,11 +14,6 @@
 namespace vatrix::cli {
 namespace {
 
-QString outputFolder(Invocation &run)
-{
-    return QDir::cleanPath(QDir().absoluteFilePath(run.positional().first()));
-}
-
 int runSeparate(DispositionKind kind, const char *command, const QString &what, const QStringList &arguments)
 {
     Invocation run(QString::fromLatin1(command),
@@ -29,29 +24,26 @@ int runSeparate(DispositionKind kind, const char *command, const QString &what, 
                    arguments);
     run.addArgument(QStringLiteral("FOLDER"), QStringLiteral("Folderul in care se scrie documentul."));
     run.addMonthOption();
-    run.addOption({QStringLiteral("from"), QStringLiteral("Primul numar de dispozitie (implicit 1)."), QStringLiteral("NR")});
-    run.addOption({QStringLiteral("to"), QStringLiteral("Ultimul numar de dispozitie (implicit --from)."), QStringLiteral("NR")});
+    run.addRangeOptions(QStringLiteral("dispozitie"));
     run.addOption({QStringLiteral("start"),
                    QStringLiteral("Data de la care se acorda ajutorul, zz.ll.aaaa (implicit intai a lunii viitoare)."),
                    QStringLiteral("DATA")});
     run.addReplaceOption(QStringLiteral("documentul"));
     if (const auto exit = run.parse())
         return *exit;
-    const std::optional<qint64> first = run.wholeNumber(QStringLiteral("from"), 1);
-    const std::optional<qint64> last = first ? run.wholeNumber(QStringLiteral("to"), *first) : std::nullopt;
-    if (!first || !last)
-        return run.usageError(QStringLiteral("Numarul de dispozitie este un numar intreg de cel mult 10 cifre."));
-    if (*last < *first)
-        return run.usageError(QStringLiteral("Intervalul ales este incorect!"));
+    const auto range = run.range();
+    if (!range)
+        return Usage;
+    const auto [first, last] = *range;
     const QDate today = QDate::currentDate();
     const std::optional<QDate> start = run.date(QStringLiteral("start"), QDate(today.year(), today.month(), 1).addMonths(1));
     if (!start)
         return run.usageError(QStringLiteral("Data se scrie zz.ll.aaaa."));
-    const QString folder = outputFolder(run);
+    const QString folder = run.pathArgument();
     const QString target = QDir(folder).filePath(QStringLiteral("%1_%2-%3.rtf")
                                                      .arg(dispositionTemplateName(kind).chopped(4))
-                                                     .arg(*first)
-                                                     .arg(*last));
+                                                     .arg(first)
+                                                     .arg(last));
     const QString title = QStringLiteral("Listare Dispozitii");
     if (!run.mayWrite(target, title))
         return Failed;
@@ -64,7 +56,7 @@ int runSeparate(DispositionKind kind, const char *command, const QString &what, 
     // Written in this run's scratch folder, then moved: the names the window reuses in its own
     // Temp folder must not take the place of a document in the folder the user gave.
     const DispositionOutcome done = writeSeparateDispositions(session->store(), session->office(), MonthKey(month),
-                                                              {kind, *first, *last, *start}, session->folders().data,
+                                                              {kind, first, last, *start}, session->folders().data,
                                                               run.scratchFolder());
     if (done.status != DispositionOutcome::Written)
         return run.fail(done.title, done.message);
@@ -116,7 +108,7 @@ int runUniqueDisposition(const QStringList &arguments)
     const std::optional<QDate> start = run.date(QStringLiteral("start"), QDate::currentDate());
     if (!start)
         return run.usageError(QStringLiteral("Data se scrie zz.ll.aaaa."));
-    const QString folder = outputFolder(run);
+    const QString folder = run.pathArgument();
     const QString title = QStringLiteral("Listare Dispozitie Unica");
     if (!run.mayWrite(QDir(folder).filePath(QStringLiteral("DispozitieUnica%1.xls").arg(*number)), title))
         return Failed;

@@ -161,6 +161,28 @@ std::optional<QDate> Invocation::date(const QString &option, QDate otherwise) co
     return date;
 }
 
+void Invocation::addRangeOptions(const QString &what)
+{
+    rangeWhat_ = what;
+    addOption({QStringLiteral("from"), QStringLiteral("Primul numar de %1 (implicit 1).").arg(what), QStringLiteral("NR")});
+    addOption({QStringLiteral("to"), QStringLiteral("Ultimul numar de %1 (implicit --from).").arg(what), QStringLiteral("NR")});
+}
+
+std::optional<std::pair<qint64, qint64>> Invocation::range()
+{
+    const std::optional<qint64> first = wholeNumber(QStringLiteral("from"), 1);
+    const std::optional<qint64> last = first ? wholeNumber(QStringLiteral("to"), *first) : std::nullopt;
+    if (!first || !last) {
+        usageError(QStringLiteral("Numarul de %1 este un numar intreg de cel mult 10 cifre.").arg(rangeWhat_));
+        return std::nullopt;
+    }
+    if (*last < *first) {
+        usageError(QStringLiteral("Intervalul ales este incorect!"));
+        return std::nullopt;
+    }
+    return std::pair{*first, *last};
+}
+
 int Invocation::usageError(const QString &text)
 {
     finishProgressLine();
@@ -169,13 +191,18 @@ int Invocation::usageError(const QString &text)
     return Usage;
 }
 
+QString Invocation::absolutePath(const QString &given)
+{
+    return QDir::cleanPath(QDir().absoluteFilePath(given));
+}
+
 QString Invocation::dataFolder()
 {
     if (!dataFolder_.isEmpty())
         return dataFolder_;
     QString folder;
     if (parser_.isSet(kData)) {
-        folder = QDir::cleanPath(QDir().absoluteFilePath(parser_.value(kData)));
+        folder = pathOption(kData);
         programFolder_ = QFileInfo(folder).absolutePath();
     } else {
         // Vatrix writes its program folder (CALE) into this machine's settings at every start.

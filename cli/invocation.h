@@ -57,6 +57,15 @@ public:
     /// A date written dd.mm.yyyy: `otherwise` when the option is not given, nullopt when it is
     /// not a date.
     std::optional<QDate> date(const QString &option, QDate otherwise) const;
+    /// Declares --from and --to, a range of `what` numbers ("dispozitie", "cerere"): --from 1
+    /// unless given, --to as --from unless given.
+    void addRangeOptions(const QString &what);
+    /// The range of addRangeOptions (after parse()); nullopt after a usage mistake reported (not
+    /// a number, or --to below --from).
+    std::optional<std::pair<qint64, qint64>> range();
+    /// The first positional argument, or the value of `option`, as a clean absolute path.
+    QString pathArgument() const { return absolutePath(positional().value(0)); }
+    QString pathOption(const QString &option) const { return absolutePath(value(option)); }
     /// Declares --replace: without it, a file the command would write is never overwritten.
     void addReplaceOption(const QString &what);
     /// True when `target` may be written (missing, or --replace given); otherwise says so under
@@ -107,8 +116,10 @@ public:
     bool deliver(const QString &document, const QString &target, const QString &title);
 
 private:
+    static QString absolutePath(const QString &given);
     void finishProgressLine();
 
+    QString rangeWhat_;
     QString command_;
     QStringList arguments_;
     QCommandLineParser parser_;

@@ -89,7 +89,7 @@ int runList(const QStringList &arguments)
     const QString order = run.value(QStringLiteral("order")).toUpper();
     if (!isApplicationsListField(order))
         return run.usageError(QStringLiteral("--order nu este o coloana a listei: %1").arg(order));
-    const QString output = run.isSet(QStringLiteral("output")) ? QDir().absoluteFilePath(run.value(QStringLiteral("output"))) : QString();
+    const QString output = run.isSet(QStringLiteral("output")) ? run.pathOption(QStringLiteral("output")) : QString();
     if (!output.isEmpty() && !run.mayWrite(output, QStringLiteral("Export Grila")))
         return Failed;
 

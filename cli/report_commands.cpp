@@ -43,7 +43,7 @@ int runPaymentStatement(const QStringList &arguments)
     PaymentStatementChoice choice;
     if (!letterOption(run, QStringLiteral("first"), &choice.firstLetter) || !letterOption(run, QStringLiteral("last"), &choice.lastLetter))
         return run.usageError(QStringLiteral("Litera este una din: %1").arg(paymentStatementLetters().join(u' ')));
-    const QString target = QDir::cleanPath(QDir().absoluteFilePath(run.positional().first()));
+    const QString target = run.pathArgument();
     const QString title = QStringLiteral("Situatie Plati");
     if (!run.mayWrite(target, title))
         return Failed;

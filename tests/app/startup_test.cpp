@@ -1,6 +1,8 @@
 #include "app/startup.h"
 #include "backup/archive.h"
 #include "backup/automatic_backup.h"
+#include "core/embedded_files.h"
+#include "core/store.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -65,6 +67,40 @@ TEST(Startup, FreshInstallationPreparesTheDataFolder)
     EXPECT_TRUE(i.errors.isEmpty());
     // the archive type is registered for the desktop when no archive is given
     EXPECT_TRUE(QFile::exists(i.root.filePath("xdg/applications/vatrix.desktop")));
+}
+
+// A data folder made by an earlier build: its never-edited templates give way to this build's,
+// the ones the office edited stay as they are.
+TEST(Startup, TemplatesOfAnEarlierBuildAreReplacedUnlessEdited)
+{
+    Installation i;
+    const QString data = i.context.dataFolder;
+    ASSERT_TRUE(QDir().mkpath(data));
+    QFile earlier(QStringLiteral(VATRIX_TEST_DATA_DIR "/Respingere-earlier-build.rtf"));
+    ASSERT_TRUE(earlier.open(QIODevice::ReadOnly));
+    const QByteArray earlierBytes = earlier.readAll();
+    const QByteArray current = resourceBytes("Model", "Respingere");
+    ASSERT_NE(earlierBytes, current);
+    const QByteArray edited = earlierBytes + "{\\par Primaria VALEA MARE}";
+    auto write = [&](const char *name, const QByteArray &bytes) {
+        QFile f(data + "/" + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    };
+    write("Respingere.rtf", earlierBytes);
+    write("Stabilire.rtf", edited);
+    // the earlier build had the same version number: no step of a version change runs
+    write("Vatrix.set", QByteArray("[SERVER]\r\nVersiune=") + kProgramVersion + "\r\n");
+
+    StartupSequence startup(i.context, i.hooks());
+    startup.run({});
+    auto read = [&](const char *name) {
+        QFile f(data + "/" + name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    EXPECT_TRUE(read("Respingere.rtf") == current);
+    EXPECT_TRUE(read("Stabilire.rtf") == edited);
+    EXPECT_TRUE(i.errors.isEmpty());
 }
 
 TEST(Startup, IncompleteServerFolderIsReportedAndWorkStaysLocal)

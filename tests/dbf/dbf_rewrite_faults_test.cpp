@@ -1,6 +1,6 @@
 // Pack and alter write the whole table anew under another name and rename it over the old one.
 // A full disk or a write cut at any point must leave the old table byte for byte, name the
-// table in the error and leave no temporary file beside it.
+// table in the error and leave no temporary file beside it; a failed creation leaves nothing.
 
 #include "core/dbf/dbf_table.h"
 #include "dbf_test_support.h"
@@ -104,4 +104,23 @@ TEST(DbfRewriteFaults, WriteFailingAnywhereLeavesTheTableAsItWas)
         // once nothing is cut it gives the same bytes as the rewrite of the copy
         EXPECT_TRUE(faults::readAll(path) == rewritten);
     }
+}
+
+// A new table is never left half written: a creation that cannot write the header leaves no
+// file, so the next start creates it again instead of refusing a damaged one.
+TEST(DbfRewriteFaults, CreationThatCannotWriteLeavesNoTable)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Oameni.dbf");
+    QString error;
+    bool ok;
+    {
+        faults::FileSizeLimit cut(100);  // inside the field descriptors
+        ok = createTable(path, oameniFields(), &error);
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(error.contains("Oameni.dbf")) << error.toStdString();
+    EXPECT_EQ(faults::filesIn(dir.path()), QStringList());
+    ASSERT_TRUE(createTable(path, oameniFields(), &error)) << error.toStdString();
+    EXPECT_TRUE(readFields(path, &error).has_value()) << error.toStdString();
 }

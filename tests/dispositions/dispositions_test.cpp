@@ -28,7 +28,7 @@ struct SeparateDispositions : DispositionsFixture, ::testing::Test {
     }
     DispositionOutcome write(DispositionKind kind, qint64 first, qint64 last, QDate aidStart = QDate(2026, 12, 1))
     {
-        return writeSeparateDispositions(*store, office, kDispositionMonth, {kind, first, last, aidStart}, data, temp);
+        return writeSeparateDispositions(*store, office, kDocumentMonth, {kind, first, last, aidStart}, data, temp);
     }
     QString written(DispositionKind kind, qint64 first, qint64 last)
     {
@@ -57,7 +57,7 @@ TEST_F(SeparateDispositions, EachEntryPrintsItsApplicationsOfTheRangeInNumberOrd
     add({.key = 6, .name = "FLORIN ZERO", .number = "0"});
     add({.key = 7, .name = "GHEORGHE MODIF", .number = "3", .modification = "X"});
     add({.key = 8, .name = "HORIA RESPINS", .number = "3", .status = "RESPINS", .reason = "Venitul depaseste limita"});
-    add({.key = 9, .name = "IOANA ALTALUNA", .number = "3", .month = kDispositionMonth - 1});
+    add({.key = 9, .name = "IOANA ALTALUNA", .number = "3", .month = kDocumentMonth - 1});
     add({.key = 10, .name = "JENI CINCI", .number = "5", .status = ""});
 
     const RangeCase cases[] = {
@@ -221,7 +221,7 @@ TEST_F(SeparateDispositions, FullDiskLeavesNoHalfDocument)
             add({.key = k, .name = QStringLiteral("TITULAR %1").arg(k), .number = QString::number(k)});
     });
     const DispositionOutcome done = writeSeparateDispositions(
-        *store, office, kDispositionMonth, {DispositionKind::Establishment, 1, 60, QDate(2026, 12, 1)}, data,
+        *store, office, kDocumentMonth, {DispositionKind::Establishment, 1, 60, QDate(2026, 12, 1)}, data,
         mountPoint.path());
     EXPECT_EQ(done.status, DispositionOutcome::CannotWrite);
     EXPECT_TRUE(done.message.startsWith("Nu pot scrie pe harddisk!")) << done.message.toStdString();

@@ -19,7 +19,7 @@ struct UniqueDisposition : DispositionsFixture, ::testing::Test {
 
     DispositionOutcome write(const QString &outputFolder = {})
     {
-        return writeUniqueDisposition(*store, office, kDispositionMonth, request, data, temp, outputFolder);
+        return writeUniqueDisposition(*store, office, kDocumentMonth, request, data, temp, outputFolder);
     }
 };
 
@@ -32,7 +32,7 @@ TEST_F(UniqueDisposition, FillsTheTextAndBothAnnexes)
     add({.key = 4, .name = "DAN MODIF", .number = "7", .modification = "X", .applicationNumber = 40});
     add({.key = 5, .name = "EMIL ALTUL", .number = "8", .gas = "45.5", .applicationNumber = 5});
     add({.key = 6, .name = "FANE RESPINS", .number = "7", .status = "RESPINS", .applicationNumber = 2});
-    add({.key = 7, .name = "GICA LUNA TRECUTA", .number = "7", .month = kDispositionMonth - 1, .applicationNumber = 1});
+    add({.key = 7, .name = "GICA LUNA TRECUTA", .number = "7", .month = kDocumentMonth - 1, .applicationNumber = 1});
 
     const DispositionOutcome done = write();
     ASSERT_EQ(done.status, DispositionOutcome::Written) << done.message.toStdString();

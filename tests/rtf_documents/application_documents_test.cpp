@@ -69,7 +69,7 @@ TEST(ApplicationDocuments, PairsCarryTheValuesInTheirFormats)
 {
     DocumentsFixture f;
     f.add({1, 12, "POPESCU ION", "1800101123456"});
-    f.add({2, 13, "IONESCU ANA", "2800101123456", kDocMonth, "APROBAT", "35.50", "250.49"});
+    f.add({2, 13, "IONESCU ANA", "2800101123456", kDocumentMonth, "APROBAT", "35.50", "250.49"});
     const ApplicationFacts noGas = loaded(f, 1), withGas = loaded(f, 2);
 
     const DocumentPairs form = applicationFormPairs(noGas, f.office);
@@ -159,15 +159,15 @@ TEST(ApplicationDocuments, ReferatsOfARangeAreOnePerApprovedApplicationWithPageB
     DocumentsFixture f;
     f.add({1, 14, "POPESCU ION", "1800101123456"});
     f.add({2, 12, "IONESCU ANA", "2800101123456"});
-    f.add({3, 13, "RESPINSU VASILE", "1800101123457", kDocMonth, "RESPINS"});
+    f.add({3, 13, "RESPINSU VASILE", "1800101123457", kDocumentMonth, "RESPINS"});
     f.add({4, 13, "ALTALUNA VASILE", "1800101123458", MonthKey(u"10.2026")});
     f.add({5, 30, "DEPARTE VASILE", "1800101123459"});
 
-    const QList<ApplicationFacts> range = approvedInRange(*f.store, kDocMonth, 12, 14);
+    const QList<ApplicationFacts> range = approvedInRange(*f.store, kDocumentMonth, 12, 14);
     ASSERT_EQ(range.size(), 2);
     EXPECT_EQ(range[0].number, 12);  // in number order
     EXPECT_EQ(range[1].number, 14);
-    EXPECT_TRUE(approvedInRange(*f.store, kDocMonth, 15, 29).isEmpty());
+    EXPECT_TRUE(approvedInRange(*f.store, kDocumentMonth, 15, 29).isEmpty());
 
     const QString dest = QDir(f.temp).filePath("Referate.rtf");
     QString error;
@@ -253,7 +253,7 @@ TEST(ApplicationDocuments, PersonsTableListsEachPersonOfAnApplicationOnceReadByD
         old.write("old");
     }
     QString error;
-    ASSERT_EQ(writePersonsTable(*f.store, kDocMonth, target, f.temp, &error), PersonsTableResult::Written)
+    ASSERT_EQ(writePersonsTable(*f.store, kDocumentMonth, target, f.temp, &error), PersonsTableResult::Written)
         << error.toStdString();
     const QStringList lines = readPersons(target);
     ASSERT_EQ(lines.size(), 4) << lines.join("\n").toStdString();
@@ -273,10 +273,10 @@ TEST(ApplicationDocuments, PersonsTableOverATargetInUseLeavesItAlone)
     const QString target = QDir(f.root.path()).filePath("persoane.dbf");
     ASSERT_TRUE(QDir().mkpath(target + "/inside"));
     QString error;
-    EXPECT_EQ(writePersonsTable(*f.store, kDocMonth, target, f.temp, &error), PersonsTableResult::TargetInUse);
+    EXPECT_EQ(writePersonsTable(*f.store, kDocumentMonth, target, f.temp, &error), PersonsTableResult::TargetInUse);
     EXPECT_TRUE(QFileInfo(target + "/inside").isDir());
     // A target whose folder does not exist is a failure with its reason, not "in use".
-    EXPECT_EQ(writePersonsTable(*f.store, kDocMonth, f.root.filePath("no/such/folder/p.dbf"), f.temp, &error),
+    EXPECT_EQ(writePersonsTable(*f.store, kDocumentMonth, f.root.filePath("no/such/folder/p.dbf"), f.temp, &error),
               PersonsTableResult::Failed);
     EXPECT_FALSE(error.isEmpty());
 }

@@ -22,7 +22,7 @@ struct RenderedForms : DocumentsFixture {
     RenderedForms()
     {
         add({1, 12, "IONESCU ANA MARIA", "2800101123456"});
-        add({2, 13, "POPESCU ION", "1800101123457", kDocMonth, "APROBAT", "35.50", "0"});
+        add({2, 13, "POPESCU ION", "1800101123457", kDocumentMonth, "APROBAT", "35.50", "0"});
         store->db().exec(QStringLiteral("UPDATE Cereri SET NRCAM=2 WHERE NRCRT=1"));
         // the man heats with gas and did not ask for the heating aid
         store->db().exec(QStringLiteral("UPDATE Cereri SET CUAJUT='', CUANTUM=0, TOTAL=0, VALMAX=0, SUMAL=0, NRCAM=3, "
