@@ -1,5 +1,6 @@
-// number, referate, persons-dbf: the numbering of the dispositions, the referats and the persons
-// table of a month, as the list window's buttons make them.
+// number, referate, persons-dbf, cerere, ancheta: the numbering of the dispositions, the referats
+// and the persons table of a month, the form and the inquiry of one application, as the list
+// window's buttons make them.
 
 #include "applications/disposition_numbering.h"
 #include "cli/commands.h"
@@ -7,7 +8,10 @@
 #include "core/text/month_key.h"
 #include "documents/rtf/application_documents.h"
 
+#include "core/dbf/sql_database.h"
+
 #include <QDir>
+#include <QFileInfo>
 
 namespace vatrix::cli {
 
@@ -149,6 +153,127 @@ int runPersonsTable(const QStringList &arguments)
             return run.fail(title, QStringLiteral("\rNu pot crea fisierul ") + target + u'\r' + error);
         }
         run.output(QDir::toNativeSeparators(target));
+        return Done;
+    });
+}
+
+namespace {
+
+// One application of the month, named by its number (--number) or by its key (--key, from
+// `list --format json`); nullopt after the refusal was reported.
+std::optional<ApplicationFacts> chosenApplication(Invocation &run, Session &session, const QString &month,
+                                                  const QString &title)
+{
+    const bool byKey = run.isSet(QStringLiteral("key"));
+    if (byKey == run.isSet(QStringLiteral("number"))) {
+        run.usageError(QStringLiteral("Alegeti cererea cu --number NR sau cu --key NRCRT."));
+        return std::nullopt;
+    }
+    const std::optional<qint64> given = run.wholeNumber(byKey ? QStringLiteral("key") : QStringLiteral("number"), 0);
+    if (!given) {
+        run.usageError(QStringLiteral("Numarul cererii este un numar intreg de cel mult 10 cifre."));
+        return std::nullopt;
+    }
+    QList<qint64> keys;
+    dbf::Query q(session.store().db(),
+                 byKey ? QStringLiteral("SELECT NRCRT FROM Cereri WHERE LUNACRT=? AND NRCRT=?")
+                       : QStringLiteral("SELECT NRCRT FROM Cereri WHERE LUNACRT=? AND NR_CERE=?"),
+                 {MonthKey(month), *given});
+    while (q.next())
+        keys << q.integer(0);
+    if (keys.size() > 1) {
+        run.fail(title, QStringLiteral("Luna %1 are %2 cereri cu numarul %3; alegeti-o cu --key NRCRT (vatrix-cli list "
+                                       "--format json).")
+                            .arg(month)
+                            .arg(keys.size())
+                            .arg(*given));
+        return std::nullopt;
+    }
+    std::optional<ApplicationFacts> application = keys.isEmpty() ? std::nullopt : readApplication(session.store(), keys[0]);
+    if (!application)
+        run.fail(title, QStringLiteral("Luna %1 nu are cererea %2.").arg(month).arg(*given));
+    return application;
+}
+
+void addApplicationOptions(Invocation &run)
+{
+    run.addMonthOption();
+    run.addOption({QStringLiteral("number"), QStringLiteral("Numarul cererii in luna."), QStringLiteral("NR")});
+    run.addOption({QStringLiteral("key"), QStringLiteral("Cheia cererii (NRCRT), cand numarul se repeta."), QStringLiteral("NRCRT")});
+}
+
+}  // namespace
+
+int runApplicationForm(const QStringList &arguments)
+{
+    Invocation run(QStringLiteral("cerere"),
+                   QStringLiteral("Cererea (Anexa 26, sau cu --short forma prescurtata din Anexa 2) a unei cereri a lunii, "
+                                  "completata din sablonul ModCerere.rtf (ModCerereS.rtf) al folderului de date."),
+                   arguments);
+    run.addArgument(QStringLiteral("FISIER"), QStringLiteral("Documentul .rtf care se scrie."));
+    addApplicationOptions(run);
+    run.addOption({QStringLiteral("short"), QStringLiteral("Forma prescurtata (Anexa 2).")});
+    run.addReplaceOption(QStringLiteral("documentul"));
+    if (const auto exit = run.parse())
+        return *exit;
+    const QString target = run.pathArgument();
+    const QString title = QStringLiteral("Listare Cerere");
+    if (!run.mayWrite(target, title))
+        return Failed;
+    QString month;
+    Session *session = run.openSessionOnMonth(&month);
+    if (!session)
+        return run.exitCode();
+    return run.guarded(title, [&]() -> int {
+        const std::optional<ApplicationFacts> application = chosenApplication(run, *session, month, title);
+        if (!application)
+            return run.exitCode();
+        const QString templateName = QString::fromLatin1(run.isSet(QStringLiteral("short")) ? kShortApplicationFormTemplate
+                                                                                           : kApplicationFormTemplate);
+        const QString document = QDir(run.scratchFolder()).filePath(QStringLiteral("Cerere.rtf"));
+        QString error;
+        if (!writeApplicationForm(QDir(session->folders().data).filePath(templateName), document, *application,
+                                  session->office(), &error))
+            return run.fail(title, QStringLiteral("\rNu pot scrie pe harddisk!\r") + error);
+        if (!run.deliver(document, target, title))
+            return Failed;
+        run.output(QDir::toNativeSeparators(target));
+        return Done;
+    });
+}
+
+int runInquiry(const QStringList &arguments)
+{
+    Invocation run(QStringLiteral("ancheta"),
+                   QStringLiteral("Ancheta sociala a unei cereri a lunii (butonul Adauga din Anchete): fisierul A<CNP>.rtf "
+                                  "din folderul de date, din sablonul ModelAncheta2.rtf. O ancheta existenta se inlocuieste "
+                                  "doar cu --replace."),
+                   arguments);
+    addApplicationOptions(run);
+    run.addReplaceOption(QStringLiteral("ancheta existenta"));
+    if (const auto exit = run.parse())
+        return *exit;
+    QString month;
+    Session *session = run.openSessionOnMonth(&month);
+    if (!session)
+        return run.exitCode();
+    const QString title = QStringLiteral("Adauga Ancheta");
+    return run.guarded(title, [&]() -> int {
+        const std::optional<ApplicationFacts> application = chosenApplication(run, *session, month, title);
+        if (!application)
+            return run.exitCode();
+        // The inquiry file is named by the CNP: one that cannot name a file gets no inquiry.
+        const QString path = inquiryFilePath(session->folders().data, application->cnp);
+        if (path.isEmpty())
+            return run.fail(title, QStringLiteral("\rCererea nu are un CNP valid!\rAncheta nu poate fi creata."));
+        // The office may have completed an existing inquiry by hand.
+        if (!run.mayWrite(path, title))
+            return Failed;
+        QString error;
+        if (!writeInquiry(QDir(session->folders().data).filePath(QString::fromLatin1(kInquiryTemplate)), path, *application,
+                          session->office(), QDate::currentDate(), &error))
+            return run.fail(title, QStringLiteral("\rNu pot scrie pe harddisk!\r") + error);
+        run.output(QDir::toNativeSeparators(path));
         return Done;
     });
 }

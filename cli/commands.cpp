@@ -23,6 +23,8 @@ const std::vector<Command> &commandTable()
         {"check", "verifica tabelele, cheile si contoarele din folderul de date", runCheck},
         {"number", "numeroteaza dispozitiile cererilor unei luni", runNumberDispositions},
         {"referate", "referatele cererilor aprobate ale unei luni, intr-un fisier .rtf", runReferats},
+        {"cerere", "cererea completata a unei cereri a lunii, intr-un fisier .rtf", runApplicationForm},
+        {"ancheta", "ancheta sociala a unei cereri a lunii, A<CNP>.rtf in folderul de date", runInquiry},
         {"persons-dbf", "tabelul DBF al persoanelor unei luni", runPersonsTable},
         {"payments", "situatia platilor unei luni intr-un fisier .xls", runPaymentStatement},
         {"disp-stabilire", "dispozitiile de stabilire separate ale unei luni, intr-un fisier .rtf", runEstablishmentDispositions},

@@ -34,6 +34,8 @@ int runDeleteMonth(const QStringList &arguments);
 int runNumberDispositions(const QStringList &arguments);
 int runReferats(const QStringList &arguments);
 int runPersonsTable(const QStringList &arguments);
+int runApplicationForm(const QStringList &arguments);
+int runInquiry(const QStringList &arguments);
 // list_commands.cpp
 int runList(const QStringList &arguments);
 // check_command.cpp

@@ -242,3 +242,55 @@ TEST_F(CliMonths, ListsInEveryFormOfTheGridExport)
 }
 
 }  // namespace
+
+namespace {
+
+QString rtfPlainText(const QString &path)
+{
+    QProcess unrtf;
+    unrtf.start("unrtf", {"--text", path});
+    unrtf.waitForFinished(30000);
+    return QString::fromUtf8(unrtf.readAllStandardOutput());
+}
+
+TEST_F(CliMonths, TheFormAndTheInquiryOfOneApplication)
+{
+    if (QStandardPaths::findExecutable("unrtf").isEmpty())
+        GTEST_SKIP() << "unrtf is not installed";
+    for (const char *name : {"ModCerere.rtf", "ModelAncheta2.rtf"})
+        ASSERT_TRUE(QFile::copy(QStringLiteral(VATRIX_TEMPLATES_DIR "/") + name, folder.data + u'/' + name));
+    folder.addApplication("11.2026", 7, "ANA SAPTE");
+    const qint64 second = folder.addApplication("11.2026", 8, "BOGDAN OPT");
+    folder.addApplication("11.2026", 8, "CARMEN OPT");
+    folder.close();
+    const QString form = folder.root.filePath("cerere.rtf");
+
+    CliRun run = cli({"cerere", form, "--number", "7"});
+    ASSERT_EQ(run.exit, 0) << run.err.toStdString();
+    EXPECT_TRUE(rtfPlainText(form).contains("ANA SAPTE"));
+    run = cli({"cerere", form, "--number", "8", "--replace"});
+    EXPECT_EQ(run.exit, 1);  // two applications numbered 8: the key chooses
+    EXPECT_TRUE(run.err.contains("--key")) << run.err.toStdString();
+    ASSERT_EQ(cli({"cerere", form, "--key", QString::number(second), "--replace"}).exit, 0);
+    EXPECT_TRUE(rtfPlainText(form).contains("BOGDAN OPT"));
+    EXPECT_EQ(cli({"cerere", form, "--number", "9", "--replace"}).exit, 1);
+    EXPECT_EQ(cli({"cerere", form, "--replace"}).exit, 2);
+
+    run = cli({"ancheta", "--number", "7"});
+    ASSERT_EQ(run.exit, 0) << run.err.toStdString();
+    const QString inquiry = run.out.trimmed();
+    EXPECT_EQ(QFileInfo(inquiry).dir().absolutePath(), QFileInfo(folder.data).absoluteFilePath());
+    EXPECT_TRUE(QFileInfo(inquiry).fileName().startsWith("A18001010000"));
+    EXPECT_TRUE(rtfPlainText(inquiry).contains("ANA SAPTE"));
+    // An inquiry the office completed by hand is replaced only when asked.
+    QFile edited(inquiry);
+    ASSERT_TRUE(edited.open(QIODevice::WriteOnly));
+    edited.write("{\\rtf1 completata de mana}");
+    edited.close();
+    EXPECT_EQ(cli({"ancheta", "--number", "7"}).exit, 1);
+    EXPECT_EQ(readFile(inquiry), "{\\rtf1 completata de mana}");
+    EXPECT_EQ(cli({"ancheta", "--number", "7", "--replace"}).exit, 0);
+    EXPECT_TRUE(rtfPlainText(inquiry).contains("ANA SAPTE"));
+}
+
+}  // namespace
