@@ -97,10 +97,8 @@ void ProblemBalloon::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
 }
 
-void ProblemBalloon::paintEvent(QPaintEvent *)
+QPainterPath ProblemBalloon::outline() const
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const QRectF body = QRectF(rect()).adjusted(0.5, kTipHeight + 0.5, -0.5, -0.5);
     QPainterPath path;
     path.addRoundedRect(body, 6, 6);
@@ -109,10 +107,25 @@ void ProblemBalloon::paintEvent(QPaintEvent *)
     pointer.lineTo(kTipOffset, body.top() + 1);
     pointer.lineTo(kTipOffset + 14, body.top() + 1);
     pointer.closeSubpath();
-    path = path.united(pointer);
+    return path.united(pointer);
+}
+
+void ProblemBalloon::resizeEvent(QResizeEvent *event)
+{
+    // A translucent window is see-through only where a compositor runs; elsewhere (a plain X
+    // session, a remote desktop) the corners and the room beside the tip would show black. The
+    // mask cuts the window to its outline everywhere.
+    setMask(QRegion(outline().toFillPolygon().toPolygon(), Qt::WindingFill));
+    QWidget::resizeEvent(event);
+}
+
+void ProblemBalloon::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(kBorder);
     painter.setBrush(kFill);
-    painter.drawPath(path);
+    painter.drawPath(outline());
 }
 
 void ShowProblem(const QString &text, QWidget *control)

@@ -3,6 +3,7 @@
 // it. It does not block and does not take the focus, which goes to the input; it goes away by
 // itself after a few seconds, at the next key or click, or when its input goes away.
 
+#include <QPainterPath>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
@@ -42,9 +43,12 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private:
+    /// The balloon's outline: a rounded body with the tip above it.
+    QPainterPath outline() const;
     std::unique_ptr<Ui::ProblemBalloon> ui;
     QTimer m_hideTimer;
     QPointer<QWidget> m_control;
