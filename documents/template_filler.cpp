@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 
 #include <optional>
+#include <vector>
 
 namespace vatrix {
 
@@ -180,44 +181,45 @@ int TExpXLSOLE::FillRows(dbf::Query &query)
     }
 
     // The row count is needed before writing, so that all copies are inserted in one operation.
-    QList<QList<CellValue>> records;
+    // The values wait in one flat list, a record's values one after another.
+    std::vector<CellValue> values;
+    int records = 0;
     query.reset();
     while (query.next()) {
-        QList<CellValue> values;
-        values.reserve(actions.size());
+        ++records;
         for (const ColumnAction &a : actions) {
             if (a.field < 0) {
-                values.append(CellValue::number(double(records.size() + 1)));
+                values.push_back(CellValue::number(double(records)));
                 continue;
             }
             const QVariant v = query.value(a.field);
             if (v.typeId() == QMetaType::QString) {
                 const QString text = v.toString();
                 if (const auto day = isoDateDay(text)) {
-                    values.append(CellValue::number(*day));
+                    values.push_back(CellValue::number(*day));
                     continue;
                 }
-                values.append(CellValue::text(text));
+                values.push_back(CellValue::text(text));
                 continue;
             }
             bool ok = false;
             const double number = v.isNull() ? 0 : v.toDouble(&ok);
-            values.append(ok && number != 0 ? CellValue::number(number) : ZeroValue);
+            values.push_back(ok && number != 0 ? CellValue::number(number) : ZeroValue);
         }
-        records.append(std::move(values));
     }
 
-    if (records.isEmpty()) {
+    if (records == 0) {
         for (int c = 1; c <= columns; ++c)
             book_->setCell(templateRow, c, CellValue());
         return 0;
     }
-    if (!InsertRowCopies(templateRow, int(records.size()) - 1))
+    if (!InsertRowCopies(templateRow, records - 1))
         return -1;
-    for (qsizetype k = 0; k < records.size(); ++k)
-        for (qsizetype i = 0; i < actions.size(); ++i)
-            book_->setCell(templateRow + int(k), actions[i].column, records[k][i]);
-    return int(records.size());
+    auto value = values.cbegin();
+    for (int k = 0; k < records; ++k)
+        for (const ColumnAction &a : std::as_const(actions))
+            book_->setCell(templateRow + k, a.column, *value++);
+    return records;
 }
 
 bool TExpXLSOLE::SaveAndClose(bool show)

@@ -7,7 +7,8 @@ namespace vatrix::sheet {
 bool SharedStringTable::read(const QList<Record> &records, qsizetype index, QString *error)
 {
     m_entries.clear();
-    m_byText.clear();
+    m_firstByText.clear();
+    m_nextSame.clear();
     ContinuedReader in(records, index);
     in.u32();
     const quint32 unique = in.u32();
@@ -32,13 +33,23 @@ bool SharedStringTable::read(const QList<Record> &records, qsizetype index, QStr
 quint32 SharedStringTable::add(const QString &text, const QByteArray &runs)
 {
     ++m_uses;
-    QList<quint32> &same = m_byText[text];
-    for (quint32 i : same)
-        if (m_entries[i].runs == runs)
-            return i;
+    const quint32 index = quint32(m_entries.size());
+    quint32 &first = m_firstByText[text];  // one hash lookup per use
+    if (first == 0) {
+        first = index + 1;
+    } else {
+        for (quint32 i = first - 1;; i = m_nextSame[i] - 1) {
+            if (m_entries[i].runs == runs)
+                return i;
+            if (m_nextSame[i] == 0) {
+                m_nextSame[i] = index + 1;
+                break;
+            }
+        }
+    }
     m_entries.append(Entry{text, runs});
-    same.append(quint32(m_entries.size() - 1));
-    return quint32(m_entries.size() - 1);
+    m_nextSame.append(0);
+    return index;
 }
 
 QByteArray SharedStringTable::write(qsizetype streamOffset) const

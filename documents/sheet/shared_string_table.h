@@ -28,7 +28,10 @@ public:
 
 private:
     QList<Entry> m_entries;
-    QHash<QString, QList<quint32>> m_byText;
+    // The first entry of each text, plus one (0: none yet); entries of one text with other runs
+    // are chained through m_nextSame (plus one as well).
+    QHash<QString, quint32> m_firstByText;
+    QList<quint32> m_nextSame;
     quint32 m_uses = 0;
 };
 

@@ -9,27 +9,36 @@
 #include "documents/sheet/grid_workbook.h"
 
 #include <QMap>
+#include <QSharedData>
 
 namespace vatrix::sheet {
 
-/// A cell and a sheet as XlsWorkbook keeps them.
-struct XlsCell {
-    quint16 xf = 15;
-    CellValue value;  // the cached result for a formula
-    QByteArray runs;  // rich-text runs of a text cell read from the file
-    bool isFormula = false;
+/// What a FORMULA record holds besides its cell's place and format. Kept apart from the cell,
+/// shared by copies until one changes, so that the many cells without a formula stay small.
+struct XlsFormula : QSharedData {
     QByteArray result = QByteArray(8, '\0');  // FORMULA's cached value field
     quint16 flags = 0;
     quint32 chn = 0;
     QByteArray tokens, extra;
     QList<Record> trailing;  // STRING, SHRFMLA, ARRAY, TABLE (and CONTINUE) after the FORMULA
 };
+/// A cell and a sheet as XlsWorkbook keeps them.
+struct XlsCell {
+    quint16 xf = 15;
+    CellValue value;  // the cached result for a formula
+    QByteArray runs;  // rich-text runs of a text cell read from the file
+    QSharedDataPointer<XlsFormula> formula;  // null unless the cell holds a formula
+
+    bool isFormula() const { return formula.constData() != nullptr; }
+    /// The formula for reading, without copying one shared with another cell.
+    const XlsFormula &f() const { return *formula.constData(); }
+};
 struct XlsSheet {
     QString name;
     QByteArray boundSheet;  // BOUNDSHEET data; its offset is rewritten at save
     bool worksheet = false;
     QList<Record> records;  // with markers for the cell table and the merged ranges
-    QMap<quint32, XlsCell> cells;  // key: row << 16 | column
+    CellGrid<XlsCell> cells;
     QMap<int, QByteArray> rows;  // ROW record data by row
     QList<MergedBlock> merged;
     int lastColumn = -1;  // 0-based; cells are never removed, so it only grows
