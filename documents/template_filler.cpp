@@ -11,7 +11,7 @@
 #include <QRegularExpression>
 
 #include <optional>
-#include <vector>
+#include <deque>
 
 namespace vatrix {
 
@@ -181,8 +181,9 @@ int TExpXLSOLE::FillRows(dbf::Query &query)
     }
 
     // The row count is needed before writing, so that all copies are inserted in one operation.
-    // The values wait in one flat list, a record's values one after another.
-    std::vector<CellValue> values;
+    // The values wait in a list of blocks, a record's values one after another: growing it never
+    // copies what it holds, and the memory is touched once.
+    std::deque<CellValue> values;
     int records = 0;
     query.reset();
     while (query.next()) {

@@ -933,8 +933,11 @@ bool XlsWorkbook::serialize(QByteArray *file, QString *error) const
     }
     SharedStringTable sst;
     QList<QByteArray> sheetBytes;
-    for (const Sheet &s : m_sheets)
+    qsizetype size = 0;
+    for (const Sheet &s : m_sheets) {
         sheetBytes.append(writeSheet(s, sst));
+        size += sheetBytes.last().size();
+    }
 
     QByteArray stream;
     QList<qsizetype> offsetFields;
@@ -955,6 +958,7 @@ bool XlsWorkbook::serialize(QByteArray *file, QString *error) const
         *error = QStringLiteral("the sheet list of the workbook is inconsistent");
         return false;
     }
+    stream.reserve(stream.size() + size);  // the sheets go on without a copy of what came before
     for (qsizetype i = 0; i < m_sheets.size(); ++i) {
         setU32(stream, offsetFields[i], quint32(stream.size()));
         stream += sheetBytes[i];
