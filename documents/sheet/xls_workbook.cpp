@@ -329,7 +329,11 @@ bool XlsWorkbook::parseSheet(Sheet &sheet, const QList<Record> &records, const S
                 }
                 const auto &e = sst.at(int(getU32(d, 6)));
                 c.value = CellValue::text(e.text);
-                c.runs = e.runs;
+                if (!e.runs.isEmpty()) {
+                    auto *runs = new XlsRuns;
+                    runs->bytes = e.runs;
+                    c.runs = QExplicitlySharedDataPointer<const XlsRuns>(runs);
+                }
                 break;
             }
             case biff::Label:
@@ -473,7 +477,7 @@ XlsWorkbook::Cell XlsWorkbook::newCell(const Sheet &sheet, int row) const
 void XlsWorkbook::writeValue(Sheet &, Cell &c, const CellValue &value)
 {
     c.formula.reset();
-    c.runs.clear();
+    c.runs.reset();
     c.value = value;
     if (value.type() == CellValue::Type::Text && value.textValue().size() > 32767)
         c.value = CellValue::text(value.textValue().left(32767));  // the most a cell holds
@@ -490,7 +494,7 @@ bool XlsWorkbook::setFormula(int row, int column, const QString &formula, QStrin
         Cell &c = cellAt(*s, row - 1, column - 1);
         c.formula = new XlsFormula;
         c.formula->tokens = tokens;
-        c.runs.clear();
+        c.runs.reset();
         c.formula->flags = 0x0001;  // always calculate: there is no cached value yet
         c.formula->result = QByteArray::fromHex("030000000000FFFF");  // empty text until calculated
         c.value = CellValue::text(QString());
@@ -819,7 +823,7 @@ void XlsWorkbook::writeCell(QByteArray &out, int row, int column, const Cell &c,
         case CellValue::Type::Text:
             opcode = biff::LabelSst;
             size = 10;
-            at32(10, sst.add(c.value.textValue(), c.runs));
+            at32(10, sst.add(c.value.textValue(), c.runBytes()));
             break;
         case CellValue::Type::Number: {
             opcode = biff::Number_;

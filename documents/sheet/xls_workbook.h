@@ -22,14 +22,19 @@ struct XlsFormula : QSharedData {
     QByteArray tokens, extra;
     QList<Record> trailing;  // STRING, SHRFMLA, ARRAY, TABLE (and CONTINUE) after the FORMULA
 };
+/// Rich-text formatting runs of a text cell read from a file, 4 bytes each, as in the file.
+struct XlsRuns : QSharedData {
+    QByteArray bytes;
+};
 /// A cell and a sheet as XlsWorkbook keeps them.
 struct XlsCell {
     quint16 xf = 15;
     CellValue value;  // the cached result for a formula
-    QByteArray runs;  // rich-text runs of a text cell read from the file
+    QExplicitlySharedDataPointer<const XlsRuns> runs;  // null for plain text and other values
     QSharedDataPointer<XlsFormula> formula;  // null unless the cell holds a formula
 
     bool isFormula() const { return formula.constData() != nullptr; }
+    QByteArray runBytes() const { return runs ? runs->bytes : QByteArray(); }
     /// The formula for reading, without copying one shared with another cell.
     const XlsFormula &f() const { return *formula.constData(); }
 };
