@@ -52,10 +52,28 @@ quint32 SharedStringTable::add(const QString &text, const QByteArray &runs)
     return index;
 }
 
+void SharedStringTable::reserve(qsizetype count)
+{
+    m_entries.reserve(m_entries.size() + count);
+    m_nextSame.reserve(m_nextSame.size() + count);
+    m_firstByText.reserve(m_firstByText.size() + count);
+}
+
 QByteArray SharedStringTable::write(qsizetype streamOffset) const
 {
-    constexpr qsizetype Max = biff::MaxRecordData;
     QByteArray out;
+    writeInto(out, streamOffset);
+    return out;
+}
+
+void SharedStringTable::appendTo(QByteArray &stream) const
+{
+    writeInto(stream, 0);
+}
+
+void SharedStringTable::writeInto(QByteArray &out, qsizetype outOffset) const
+{
+    constexpr qsizetype Max = biff::MaxRecordData;
     QByteArray rec;
     quint16 opcode = biff::Sst;
     auto flush = [&] {
@@ -83,7 +101,7 @@ QByteArray SharedStringTable::write(qsizetype streamOffset) const
         if (Max - rec.size() < header + (e.text.isEmpty() ? 0 : width))
             flush();
         if (i % perBucket == 0) {
-            putU32(extSst, quint32(streamOffset + out.size() + 4 + rec.size()));
+            putU32(extSst, quint32(outOffset + out.size() + 4 + rec.size()));
             putU16(extSst, quint16(4 + rec.size()));
             putU16(extSst, 0);
         }
@@ -115,7 +133,6 @@ QByteArray SharedStringTable::write(qsizetype streamOffset) const
     }
     flush();
     appendRecord(out, biff::ExtSst, extSst);
-    return out;
 }
 
 }  // namespace vatrix::sheet

@@ -801,7 +801,17 @@ bool XlsWorkbook::insertRows(int r, int count, QString *error)
 // ---------------------------------------------------------------------------------------------
 // Writing
 
-void XlsWorkbook::writeCell(QByteArray &out, int row, int column, const Cell &c, SharedStringTable &sst) const
+void XlsWorkbook::collectStrings(const Sheet &sheet, SharedStringTable &sst, QList<quint32> *indices)
+{
+    if (!sheet.worksheet)
+        return;
+    sheet.cells.forEach([&](int, int, const Cell &c) {
+        if (!c.isFormula() && c.value.type() == CellValue::Type::Text)
+            indices->append(sst.add(c.value.textValue(), c.runBytes()));
+    });
+}
+
+void XlsWorkbook::writeCell(QByteArray &out, int row, int column, const Cell &c, const quint32 *&strings) const
 {
     if (!c.isFormula()) {
         // The common records are written whole from a small buffer: one append per cell.
@@ -823,7 +833,7 @@ void XlsWorkbook::writeCell(QByteArray &out, int row, int column, const Cell &c,
         case CellValue::Type::Text:
             opcode = biff::LabelSst;
             size = 10;
-            at32(10, sst.add(c.value.textValue(), c.runBytes()));
+            at32(10, *strings++);
             break;
         case CellValue::Type::Number: {
             opcode = biff::Number_;
@@ -864,17 +874,14 @@ void XlsWorkbook::writeCell(QByteArray &out, int row, int column, const Cell &c,
     }
 }
 
-QByteArray XlsWorkbook::writeSheet(const Sheet &sheet, SharedStringTable &sst) const
+void XlsWorkbook::writeSheet(QByteArray &out, const Sheet &sheet, const quint32 *&strings) const
 {
-    QByteArray out;
     if (!sheet.worksheet) {
         for (const Record &r : sheet.records)
             putRaw(out, r.opcode, r.data);
-        return out;
+        return;
     }
     const Extent used = extent(sheet);
-    // NUMBER, the largest common cell record, is 18 bytes; ROW records 20.
-    out.reserve(sheet.cells.cellCount() * 18 + sheet.rows.size() * 20 + 4096);
     for (const Record &r : sheet.records) {
         if (r.marker == MergedCells) {
             for (qsizetype at = 0; at < sheet.merged.size(); at += 1026) {  // the most one record holds
@@ -912,7 +919,7 @@ QByteArray XlsWorkbook::writeSheet(const Sheet &sheet, SharedStringTable &sst) c
                 }
                 for (; next < cellRows.size() && cellRows[next].number <= blockLast; ++next)
                     for (const auto &e : cellRows[next].cells)
-                        writeCell(out, cellRows[next].number, e.column, e.cell, sst);
+                        writeCell(out, cellRows[next].number, e.column, e.cell, strings);
             }
         } else if (r.opcode == biff::Dimensions) {
             QByteArray d;
@@ -926,7 +933,6 @@ QByteArray XlsWorkbook::writeSheet(const Sheet &sheet, SharedStringTable &sst) c
             putRaw(out, r.opcode, r.data);
         }
     }
-    return out;
 }
 
 bool XlsWorkbook::serialize(QByteArray *file, QString *error) const
@@ -935,25 +941,45 @@ bool XlsWorkbook::serialize(QByteArray *file, QString *error) const
         *error = QStringLiteral("a workbook needs at least one sheet");
         return false;
     }
-    SharedStringTable sst;
-    QList<QByteArray> sheetBytes;
-    qsizetype size = 0;
+    // The shared strings come before the sheets in the stream but are known only from their
+    // cells: they are gathered first, so that the whole stream is written once, in order.
+    qsizetype texts = 0, size = 0;
     for (const Sheet &s : m_sheets) {
-        sheetBytes.append(writeSheet(s, sst));
-        size += sheetBytes.last().size();
+        for (const Record &r : s.records)
+            size += 4 + r.data.size();
+        if (!s.worksheet)
+            continue;
+        size += s.rows.size() * 20;
+        s.cells.forEach([&](int, int, const Cell &c) {
+            if (c.isFormula()) {
+                size += 26 + c.f().tokens.size() + c.f().extra.size();
+                for (const Record &t : c.f().trailing)
+                    size += 4 + t.data.size();
+            } else {
+                size += 18;  // NUMBER, the largest of the others
+                texts += c.value.type() == CellValue::Type::Text;
+            }
+        });
     }
+    SharedStringTable sst;
+    sst.reserve(texts);
+    QList<quint32> strings;
+    strings.reserve(texts);
+    for (const Sheet &s : m_sheets)
+        collectStrings(s, sst, &strings);
 
     QByteArray stream;
+    stream.reserve(size + 64 * 1024);  // the sheets, then the globals and the strings' share
     QList<qsizetype> offsetFields;
     bool sstWritten = false;
     for (const Record &r : m_globals) {
         if (r.opcode == biff::Sst) {
-            stream += sst.write(stream.size());
+            sst.appendTo(stream);
             sstWritten = true;
             continue;
         }
         if (r.opcode == biff::Eof && !sstWritten && sst.size() > 0)
-            stream += sst.write(stream.size());
+            sst.appendTo(stream);
         if (r.opcode == biff::BoundSheet)
             offsetFields.append(stream.size() + 4);
         putRaw(stream, r.opcode, r.data);
@@ -962,11 +988,12 @@ bool XlsWorkbook::serialize(QByteArray *file, QString *error) const
         *error = QStringLiteral("the sheet list of the workbook is inconsistent");
         return false;
     }
-    stream.reserve(stream.size() + size);  // the sheets go on without a copy of what came before
+    const quint32 *next = strings.constData();
     for (qsizetype i = 0; i < m_sheets.size(); ++i) {
         setU32(stream, offsetFields[i], quint32(stream.size()));
-        stream += sheetBytes[i];
+        writeSheet(stream, m_sheets[i], next);
     }
+    Q_ASSERT(next == strings.constData() + strings.size());
 
     CompoundFile container = m_container;
     if (m_streamEntry >= 0 && m_streamEntry < container.entries().size())

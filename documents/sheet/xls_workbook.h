@@ -81,8 +81,12 @@ private:
     enum Marker : quint8 { CellTable = 1, MergedCells = 2 };
 
     bool parseSheet(Sheet &sheet, const QList<Record> &records, const class SharedStringTable &sst, QString *error);
-    QByteArray writeSheet(const Sheet &sheet, class SharedStringTable &sst) const;
-    void writeCell(QByteArray &out, int row, int column, const Cell &c, class SharedStringTable &sst) const;
+    /// Adds the texts of a sheet's cells to the shared strings, with the index of each in the
+    /// order writeSheet() writes them.
+    static void collectStrings(const Sheet &sheet, class SharedStringTable &sst, QList<quint32> *indices);
+    /// Appends a sheet's substream; `strings` walks the indices collectStrings() gave.
+    void writeSheet(QByteArray &out, const Sheet &sheet, const quint32 *&strings) const;
+    void writeCell(QByteArray &out, int row, int column, const Cell &c, const quint32 *&strings) const;
     int sheetOfXti(quint16 ixti) const;
     QString xtiName(quint16 ixti) const;
     void parseLinks();
