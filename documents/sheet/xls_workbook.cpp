@@ -937,6 +937,18 @@ void XlsWorkbook::writeSheet(QByteArray &out, const Sheet &sheet, const quint32 
 
 bool XlsWorkbook::serialize(QByteArray *file, QString *error) const
 {
+    QByteArray bytes;
+    const bool written = serializeTo([&bytes](const char *data, qsizetype size) {
+        bytes.append(data, size);
+        return true;
+    }, error);
+    if (written)
+        *file = bytes;
+    return written;
+}
+
+bool XlsWorkbook::serializeTo(const Sink &sink, QString *error) const
+{
     if (m_sheets.isEmpty()) {
         *error = QStringLiteral("a workbook needs at least one sheet");
         return false;
@@ -1000,11 +1012,14 @@ bool XlsWorkbook::serialize(QByteArray *file, QString *error) const
         container.entries()[m_streamEntry].data = stream;
     else
         container.addStream(QStringLiteral("Workbook"), stream);
-    if (!container.write(file)) {
-        *error = container.errorString();
-        return false;
-    }
-    return true;
+    bool sinkFailed = false;
+    const bool written = container.write([&](const char *data, qsizetype size) {
+        sinkFailed = !sink(data, size);
+        return !sinkFailed;
+    });
+    if (!written)
+        *error = sinkFailed ? QString() : container.errorString();
+    return written;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -62,6 +62,7 @@ public:
     CellValue cell(int row, int column) const override;
     bool setFormula(int row, int column, const QString &formula, QString *error) override;
     bool serialize(QByteArray *out, QString *error) const override;
+    bool serializeTo(const Sink &sink, QString *error) const override;
     int addSheet(const QString &name) override;
     int addFormat(const CellFormat &format) override;
     int cellFormat(int row, int column) const override;
