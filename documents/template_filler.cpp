@@ -11,7 +11,7 @@
 #include <QRegularExpression>
 
 #include <optional>
-#include <deque>
+#include <vector>
 
 namespace vatrix {
 
@@ -181,31 +181,39 @@ int TExpXLSOLE::FillRows(dbf::Query &query)
     }
 
     // The row count is needed before writing, so that all copies are inserted in one operation.
-    // The values wait in a list of blocks, a record's values one after another: growing it never
-    // copies what it holds, and the memory is touched once.
-    std::deque<CellValue> values;
+    // The values wait in large blocks, a record's values one after another: growing the list
+    // never copies what it holds, the memory is touched once and taken in few allocations.
+    constexpr size_t BlockSize = 2048;
+    std::vector<std::vector<CellValue>> blocks;
+    auto add = [&blocks](CellValue value) {
+        if (blocks.empty() || blocks.back().size() == BlockSize) {
+            blocks.emplace_back();
+            blocks.back().reserve(BlockSize);
+        }
+        blocks.back().push_back(std::move(value));
+    };
     int records = 0;
     query.reset();
     while (query.next()) {
         ++records;
         for (const ColumnAction &a : actions) {
             if (a.field < 0) {
-                values.push_back(CellValue::number(double(records)));
+                add(CellValue::number(double(records)));
                 continue;
             }
             const QVariant v = query.value(a.field);
             if (v.typeId() == QMetaType::QString) {
                 const QString text = v.toString();
                 if (const auto day = isoDateDay(text)) {
-                    values.push_back(CellValue::number(*day));
+                    add(CellValue::number(*day));
                     continue;
                 }
-                values.push_back(CellValue::text(text));
+                add(CellValue::text(text));
                 continue;
             }
             bool ok = false;
             const double number = v.isNull() ? 0 : v.toDouble(&ok);
-            values.push_back(ok && number != 0 ? CellValue::number(number) : ZeroValue);
+            add(ok && number != 0 ? CellValue::number(number) : ZeroValue);
         }
     }
 
@@ -216,10 +224,12 @@ int TExpXLSOLE::FillRows(dbf::Query &query)
     }
     if (!InsertRowCopies(templateRow, records - 1))
         return -1;
-    auto value = values.cbegin();
+    size_t at = 0;
     for (int k = 0; k < records; ++k)
-        for (const ColumnAction &a : std::as_const(actions))
-            book_->setCell(templateRow + k, a.column, *value++);
+        for (const ColumnAction &a : std::as_const(actions)) {
+            book_->setCell(templateRow + k, a.column, blocks[at / BlockSize][at % BlockSize]);
+            ++at;
+        }
     return records;
 }
 
