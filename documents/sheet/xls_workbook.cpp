@@ -253,7 +253,7 @@ bool XlsWorkbook::parseSheet(Sheet &sheet, const QList<Record> &records, const S
                 ContinuedReader in(records, i);  // follows the CONTINUE records of a long text
                 const QString text = in.richString();
                 if (in.ok() && quint8(formula.f().result[0]) == 0)
-                    formula.value = CellValue::text(text);
+                    formula.setValue(CellValue::text(text));
             }
             continue;
         }
@@ -294,7 +294,7 @@ bool XlsWorkbook::parseSheet(Sheet &sheet, const QList<Record> &records, const S
                 } else {
                     ByteReader in(d);
                     in.seek(6);
-                    c.value = CellValue::number(in.f64());
+                    c.setValue(CellValue::number(in.f64()));
                 }
                 break;
             case biff::Rk:
@@ -302,7 +302,7 @@ bool XlsWorkbook::parseSheet(Sheet &sheet, const QList<Record> &records, const S
                     *error = damaged;
                     return false;
                 }
-                c.value = CellValue::number(rkValue(getU32(d, 6)));
+                c.setValue(CellValue::number(rkValue(getU32(d, 6))));
                 break;
             case biff::MulRk:
             case biff::MulBlank: {
@@ -316,7 +316,7 @@ bool XlsWorkbook::parseSheet(Sheet &sheet, const QList<Record> &records, const S
                     Cell m;
                     m.xf = getU16(d, 4 + k * width);
                     if (width == 6)
-                        m.value = CellValue::number(rkValue(getU32(d, 6 + k * width)));
+                        m.setValue(CellValue::number(rkValue(getU32(d, 6 + k * width))));
                     cells.add(row, col + k, std::move(m));
                     sheet.lastColumn = qMax(sheet.lastColumn, col + k);
                 }
@@ -328,7 +328,7 @@ bool XlsWorkbook::parseSheet(Sheet &sheet, const QList<Record> &records, const S
                     return false;
                 }
                 const auto &e = sst.at(int(getU32(d, 6)));
-                c.value = CellValue::text(e.text);
+                c.setValue(CellValue::text(e.text));
                 if (!e.runs.isEmpty()) {
                     auto *runs = new XlsRuns;
                     runs->bytes = e.runs;
@@ -344,7 +344,7 @@ bool XlsWorkbook::parseSheet(Sheet &sheet, const QList<Record> &records, const S
                     *error = damaged;
                     return false;
                 }
-                c.value = CellValue::text(text);
+                c.setValue(CellValue::text(text));
                 break;
             }
             case biff::BoolErr:
@@ -352,7 +352,7 @@ bool XlsWorkbook::parseSheet(Sheet &sheet, const QList<Record> &records, const S
                     *error = damaged;
                     return false;
                 }
-                c.value = d[7] ? CellValue::error(quint8(d[6])) : CellValue::boolean(d[6] != 0);
+                c.setValue(d[7] ? CellValue::error(quint8(d[6])) : CellValue::boolean(d[6] != 0));
                 break;
             case biff::Formula: {
                 if (d.size() < 22 || 22 + getU16(d, 20) > d.size()) {
@@ -370,14 +370,14 @@ bool XlsWorkbook::parseSheet(Sheet &sheet, const QList<Record> &records, const S
                 if (getU16(f.result, 6) == 0xFFFF) {
                     const quint8 type = quint8(f.result[0]);
                     if (type == 1)
-                        c.value = CellValue::boolean(f.result[2] != 0);
+                        c.setValue(CellValue::boolean(f.result[2] != 0));
                     else if (type == 2)
-                        c.value = CellValue::error(quint8(f.result[2]));
+                        c.setValue(CellValue::error(quint8(f.result[2])));
                     else
-                        c.value = CellValue::text(QString());
+                        c.setValue(CellValue::text(QString()));
                 } else {
                     ByteReader in(f.result);
-                    c.value = CellValue::number(in.f64());
+                    c.setValue(CellValue::number(in.f64()));
                 }
                 break;
             }
@@ -436,9 +436,9 @@ CellValue XlsWorkbook::cell(int row, int column) const
     if (!it)
         return CellValue();
     if (!it->isFormula())
-        return it->value;
+        return it->value();
     const QString text = formulaText(it->f().tokens, it->f().extra, [this](quint16 ixti) { return xtiName(ixti); });
-    return CellValue::formula(text, it->value);
+    return CellValue::formula(text, it->value());
 }
 
 int XlsWorkbook::cellFormat(int row, int column) const
@@ -478,9 +478,9 @@ void XlsWorkbook::writeValue(Sheet &, Cell &c, const CellValue &value)
 {
     c.formula.reset();
     c.runs.reset();
-    c.value = value;
+    c.setValue(value);
     if (value.type() == CellValue::Type::Text && value.textValue().size() > 32767)
-        c.value = CellValue::text(value.textValue().left(32767));  // the most a cell holds
+        c.setValue(CellValue::text(value.textValue().left(32767)));  // the most a cell holds
 }
 
 bool XlsWorkbook::setFormula(int row, int column, const QString &formula, QString *error)
@@ -497,7 +497,7 @@ bool XlsWorkbook::setFormula(int row, int column, const QString &formula, QStrin
         c.runs.reset();
         c.formula->flags = 0x0001;  // always calculate: there is no cached value yet
         c.formula->result = QByteArray::fromHex("030000000000FFFF");  // empty text until calculated
-        c.value = CellValue::text(QString());
+        c.setValue(CellValue::text(QString()));
         return true;
     }
     if (error)
@@ -806,8 +806,8 @@ void XlsWorkbook::collectStrings(const Sheet &sheet, SharedStringTable &sst, QLi
     if (!sheet.worksheet)
         return;
     sheet.cells.forEach([&](int, int, const Cell &c) {
-        if (!c.isFormula() && c.value.type() == CellValue::Type::Text)
-            indices->append(sst.add(c.value.textValue(), c.runBytes()));
+        if (!c.isFormula() && c.type() == CellValue::Type::Text)
+            indices->append(sst.add(c.text(), c.runBytes()));
     });
 }
 
@@ -829,7 +829,7 @@ void XlsWorkbook::writeCell(QByteArray &out, int row, int column, const Cell &c,
         at16(8, c.xf);
         quint16 opcode = biff::Blank;
         int size = 6;
-        switch (c.value.type()) {
+        switch (c.type()) {
         case CellValue::Type::Text:
             opcode = biff::LabelSst;
             size = 10;
@@ -838,7 +838,7 @@ void XlsWorkbook::writeCell(QByteArray &out, int row, int column, const Cell &c,
         case CellValue::Type::Number: {
             opcode = biff::Number_;
             size = 14;
-            const double v = c.value.numberValue();
+            const double v = c.number();
             quint64 bits;
             std::memcpy(&bits, &v, sizeof bits);
             at32(10, quint32(bits));
@@ -849,8 +849,8 @@ void XlsWorkbook::writeCell(QByteArray &out, int row, int column, const Cell &c,
         case CellValue::Type::Error:
             opcode = biff::BoolErr;
             size = 8;
-            b[10] = uchar(c.value.type() == CellValue::Type::Boolean ? (c.value.boolValue() ? 1 : 0) : c.value.errorCode());
-            b[11] = c.value.type() == CellValue::Type::Error ? 1 : 0;
+            b[10] = uchar(c.type() == CellValue::Type::Boolean ? (c.number() != 0 ? 1 : 0) : int(c.number()));
+            b[11] = c.type() == CellValue::Type::Error ? 1 : 0;
             break;
         default:
             break;
@@ -969,7 +969,7 @@ bool XlsWorkbook::serializeTo(const Sink &sink, QString *error) const
                     size += 4 + t.data.size();
             } else {
                 size += 18;  // NUMBER, the largest of the others
-                texts += c.value.type() == CellValue::Type::Text;
+                texts += c.type() == CellValue::Type::Text;
             }
         });
     }

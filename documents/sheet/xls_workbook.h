@@ -26,17 +26,50 @@ struct XlsFormula : QSharedData {
 struct XlsRuns : QSharedData {
     QByteArray bytes;
 };
-/// A cell and a sheet as XlsWorkbook keeps them.
+/// A cell and a sheet as XlsWorkbook keeps them. The value is held in its parts rather than as a
+/// CellValue: a sheet holds many cells, and this keeps each one small.
 struct XlsCell {
-    quint16 xf = 15;
-    CellValue value;  // the cached result for a formula
     QExplicitlySharedDataPointer<const XlsRuns> runs;  // null for plain text and other values
     QSharedDataPointer<XlsFormula> formula;  // null unless the cell holds a formula
 
     bool isFormula() const { return formula.constData() != nullptr; }
-    QByteArray runBytes() const { return runs ? runs->bytes : QByteArray(); }
     /// The formula for reading, without copying one shared with another cell.
     const XlsFormula &f() const { return *formula.constData(); }
+    QByteArray runBytes() const { return runs ? runs->bytes : QByteArray(); }
+
+    /// The value; for a formula its cached result.
+    CellValue value() const
+    {
+        switch (type()) {
+        case CellValue::Type::Text: return CellValue::text(m_text);
+        case CellValue::Type::Number: return CellValue::number(m_number);
+        case CellValue::Type::Boolean: return CellValue::boolean(m_number != 0);
+        case CellValue::Type::Error: return CellValue::error(int(m_number));
+        default: return CellValue();
+        }
+    }
+    void setValue(const CellValue &value)
+    {
+        if (value.type() == CellValue::Type::Formula) {
+            setValue(value.cachedValue());
+            return;
+        }
+        m_type = quint8(value.type());
+        m_text = value.type() == CellValue::Type::Text ? value.textValue() : QString();
+        m_number = value.type() == CellValue::Type::Text || value.type() == CellValue::Type::Empty ? 0 : value.numberValue();
+    }
+    CellValue::Type type() const { return CellValue::Type(m_type); }
+    const QString &text() const { return m_text; }
+    /// The number, the boolean as 1 or 0, or the error code.
+    double number() const { return m_number; }
+
+private:
+    QString m_text;
+    double m_number = 0;
+    quint8 m_type = quint8(CellValue::Type::Empty);
+
+public:
+    quint16 xf = 15;  // declared beside the type: the two share one word
 };
 struct XlsSheet {
     QString name;
