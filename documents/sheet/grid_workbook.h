@@ -1,8 +1,8 @@
 #pragma once
 // What the .xls and .xlsx workbooks have in common: a list of sheets whose worksheets keep their
 // cells row by row (a CellGrid, 0-based), row formats by row and merged ranges, and the parts of
-// Workbook that follow from that model alone. A format's sheet type
-// supplies `name`, `cells`, `rows`, `merged`, `lastColumn` and `isWorksheet()`.
+// Workbook that follow from that model alone. A format's sheet type supplies `name`, `cells`,
+// `rows`, `merged`, `lastColumn` and `isWorksheet()`.
 
 #include "documents/sheet/cell_grid.h"
 #include "documents/sheet/row_insertion.h"
@@ -92,7 +92,6 @@ public:
 protected:
     using Sheet = SheetT;
     using Cell = typename decltype(SheetT::cells)::CellType;
-    using Grid = CellGrid<Cell>;
     /// A cell's place in one number, row-major (for sets and maps of places).
     using Key = std::conditional_t<ColumnBits <= 16, quint32, quint64>;
 
