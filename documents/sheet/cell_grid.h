@@ -123,10 +123,13 @@ public:
     bool changeEach(Wanted wanted, Fn fn)
     {
         for (qsizetype ri = 0; ri < m_rows.size(); ++ri) {
-            const Row &r = std::as_const(m_rows)[ri];
-            for (qsizetype ci = 0; ci < r.cells.size(); ++ci)
-                if (wanted(r.cells[ci].cell) && !fn(r.number, r.cells[ci].column, m_rows[ri].cells[ci].cell))
+            for (qsizetype ci = 0; ci < std::as_const(m_rows)[ri].cells.size(); ++ci) {
+                // read before the changeable access, which may copy the lists
+                const Row &r = std::as_const(m_rows)[ri];
+                const int number = r.number, column = r.cells[ci].column;
+                if (wanted(r.cells[ci].cell) && !fn(number, column, m_rows[ri].cells[ci].cell))
                     return false;
+            }
         }
         return true;
     }
