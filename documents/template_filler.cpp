@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 
 #include <optional>
+#include <vector>
 
 namespace vatrix {
 
@@ -180,44 +181,56 @@ int TExpXLSOLE::FillRows(dbf::Query &query)
     }
 
     // The row count is needed before writing, so that all copies are inserted in one operation.
-    QList<QList<CellValue>> records;
+    // The values wait in large blocks, a record's values one after another: growing the list
+    // never copies what it holds, the memory is touched once and taken in few allocations.
+    constexpr size_t BlockSize = 2048;
+    std::vector<std::vector<CellValue>> blocks;
+    auto add = [&blocks](CellValue value) {
+        if (blocks.empty() || blocks.back().size() == BlockSize) {
+            blocks.emplace_back();
+            blocks.back().reserve(BlockSize);
+        }
+        blocks.back().push_back(std::move(value));
+    };
+    int records = 0;
     query.reset();
     while (query.next()) {
-        QList<CellValue> values;
-        values.reserve(actions.size());
+        ++records;
         for (const ColumnAction &a : actions) {
             if (a.field < 0) {
-                values.append(CellValue::number(double(records.size() + 1)));
+                add(CellValue::number(double(records)));
                 continue;
             }
             const QVariant v = query.value(a.field);
             if (v.typeId() == QMetaType::QString) {
                 const QString text = v.toString();
                 if (const auto day = isoDateDay(text)) {
-                    values.append(CellValue::number(*day));
+                    add(CellValue::number(*day));
                     continue;
                 }
-                values.append(CellValue::text(text));
+                add(CellValue::text(text));
                 continue;
             }
             bool ok = false;
             const double number = v.isNull() ? 0 : v.toDouble(&ok);
-            values.append(ok && number != 0 ? CellValue::number(number) : ZeroValue);
+            add(ok && number != 0 ? CellValue::number(number) : ZeroValue);
         }
-        records.append(std::move(values));
     }
 
-    if (records.isEmpty()) {
+    if (records == 0) {
         for (int c = 1; c <= columns; ++c)
             book_->setCell(templateRow, c, CellValue());
         return 0;
     }
-    if (!InsertRowCopies(templateRow, int(records.size()) - 1))
+    if (!InsertRowCopies(templateRow, records - 1))
         return -1;
-    for (qsizetype k = 0; k < records.size(); ++k)
-        for (qsizetype i = 0; i < actions.size(); ++i)
-            book_->setCell(templateRow + int(k), actions[i].column, records[k][i]);
-    return int(records.size());
+    size_t at = 0;
+    for (int k = 0; k < records; ++k)
+        for (const ColumnAction &a : std::as_const(actions)) {
+            book_->setCell(templateRow + k, a.column, blocks[at / BlockSize][at % BlockSize]);
+            ++at;
+        }
+    return records;
 }
 
 bool TExpXLSOLE::SaveAndClose(bool show)

@@ -4,7 +4,7 @@
 
 namespace vatrix::sheet {
 
-CellValue::CellValue(Type type, double number, const QString &text) : m_type(type), m_text(text), m_number(number) {}
+CellValue::CellValue(Type type, double number, const QString &text) : m_text(text), m_number(number), m_type(type) {}
 
 CellValue CellValue::text(const QString &text) { return CellValue(Type::Text, 0, text); }
 CellValue CellValue::number(double value) { return CellValue(Type::Number, value, QString()); }
@@ -16,7 +16,9 @@ CellValue CellValue::formula(const QString &formulaText, const CellValue &cached
     CellValue v = cached.cachedValue();
     v.m_cachedType = v.m_type;
     v.m_type = Type::Formula;
-    v.m_formula = formulaText;
+    auto *formula = new Formula;
+    formula->text = formulaText;
+    v.m_formula = QExplicitlySharedDataPointer<const Formula>(formula);
     return v;
 }
 
@@ -27,7 +29,7 @@ CellValue CellValue::cachedValue() const
     CellValue v = *this;
     v.m_type = m_cachedType;
     v.m_cachedType = Type::Empty;
-    v.m_formula.clear();
+    v.m_formula.reset();
     return v;
 }
 
@@ -59,7 +61,7 @@ QString CellValue::displayText() const
 bool CellValue::operator==(const CellValue &other) const
 {
     return m_type == other.m_type && m_cachedType == other.m_cachedType && m_text == other.m_text
-        && m_number == other.m_number && m_formula == other.m_formula;
+        && m_number == other.m_number && formulaText() == other.formulaText();
 }
 
 }  // namespace vatrix::sheet

@@ -2,13 +2,14 @@
 // The value of one cell as the engine reads and writes it: empty, text, number (dates are
 // numbers, as in the workbook), boolean, error, or a formula with its cached result.
 
+#include <QSharedData>
 #include <QString>
 
 namespace vatrix::sheet {
 
 class CellValue {
 public:
-    enum class Type { Empty, Text, Number, Boolean, Error, Formula };
+    enum class Type : quint8 { Empty, Text, Number, Boolean, Error, Formula };
 
     CellValue() = default;
     static CellValue text(const QString &text);
@@ -29,7 +30,7 @@ public:
     double numberValue() const { return m_number; }
     bool boolValue() const { return m_number != 0; }
     int errorCode() const { return int(m_number); }
-    QString formulaText() const { return m_formula; }
+    QString formulaText() const { return m_formula ? m_formula->text : QString(); }
     /// The cached result of a formula; the value itself for other cells.
     CellValue cachedValue() const;
 
@@ -42,12 +43,17 @@ public:
     bool operator==(const CellValue &other) const;
 
 private:
+    // A sheet holds many values and few formulas: the formula's text is kept apart, so that a
+    // value is small.
+    struct Formula : QSharedData {
+        QString text;
+    };
     CellValue(Type type, double number, const QString &text);
-    Type m_type = Type::Empty;
-    Type m_cachedType = Type::Empty;
     QString m_text;
     double m_number = 0;
-    QString m_formula;
+    QExplicitlySharedDataPointer<const Formula> m_formula;  // null unless m_type is Formula
+    Type m_type = Type::Empty;
+    Type m_cachedType = Type::Empty;
 };
 
 }  // namespace vatrix::sheet

@@ -277,6 +277,18 @@ int CompoundFile::addStream(const QString &name, const QByteArray &data)
 
 bool CompoundFile::write(QByteArray *out) const
 {
+    QByteArray file;
+    const bool written = write([&file](const char *data, qsizetype size) {
+        file.append(data, size);
+        return true;
+    });
+    if (written)
+        *out = file;
+    return written;
+}
+
+bool CompoundFile::write(const Sink &sink) const
+{
     constexpr int SectorSize = 512;
     if (m_entries.isEmpty() || m_entries[0].type != 5)
         return const_cast<CompoundFile *>(this)->fail(QStringLiteral("the compound file has no root"));
@@ -342,8 +354,21 @@ bool CompoundFile::write(QByteArray *out) const
         fat.append(DifSect);
     fat.resize(qsizetype(fatCount) * (SectorSize / 4), FreeSect);
 
+    // The small parts are gathered in `file` and handed over between the streams.
     QByteArray file;
-    file.reserve((qsizetype(next) + fatCount + difatCount + 1) * SectorSize);
+    qsizetype handed = 0;  // bytes the sink has taken
+    auto handOver = [&](const char *data, qsizetype size) {
+        if (!sink(data, size))
+            return false;
+        handed += size;
+        return true;
+    };
+    auto handOverFile = [&] {
+        const bool ok = handOver(file.constData(), file.size());
+        file.clear();
+        return ok;
+    };
+    const QString sinkFailed = QStringLiteral("the file could not be written");
     file.append(Signature, 8);
     file.append(QByteArray(16, '\0'));
     putU16(file, 0x3E);
@@ -364,16 +389,20 @@ bool CompoundFile::write(QByteArray *out) const
     for (quint32 k = 0; k < 109; ++k)
         putU32(file, k < fatCount ? fatStart + k : FreeSect);
 
-    auto pad = [&] { file.resize((file.size() + SectorSize - 1) / SectorSize * SectorSize, '\0'); };
+    auto pad = [&] {
+        const qsizetype at = handed + file.size();
+        file.append(QByteArray((at + SectorSize - 1) / SectorSize * SectorSize - at, '\0'));
+    };
     for (int i : big) {
-        file.append(m_entries[i].data);
+        if (!handOverFile() || !handOver(m_entries[i].data.constData(), m_entries[i].data.size()))
+            return const_cast<CompoundFile *>(this)->fail(sinkFailed);
         pad();
     }
     file.append(miniStream);
     pad();
     for (quint32 v : miniFat)
         putU32(file, v);
-    while (file.size() % SectorSize)
+    while ((handed + file.size()) % SectorSize)
         putU32(file, FreeSect);
     for (int i = 0; i < n; ++i) {
         const Entry &e = m_entries[i];
@@ -408,7 +437,7 @@ bool CompoundFile::write(QByteArray *out) const
         }
         file.append(entry);
     }
-    while (file.size() % SectorSize) {
+    while ((handed + file.size()) % SectorSize) {
         QByteArray empty(EntrySize, '\0');
         setU32(empty, 0x44, NoStream);
         setU32(empty, 0x48, NoStream);
@@ -424,7 +453,8 @@ bool CompoundFile::write(QByteArray *out) const
         }
         putU32(file, d + 1 < difatCount ? difatStart + d + 1 : EndOfChain);
     }
-    *out = file;
+    if (!handOverFile())
+        return const_cast<CompoundFile *>(this)->fail(sinkFailed);
     return true;
 }
 

@@ -7,6 +7,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace vatrix::sheet {
 
 class CompoundFile {
@@ -28,8 +30,14 @@ public:
 
     /// Parses a compound file held in memory. False with errorString() when it is damaged.
     bool read(const QByteArray &file);
+    /// Takes the file's bytes piece by piece, in order; false stops the writing.
+    using Sink = std::function<bool(const char *data, qsizetype size)>;
+
     /// Serialises the entries. False when the tree is not valid or too large.
     bool write(QByteArray *file) const;
+    /// The same bytes handed to `sink`; the streams go to it as they are, not copied into a
+    /// buffer of the whole file. False when the tree is not valid or too large, or `sink` failed.
+    bool write(const Sink &sink) const;
     QString errorString() const { return m_error; }
 
     /// A minimal tree: the root storage alone.

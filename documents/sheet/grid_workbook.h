@@ -1,9 +1,10 @@
 #pragma once
 // What the .xls and .xlsx workbooks have in common: a list of sheets whose worksheets keep their
-// cells in a map keyed by row and column (0-based, row-major), row formats by row and merged
-// ranges, and the parts of Workbook that follow from that model alone. A format's sheet type
-// supplies `name`, `cells`, `rows`, `merged`, `lastColumn` and `isWorksheet()`.
+// cells row by row (a CellGrid, 0-based), row formats by row and merged ranges, and the parts of
+// Workbook that follow from that model alone. A format's sheet type supplies `name`, `cells`,
+// `rows`, `merged`, `lastColumn` and `isWorksheet()`.
 
+#include "documents/sheet/cell_grid.h"
 #include "documents/sheet/row_insertion.h"
 #include "documents/sheet/workbook.h"
 
@@ -11,6 +12,7 @@
 #include <QMap>
 
 #include <algorithm>
+#include <type_traits>
 #include <utility>
 
 namespace vatrix::sheet {
@@ -36,7 +38,7 @@ public:
     int lastRow() const override
     {
         const Sheet *s = activeWorksheet();
-        return s && !s->cells.isEmpty() ? rowOf(s->cells.lastKey()) + 1 : 0;
+        return s ? s->cells.lastRow() + 1 : 0;
     }
     int lastColumn() const override
     {
@@ -58,7 +60,7 @@ public:
             return false;
         if (value.type() == CellValue::Type::Formula)
             return setFormula(row, column, value.formulaText(), nullptr);
-        if (value.isEmpty() && !s->cells.contains(key(row - 1, column - 1)))
+        if (value.isEmpty() && !s->cells.contains(row - 1, column - 1))
             return true;  // nothing to clear
         writeValue(*s, cellAt(*s, row - 1, column - 1), value);
         return true;
@@ -76,8 +78,7 @@ public:
         } else if (count < 0 || row < 1 || row > MaxRows) {
             reason = QStringLiteral("no such row");
         } else {
-            const int lastUsed = qMax(s->cells.isEmpty() ? -1 : rowOf(s->cells.lastKey()),
-                                      s->rows.isEmpty() ? -1 : s->rows.lastKey());
+            const int lastUsed = qMax(s->cells.lastRow(), s->rows.isEmpty() ? -1 : s->rows.lastKey());
             if (lastUsed >= r && lastUsed + count >= MaxRows)
                 reason = QStringLiteral("the sheet would grow past its last row");
             else if (insertRows(r, count, &reason))
@@ -90,8 +91,9 @@ public:
 
 protected:
     using Sheet = SheetT;
-    using Key = typename decltype(SheetT::cells)::key_type;
-    using Cell = typename decltype(SheetT::cells)::mapped_type;
+    using Cell = typename decltype(SheetT::cells)::CellType;
+    /// A cell's place in one number, row-major (for sets and maps of places).
+    using Key = std::conditional_t<ColumnBits <= 16, quint32, quint64>;
 
     /// The cells a sheet's cells span, 0-based; -1 throughout when it has none.
     struct Extent {
@@ -134,11 +136,11 @@ protected:
     /// The rows that have a format or a cell, in order.
     static QList<int> usedRows(const Sheet &sheet)
     {
-        // Both come in row order: one pass over the cells and a merge, no sort of every cell's row.
+        // Both come in row order: a merge, no sort.
         QList<int> cellRows;
-        for (auto it = sheet.cells.keyBegin(); it != sheet.cells.keyEnd(); ++it)
-            if (cellRows.isEmpty() || cellRows.back() != rowOf(*it))
-                cellRows.append(rowOf(*it));
+        cellRows.reserve(sheet.cells.rows().size());
+        for (const auto &r : sheet.cells.rows())
+            cellRows.append(r.number);
         const QList<int> formatted = sheet.rows.keys();
         QList<int> rows;
         rows.reserve(cellRows.size() + formatted.size());
@@ -150,12 +152,11 @@ protected:
     /// The cell at (row, column), 0-based; a new one when there is none, with the format of its row.
     Cell &cellAt(Sheet &sheet, int row, int column)
     {
-        auto it = sheet.cells.find(key(row, column));
-        if (it == sheet.cells.end()) {
-            it = sheet.cells.insert(key(row, column), newCell(sheet, row));
+        bool made = false;
+        Cell &c = sheet.cells.findOrInsert(row, column, [&] { return newCell(sheet, row); }, &made);
+        if (made)
             sheet.lastColumn = qMax(sheet.lastColumn, column);
-        }
-        return *it;
+        return c;
     }
     /// An empty cell as it is made in `row` of `sheet`.
     virtual Cell newCell(const Sheet &sheet, int row) const = 0;
@@ -167,48 +168,14 @@ protected:
         Extent e;
         if (sheet.cells.isEmpty())
             return e;
-        e.firstRow = rowOf(sheet.cells.firstKey());
-        e.lastRow = rowOf(sheet.cells.lastKey());
+        e.firstRow = sheet.cells.firstRow();
+        e.lastRow = sheet.cells.lastRow();
         e.firstColumn = MaxColumns;
-        for (auto it = sheet.cells.keyBegin(); it != sheet.cells.keyEnd(); ++it) {
-            e.firstColumn = qMin(e.firstColumn, columnOf(*it));
-            e.lastColumn = qMax(e.lastColumn, columnOf(*it));
+        for (const auto &r : sheet.cells.rows()) {
+            e.firstColumn = qMin(e.firstColumn, r.cells.first().column);
+            e.lastColumn = qMax(e.lastColumn, r.cells.last().column);
         }
         return e;
-    }
-
-    /// `cells` after inserting `count` copies of row `row`: those at or below it move down and the
-    /// row's cells are copied into the new rows. `adjust(cell, row, column, copy)` moves the references
-    /// of a cell that stood at (row, column) before the move (`copy` -1) or of copy number `copy`
-    /// (row is then that of the copy); false stops the insertion.
-    template <class Adjust>
-    static bool cellsAfterInsertion(QMap<Key, Cell> *cells, int row, int count, Adjust adjust)
-    {
-        // Built in key order, each cell put at the end: the rows above, the copies, then the
-        // rows moved down. No insertion searches the tree, so 10 000 copies cost 10 000 appends.
-        const QMap<Key, Cell> &before = *cells;
-        QMap<Key, Cell> moved;
-        const auto copied = before.lowerBound(key(row, 0));
-        auto put = [&](auto it, int toRow, int copy) {
-            Cell c = *it;
-            if (!adjust(c, copy >= 0 ? toRow : rowOf(it.key()), columnOf(it.key()), copy))
-                return false;
-            moved.insert(moved.cend(), key(toRow, columnOf(it.key())), std::move(c));
-            return true;
-        };
-        for (auto it = before.constBegin(); it != copied; ++it)
-            if (!put(it, rowOf(it.key()), -1))
-                return false;
-        for (int k = 0; k < count; ++k)
-            for (auto it = copied; it != before.constEnd() && rowOf(it.key()) == row; ++it)
-                if (!put(it, row + k, k))
-                    return false;
-        for (auto it = copied; it != before.constEnd(); ++it)
-            if (!put(it, rowOf(it.key()) + count, -1))
-                return false;
-        Q_ASSERT(moved.size() == before.size() + count * std::distance(copied, before.lowerBound(key(row + 1, 0))));
-        *cells = std::move(moved);
-        return true;
     }
 
     /// Inserts `count` copies of row `row` (0-based) of the active worksheet, once the row and the

@@ -17,12 +17,16 @@ struct MergedBlock {
 template <class T>
 QMap<int, T> rowsAfterInsertion(const QMap<int, T> &rows, int row, int count)
 {
+    // Built in key order, each entry put at the end: no insertion searches the tree.
     QMap<int, T> out;
-    for (auto it = rows.constBegin(); it != rows.constEnd(); ++it)
-        out.insert(it.key() >= row ? it.key() + count : it.key(), *it);
-    if (rows.contains(row))
+    const auto moved = rows.lowerBound(row);
+    for (auto it = rows.constBegin(); it != moved; ++it)
+        out.insert(out.cend(), it.key(), *it);
+    if (moved != rows.constEnd() && moved.key() == row)
         for (int k = 0; k < count; ++k)
-            out.insert(row + k, rows.value(row));
+            out.insert(out.cend(), row + k, *moved);
+    for (auto it = moved; it != rows.constEnd(); ++it)
+        out.insert(out.cend(), it.key() + count, *it);
     return out;
 }
 

@@ -7,7 +7,8 @@ namespace vatrix::sheet {
 bool SharedStringTable::read(const QList<Record> &records, qsizetype index, QString *error)
 {
     m_entries.clear();
-    m_byText.clear();
+    m_firstByText.clear();
+    m_nextSame.clear();
     ContinuedReader in(records, index);
     in.u32();
     const quint32 unique = in.u32();
@@ -32,19 +33,47 @@ bool SharedStringTable::read(const QList<Record> &records, qsizetype index, QStr
 quint32 SharedStringTable::add(const QString &text, const QByteArray &runs)
 {
     ++m_uses;
-    QList<quint32> &same = m_byText[text];
-    for (quint32 i : same)
-        if (m_entries[i].runs == runs)
-            return i;
+    const quint32 index = quint32(m_entries.size());
+    quint32 &first = m_firstByText[text];  // one hash lookup per use
+    if (first == 0) {
+        first = index + 1;
+    } else {
+        for (quint32 i = first - 1;; i = m_nextSame[i] - 1) {
+            if (m_entries[i].runs == runs)
+                return i;
+            if (m_nextSame[i] == 0) {
+                m_nextSame[i] = index + 1;
+                break;
+            }
+        }
+    }
     m_entries.append(Entry{text, runs});
-    same.append(quint32(m_entries.size() - 1));
-    return quint32(m_entries.size() - 1);
+    m_nextSame.append(0);
+    return index;
+}
+
+void SharedStringTable::reserve(qsizetype count)
+{
+    m_entries.reserve(m_entries.size() + count);
+    m_nextSame.reserve(m_nextSame.size() + count);
+    m_firstByText.reserve(m_firstByText.size() + count);
 }
 
 QByteArray SharedStringTable::write(qsizetype streamOffset) const
 {
-    constexpr qsizetype Max = biff::MaxRecordData;
     QByteArray out;
+    writeInto(out, streamOffset);
+    return out;
+}
+
+void SharedStringTable::appendTo(QByteArray &stream) const
+{
+    writeInto(stream, 0);
+}
+
+void SharedStringTable::writeInto(QByteArray &out, qsizetype outOffset) const
+{
+    constexpr qsizetype Max = biff::MaxRecordData;
     QByteArray rec;
     quint16 opcode = biff::Sst;
     auto flush = [&] {
@@ -72,7 +101,7 @@ QByteArray SharedStringTable::write(qsizetype streamOffset) const
         if (Max - rec.size() < header + (e.text.isEmpty() ? 0 : width))
             flush();
         if (i % perBucket == 0) {
-            putU32(extSst, quint32(streamOffset + out.size() + 4 + rec.size()));
+            putU32(extSst, quint32(outOffset + out.size() + 4 + rec.size()));
             putU16(extSst, quint16(4 + rec.size()));
             putU16(extSst, 0);
         }
@@ -104,7 +133,6 @@ QByteArray SharedStringTable::write(qsizetype streamOffset) const
     }
     flush();
     appendRecord(out, biff::ExtSst, extSst);
-    return out;
 }
 
 }  // namespace vatrix::sheet

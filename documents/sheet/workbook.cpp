@@ -94,18 +94,36 @@ PageSetup officePageSetup(int firstTitleRow, int lastTitleRow)
     return p;
 }
 
+bool Workbook::serializeTo(const Sink &sink, QString *error) const
+{
+    QByteArray bytes;
+    if (!serialize(&bytes, error))
+        return false;
+    error->clear();
+    return sink(bytes.constData(), bytes.size());
+}
+
 bool Workbook::save(const QString &path, QString *error)
 {
-    const QString name = QFileInfo(path).fileName();
-    QByteArray bytes;
+    // The old workbook stays whole unless the new one was written and synced completely. The
+    // bytes go to the file in pieces of the file's own buffer size, so a large workbook is never
+    // copied whole once more on its way out.
+    AtomicFile file(path);
     QString reason;
-    if (!serialize(&bytes, &reason)) {
-        if (error)
-            *error = QStringLiteral("Cannot save the workbook \"%1\": %2.").arg(name, reason);
-        return false;
-    }
-    // the old workbook stays whole unless the new one was written and synced completely
-    return writeFileAtomically(path, bytes, error);
+    const bool written = file.open() && serializeTo([&file](const char *data, qsizetype size) {
+        constexpr qsizetype Piece = 64 * 1024;
+        for (qsizetype at = 0; at < size; at += Piece)
+            if (!file.write(data + at, qMin(Piece, size - at)))
+                return false;
+        return true;
+    }, &reason);
+    if (written && file.commit())
+        return true;
+    if (error)
+        *error = reason.isEmpty() ? file.errorString()
+                                  : QStringLiteral("Cannot save the workbook \"%1\": %2.").arg(QFileInfo(path).fileName(), reason);
+    file.cancel();
+    return false;
 }
 
 }  // namespace vatrix::sheet

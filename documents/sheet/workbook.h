@@ -12,6 +12,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace vatrix::sheet {
@@ -139,6 +140,12 @@ public:
     virtual bool setPageSetup(const PageSetup &setup) = 0;
 
 protected:
+    /// Takes the file's bytes piece by piece, in order; false stops the writing.
+    using Sink = std::function<bool(const char *data, qsizetype size)>;
+    /// Hands the file's bytes to `sink`; false with `error` (the reason) when they cannot be made,
+    /// or with `error` empty when `sink` failed. By default the bytes of serialize() in one piece.
+    virtual bool serializeTo(const Sink &sink, QString *error) const;
+
     /// Whether every value of a print setup fits the file formats (rows up to `maxRows`).
     static bool acceptablePageSetup(const PageSetup &setup, int maxRows);
     static bool validCell(int row, int column, int maxRows, int maxColumns)

@@ -231,7 +231,8 @@ bool XlsWorkbook::parseSheet(Sheet &sheet, const QList<Record> &records, const S
     const QString damaged = QStringLiteral("a cell record is damaged");
     int depth = 0;
     bool cellMarker = false, mergedMarker = false;
-    Cell *lastFormula = nullptr;
+    CellGrid<Cell>::Builder cells;
+    qsizetype lastFormula = -1;  // the formula that STRING, SHRFMLA... records belong to
     for (qsizetype i = 0; i < records.size(); ++i) {
         const Record &r = records[i];
         if (r.opcode == biff::Bof)
@@ -245,17 +246,18 @@ bool XlsWorkbook::parseSheet(Sheet &sheet, const QList<Record> &records, const S
         if (r.opcode == biff::Eof)
             --depth;
         const QByteArray &d = r.data;
-        if (lastFormula && isFormulaTrailer(r.opcode)) {
-            lastFormula->trailing.append(r);
+        if (lastFormula >= 0 && isFormulaTrailer(r.opcode)) {
+            Cell &formula = cells.at(lastFormula);
+            formula.formula->trailing.append(r);
             if (r.opcode == biff::String) {
                 ContinuedReader in(records, i);  // follows the CONTINUE records of a long text
                 const QString text = in.richString();
-                if (in.ok() && quint8(lastFormula->result[0]) == 0)
-                    lastFormula->value = CellValue::text(text);
+                if (in.ok() && quint8(formula.f().result[0]) == 0)
+                    formula.setValue(CellValue::text(text));
             }
             continue;
         }
-        lastFormula = nullptr;
+        lastFormula = -1;
         if (r.opcode == biff::Index || r.opcode == biff::DbCell)
             continue;
         if (r.opcode == biff::Row || isCellRecord(r.opcode)) {
@@ -292,7 +294,7 @@ bool XlsWorkbook::parseSheet(Sheet &sheet, const QList<Record> &records, const S
                 } else {
                     ByteReader in(d);
                     in.seek(6);
-                    c.value = CellValue::number(in.f64());
+                    c.setValue(CellValue::number(in.f64()));
                 }
                 break;
             case biff::Rk:
@@ -300,7 +302,7 @@ bool XlsWorkbook::parseSheet(Sheet &sheet, const QList<Record> &records, const S
                     *error = damaged;
                     return false;
                 }
-                c.value = CellValue::number(rkValue(getU32(d, 6)));
+                c.setValue(CellValue::number(rkValue(getU32(d, 6))));
                 break;
             case biff::MulRk:
             case biff::MulBlank: {
@@ -314,8 +316,8 @@ bool XlsWorkbook::parseSheet(Sheet &sheet, const QList<Record> &records, const S
                     Cell m;
                     m.xf = getU16(d, 4 + k * width);
                     if (width == 6)
-                        m.value = CellValue::number(rkValue(getU32(d, 6 + k * width)));
-                    sheet.cells[key(row, col + k)] = m;
+                        m.setValue(CellValue::number(rkValue(getU32(d, 6 + k * width))));
+                    cells.add(row, col + k, std::move(m));
                     sheet.lastColumn = qMax(sheet.lastColumn, col + k);
                 }
                 continue;
@@ -326,8 +328,12 @@ bool XlsWorkbook::parseSheet(Sheet &sheet, const QList<Record> &records, const S
                     return false;
                 }
                 const auto &e = sst.at(int(getU32(d, 6)));
-                c.value = CellValue::text(e.text);
-                c.runs = e.runs;
+                c.setValue(CellValue::text(e.text));
+                if (!e.runs.isEmpty()) {
+                    auto *runs = new XlsRuns;
+                    runs->bytes = e.runs;
+                    c.runs = QExplicitlySharedDataPointer<const XlsRuns>(runs);
+                }
                 break;
             }
             case biff::Label:
@@ -338,7 +344,7 @@ bool XlsWorkbook::parseSheet(Sheet &sheet, const QList<Record> &records, const S
                     *error = damaged;
                     return false;
                 }
-                c.value = CellValue::text(text);
+                c.setValue(CellValue::text(text));
                 break;
             }
             case biff::BoolErr:
@@ -346,41 +352,42 @@ bool XlsWorkbook::parseSheet(Sheet &sheet, const QList<Record> &records, const S
                     *error = damaged;
                     return false;
                 }
-                c.value = d[7] ? CellValue::error(quint8(d[6])) : CellValue::boolean(d[6] != 0);
+                c.setValue(d[7] ? CellValue::error(quint8(d[6])) : CellValue::boolean(d[6] != 0));
                 break;
             case biff::Formula: {
                 if (d.size() < 22 || 22 + getU16(d, 20) > d.size()) {
                     *error = QStringLiteral("a formula record is damaged");
                     return false;
                 }
-                c.isFormula = true;
-                c.result = d.mid(6, 8);
-                c.flags = getU16(d, 14);
-                c.chn = getU32(d, 16);
+                c.formula = new XlsFormula;
+                XlsFormula &f = *c.formula;
+                f.result = d.mid(6, 8);
+                f.flags = getU16(d, 14);
+                f.chn = getU32(d, 16);
                 const int cce = getU16(d, 20);
-                c.tokens = d.mid(22, cce);
-                c.extra = d.mid(22 + cce);
-                if (getU16(c.result, 6) == 0xFFFF) {
-                    const quint8 type = quint8(c.result[0]);
+                f.tokens = d.mid(22, cce);
+                f.extra = d.mid(22 + cce);
+                if (getU16(f.result, 6) == 0xFFFF) {
+                    const quint8 type = quint8(f.result[0]);
                     if (type == 1)
-                        c.value = CellValue::boolean(c.result[2] != 0);
+                        c.setValue(CellValue::boolean(f.result[2] != 0));
                     else if (type == 2)
-                        c.value = CellValue::error(quint8(c.result[2]));
+                        c.setValue(CellValue::error(quint8(f.result[2])));
                     else
-                        c.value = CellValue::text(QString());
+                        c.setValue(CellValue::text(QString()));
                 } else {
-                    ByteReader in(c.result);
-                    c.value = CellValue::number(in.f64());
+                    ByteReader in(f.result);
+                    c.setValue(CellValue::number(in.f64()));
                 }
                 break;
             }
             default: break;
             }
-            Cell &stored = sheet.cells[key(row, col)];
             sheet.lastColumn = qMax(sheet.lastColumn, col);
-            stored = c;
-            if (c.isFormula)
-                lastFormula = &stored;
+            const bool isFormula = c.isFormula();
+            const qsizetype added = cells.add(row, col, std::move(c));
+            if (isFormula)
+                lastFormula = added;
             continue;
         }
         if (r.opcode == biff::MergedCells) {
@@ -402,6 +409,7 @@ bool XlsWorkbook::parseSheet(Sheet &sheet, const QList<Record> &records, const S
         }
         sheet.records.append(r);
     }
+    sheet.cells = cells.build();
     if (!cellMarker) {
         // the cell table goes after DIMENSIONS, or before WINDOW2
         qsizetype at = -1;
@@ -424,13 +432,13 @@ CellValue XlsWorkbook::cell(int row, int column) const
     const Sheet *s = activeWorksheet();
     if (!s || !validCell(row, column))
         return CellValue();
-    const auto it = s->cells.constFind(key(row - 1, column - 1));
-    if (it == s->cells.constEnd())
+    const Cell *it = s->cells.find(row - 1, column - 1);
+    if (!it)
         return CellValue();
-    if (!it->isFormula)
-        return it->value;
-    const QString text = formulaText(it->tokens, it->extra, [this](quint16 ixti) { return xtiName(ixti); });
-    return CellValue::formula(text, it->value);
+    if (!it->isFormula())
+        return it->value();
+    const QString text = formulaText(it->f().tokens, it->f().extra, [this](quint16 ixti) { return xtiName(ixti); });
+    return CellValue::formula(text, it->value());
 }
 
 int XlsWorkbook::cellFormat(int row, int column) const
@@ -438,8 +446,8 @@ int XlsWorkbook::cellFormat(int row, int column) const
     const Sheet *s = activeWorksheet();
     if (!s || !validCell(row, column))
         return -1;
-    const auto it = s->cells.constFind(key(row - 1, column - 1));
-    return it == s->cells.constEnd() ? -1 : it->xf;
+    const Cell *c = s->cells.find(row - 1, column - 1);
+    return c ? c->xf : -1;
 }
 
 int XlsWorkbook::formatCount() const
@@ -468,14 +476,11 @@ XlsWorkbook::Cell XlsWorkbook::newCell(const Sheet &sheet, int row) const
 
 void XlsWorkbook::writeValue(Sheet &, Cell &c, const CellValue &value)
 {
-    c.isFormula = false;
-    c.trailing.clear();
-    c.tokens.clear();
-    c.extra.clear();
-    c.runs.clear();
-    c.value = value;
+    c.formula.reset();
+    c.runs.reset();
+    c.setValue(value);
     if (value.type() == CellValue::Type::Text && value.textValue().size() > 32767)
-        c.value = CellValue::text(value.textValue().left(32767));  // the most a cell holds
+        c.setValue(CellValue::text(value.textValue().left(32767)));  // the most a cell holds
 }
 
 bool XlsWorkbook::setFormula(int row, int column, const QString &formula, QString *error)
@@ -487,15 +492,12 @@ bool XlsWorkbook::setFormula(int row, int column, const QString &formula, QStrin
         message = QStringLiteral("no such cell");
     else if (compileFormula(formula, &tokens, &message)) {
         Cell &c = cellAt(*s, row - 1, column - 1);
-        c.isFormula = true;
-        c.tokens = tokens;
-        c.extra.clear();
-        c.trailing.clear();
-        c.runs.clear();
-        c.flags = 0x0001;  // always calculate: there is no cached value yet
-        c.chn = 0;
-        c.result = QByteArray::fromHex("030000000000FFFF");  // empty text until calculated
-        c.value = CellValue::text(QString());
+        c.formula = new XlsFormula;
+        c.formula->tokens = tokens;
+        c.runs.reset();
+        c.formula->flags = 0x0001;  // always calculate: there is no cached value yet
+        c.formula->result = QByteArray::fromHex("030000000000FFFF");  // empty text until calculated
+        c.setValue(CellValue::text(QString()));
         return true;
     }
     if (error)
@@ -508,12 +510,9 @@ bool XlsWorkbook::setCellFormat(int row, int column, int format)
     Sheet *s = activeWorksheet();
     if (!s || !validCell(row, column) || format < 0 || format >= formatCount())
         return false;
-    const quint32 k = key(row - 1, column - 1);
-    auto it = s->cells.find(k);
-    if (it == s->cells.end())
-        it = s->cells.insert(k, Cell());
+    Cell &c = s->cells.findOrInsert(row - 1, column - 1, [] { return Cell(); });
     s->lastColumn = qMax(s->lastColumn, column - 1);
-    it->xf = quint16(format);
+    c.xf = quint16(format);
     return true;
 }
 
@@ -592,33 +591,39 @@ bool XlsWorkbook::expandSharedFormulas(Sheet &sheet, QString *error) const
     };
     QMap<quint32, Shared> shared;  // by the top-left cell of the range
     QSet<quint32> arrays;
-    for (auto it = sheet.cells.begin(); it != sheet.cells.end(); ++it) {
-        for (const Record &t : it->trailing) {
+    bool damaged = false;
+    sheet.cells.forEach([&](int, int, const Cell &c) {
+        if (!c.isFormula())
+            return;
+        for (const Record &t : c.f().trailing) {
             if (t.opcode == biff::Array && t.data.size() >= 6)
                 arrays.insert(key(getU16(t.data, 0), quint8(t.data[4])));
             if (t.opcode != biff::ShrFmla)
                 continue;
             const QByteArray &d = t.data;
             if (d.size() < 10 || 10 + getU16(d, 8) > d.size()) {
-                *error = QStringLiteral("a shared formula record is damaged");
-                return false;
+                damaged = true;
+                continue;
             }
             Shared s{MergedBlock{getU16(d, 0), getU16(d, 2), quint8(d[4]), quint8(d[5])}, d.mid(10, getU16(d, 8)),
                      d.mid(10 + getU16(d, 8))};
             shared.insert(key(s.range.r1, s.range.c1), s);
         }
+    });
+    if (damaged) {
+        *error = QStringLiteral("a shared formula record is damaged");
+        return false;
     }
     if (shared.isEmpty())
         return true;
-    for (auto it = sheet.cells.begin(); it != sheet.cells.end(); ++it) {
+    const bool expanded = sheet.cells.changeEach([](const Cell &c) { return c.isFormula(); }, [&](int row, int col, Cell &c) {
         int baseRow, baseCol;
-        if (!it->isFormula || !isExpReference(it->tokens, &baseRow, &baseCol) || it->tokens[0] != 0x01)
-            continue;
+        if (!isExpReference(c.f().tokens, &baseRow, &baseCol) || c.f().tokens[0] != 0x01)
+            return true;
         const quint32 base = key(baseRow, baseCol);
         if (arrays.contains(base))
-            continue;
+            return true;
         const auto s = shared.constFind(base);
-        const int row = rowOf(it.key()), col = columnOf(it.key());
         if (s == shared.constEnd() || row < s->range.r1 || row > s->range.r2 || col < s->range.c1 || col > s->range.c2) {
             *error = QStringLiteral("a formula points to a shared formula that is missing");
             return false;
@@ -628,12 +633,21 @@ bool XlsWorkbook::expandSharedFormulas(Sheet &sheet, QString *error) const
             *error = QStringLiteral("a shared formula holds tokens the engine cannot expand");
             return false;
         }
-        it->tokens = tokens;
-        it->extra = s->extra;
-        it->flags &= ~0x0008;  // no longer part of a shared formula
-    }
-    for (auto it = sheet.cells.begin(); it != sheet.cells.end(); ++it)
-        it->trailing.removeIf([](const Record &t) { return t.opcode == biff::ShrFmla; });
+        c.formula->tokens = tokens;
+        c.formula->extra = s->extra;
+        c.formula->flags &= ~0x0008;  // no longer part of a shared formula
+        return true;
+    });
+    if (!expanded)
+        return false;
+    auto hasSharedFormula = [](const Cell &c) {
+        return c.isFormula() && std::any_of(c.f().trailing.cbegin(), c.f().trailing.cend(),
+                                            [](const Record &t) { return t.opcode == biff::ShrFmla; });
+    };
+    sheet.cells.changeEach(hasSharedFormula, [](int, int, Cell &c) {
+        c.formula->trailing.removeIf([](const Record &t) { return t.opcode == biff::ShrFmla; });
+        return true;
+    });
     return true;
 }
 
@@ -656,27 +670,31 @@ bool XlsWorkbook::insertRows(int r, int count, QString *error)
         if (!sheets[i].worksheet)
             continue;
         bool shared3d = false;
-        for (const Cell &c : std::as_const(sheets[i].cells))
-            for (const Record &t : c.trailing)
+        sheets[i].cells.forEach([&](int, int, const Cell &c) {
+            if (!c.isFormula())
+                return;
+            for (const Record &t : c.f().trailing)
                 if (t.opcode == biff::ShrFmla)
                     shared3d = shared3d || i == target || t.data.contains(char(0x3A)) || t.data.contains(char(0x3B))
                         || t.data.contains(char(0x5A)) || t.data.contains(char(0x5B)) || t.data.contains(char(0x7A))
                         || t.data.contains(char(0x7B));
+        });
         if (shared3d && !expandSharedFormulas(sheets[i], &message))
             return fail(message);
     }
 
     auto moveFormula = [&](Cell &c, const ReferenceMove &mv) {
-        QByteArray tokens = c.tokens, extra = c.extra;
+        XlsFormula &f = *c.formula;
+        QByteArray tokens = f.tokens, extra = f.extra;
         const MoveResult res = moveReferences(tokens, extra, mv, &message);
         if (res == MoveResult::Failed)
             return false;
         if (res == MoveResult::Changed) {
-            c.tokens = tokens;
-            c.extra = extra;
-            c.flags |= 0x0001;  // recalculate on load: cached values are stale
+            f.tokens = tokens;
+            f.extra = extra;
+            f.flags |= 0x0001;  // recalculate on load: cached values are stale
         }
-        for (Record &t : c.trailing) {
+        for (Record &t : f.trailing) {
             if (t.opcode == biff::Table && mv.hostSheet == target && getU16(t.data, 0) >= r) {
                 message = QStringLiteral("a data table lies below the inserted rows");
                 return false;
@@ -708,14 +726,13 @@ bool XlsWorkbook::insertRows(int r, int count, QString *error)
     };
 
     // The cells of the sheet.
-    const bool cellsMoved = cellsAfterInsertion(&sheet.cells, r, count, [&](Cell &c, int cr, int cc, int copy) {
-        if (!c.isFormula)
-            return true;
+    auto isFormula = [](const Cell &c) { return c.isFormula(); };
+    const bool cellsMoved = sheet.cells.insertRowCopies(r, count, isFormula, [&](Cell &c, int cr, int cc, int copy) {
         ReferenceMove mv{target, target, r, count, copy >= 0, qMax(copy, 0), cr, cc, resolver};
         if (!moveFormula(c, mv))
             return false;
         if (copy >= 0)
-            c.flags |= 0x0001;
+            c.formula->flags |= 0x0001;
         return true;
     });
     if (!cellsMoved)
@@ -725,13 +742,12 @@ bool XlsWorkbook::insertRows(int r, int count, QString *error)
     for (int i = 0; i < sheets.size(); ++i) {
         if (i == target || !sheets[i].worksheet)
             continue;
-        for (auto it = sheets[i].cells.begin(); it != sheets[i].cells.end(); ++it) {
-            if (!it->isFormula)
-                continue;
-            ReferenceMove mv{target, i, r, count, false, 0, rowOf(it.key()), columnOf(it.key()), resolver};
-            if (!moveFormula(*it, mv))
-                return fail(QStringLiteral("sheet \"%1\": %2").arg(sheets[i].name, message));
-        }
+        const bool moved = sheets[i].cells.changeEach(isFormula, [&](int cr, int cc, Cell &c) {
+            ReferenceMove mv{target, i, r, count, false, 0, cr, cc, resolver};
+            return moveFormula(c, mv);
+        });
+        if (!moved)
+            return fail(QStringLiteral("sheet \"%1\": %2").arg(sheets[i].name, message));
     }
 
     // Defined names (print areas, titles, user names).
@@ -785,48 +801,85 @@ bool XlsWorkbook::insertRows(int r, int count, QString *error)
 // ---------------------------------------------------------------------------------------------
 // Writing
 
-void XlsWorkbook::writeCell(QByteArray &out, int row, int column, const Cell &c, SharedStringTable &sst) const
+void XlsWorkbook::collectStrings(const Sheet &sheet, SharedStringTable &sst, QList<quint32> *indices)
 {
-    QByteArray d = u16s({uint(row), uint(column), c.xf});
-    if (c.isFormula) {
-        d += c.result.leftJustified(8, '\0', true);
-        putU16(d, c.flags);
-        putU32(d, c.chn);
-        putU16(d, quint16(c.tokens.size()));
-        d += c.tokens + c.extra;
-        putRaw(out, biff::Formula, d);
-        for (const Record &t : c.trailing)
-            putRaw(out, t.opcode, t.data);
+    if (!sheet.worksheet)
+        return;
+    sheet.cells.forEach([&](int, int, const Cell &c) {
+        if (!c.isFormula() && c.type() == CellValue::Type::Text)
+            indices->append(sst.add(c.text(), c.runBytes()));
+    });
+}
+
+void XlsWorkbook::writeCell(QByteArray &out, int row, int column, const Cell &c, const quint32 *&strings) const
+{
+    if (!c.isFormula()) {
+        // The common records are written whole from a small buffer: one append per cell.
+        uchar b[4 + 14];
+        auto at16 = [&b](int at, uint v) {
+            b[at] = uchar(v);
+            b[at + 1] = uchar(v >> 8);
+        };
+        auto at32 = [&](int at, quint32 v) {
+            at16(at, v & 0xFFFF);
+            at16(at + 2, v >> 16);
+        };
+        at16(4, uint(row));
+        at16(6, uint(column));
+        at16(8, c.xf);
+        quint16 opcode = biff::Blank;
+        int size = 6;
+        switch (c.type()) {
+        case CellValue::Type::Text:
+            opcode = biff::LabelSst;
+            size = 10;
+            at32(10, *strings++);
+            break;
+        case CellValue::Type::Number: {
+            opcode = biff::Number_;
+            size = 14;
+            const double v = c.number();
+            quint64 bits;
+            std::memcpy(&bits, &v, sizeof bits);
+            at32(10, quint32(bits));
+            at32(14, quint32(bits >> 32));
+            break;
+        }
+        case CellValue::Type::Boolean:
+        case CellValue::Type::Error:
+            opcode = biff::BoolErr;
+            size = 8;
+            b[10] = uchar(c.type() == CellValue::Type::Boolean ? (c.number() != 0 ? 1 : 0) : int(c.number()));
+            b[11] = c.type() == CellValue::Type::Error ? 1 : 0;
+            break;
+        default:
+            break;
+        }
+        at16(0, opcode);
+        at16(2, uint(size));
+        out.append(reinterpret_cast<const char *>(b), 4 + size);
         return;
     }
-    switch (c.value.type()) {
-    case CellValue::Type::Text:
-        putU32(d, sst.add(c.value.textValue(), c.runs));
-        putRaw(out, biff::LabelSst, d);
-        break;
-    case CellValue::Type::Number:
-        putF64(d, c.value.numberValue());
-        putRaw(out, biff::Number_, d);
-        break;
-    case CellValue::Type::Boolean:
-    case CellValue::Type::Error:
-        putU8(d, c.value.type() == CellValue::Type::Boolean ? (c.value.boolValue() ? 1 : 0) : c.value.errorCode());
-        putU8(d, c.value.type() == CellValue::Type::Error ? 1 : 0);
-        putRaw(out, biff::BoolErr, d);
-        break;
-    default:
-        putRaw(out, biff::Blank, d);
-        break;
+    QByteArray d = u16s({uint(row), uint(column), c.xf});
+    {
+        const XlsFormula &f = c.f();
+        d += f.result.leftJustified(8, '\0', true);
+        putU16(d, f.flags);
+        putU32(d, f.chn);
+        putU16(d, quint16(f.tokens.size()));
+        d += f.tokens + f.extra;
+        putRaw(out, biff::Formula, d);
+        for (const Record &t : f.trailing)
+            putRaw(out, t.opcode, t.data);
     }
 }
 
-QByteArray XlsWorkbook::writeSheet(const Sheet &sheet, SharedStringTable &sst) const
+void XlsWorkbook::writeSheet(QByteArray &out, const Sheet &sheet, const quint32 *&strings) const
 {
-    QByteArray out;
     if (!sheet.worksheet) {
         for (const Record &r : sheet.records)
             putRaw(out, r.opcode, r.data);
-        return out;
+        return;
     }
     const Extent used = extent(sheet);
     for (const Record &r : sheet.records) {
@@ -843,25 +896,30 @@ QByteArray XlsWorkbook::writeSheet(const Sheet &sheet, SharedStringTable &sst) c
         } else if (r.marker == CellTable) {
             // Blocks of 32 rows: the ROW records, then the cells of those rows.
             const QList<int> rowNumbers = usedRows(sheet);
+            const auto &cellRows = sheet.cells.rows();
+            qsizetype next = 0;  // the first row of cells not yet written
+            auto rowRecords = sheet.rows.constBegin();
             for (qsizetype b = 0; b < rowNumbers.size(); b += 32) {
-                const int blockFirst = rowNumbers[b];
                 const int blockLast = rowNumbers[qMin<qsizetype>(b + 31, rowNumbers.size() - 1)];
+                qsizetype cellRow = next;
                 for (qsizetype i = b; i < rowNumbers.size() && i < b + 32; ++i) {
-                    const auto rowIt = sheet.rows.constFind(rowNumbers[i]);
-                    if (rowIt == sheet.rows.constEnd())
+                    while (rowRecords != sheet.rows.constEnd() && rowRecords.key() < rowNumbers[i])
+                        ++rowRecords;
+                    while (cellRow < cellRows.size() && cellRows[cellRow].number < rowNumbers[i])
+                        ++cellRow;
+                    if (rowRecords == sheet.rows.constEnd() || rowRecords.key() != rowNumbers[i])
                         continue;
-                    QByteArray d = *rowIt;
-                    setU16(d, 0, rowNumbers[i]);
-                    auto first = sheet.cells.lowerBound(key(rowNumbers[i], 0));
-                    auto last = sheet.cells.lowerBound(key(rowNumbers[i] + 1, 0));
-                    const bool any = first != last;
-                    setU16(d, 2, any ? columnOf(first.key()) : 0);
-                    setU16(d, 4, any ? columnOf(std::prev(last).key()) + 1 : 0);
-                    putRaw(out, biff::Row, d);
+                    const bool any = cellRow < cellRows.size() && cellRows[cellRow].number == rowNumbers[i];
+                    // the record as kept, then its row number and cell span written over it
+                    const qsizetype at = out.size() + 4;
+                    putRaw(out, biff::Row, *rowRecords);
+                    setU16(out, at, uint(rowNumbers[i]));
+                    setU16(out, at + 2, any ? uint(cellRows[cellRow].cells.first().column) : 0);
+                    setU16(out, at + 4, any ? uint(cellRows[cellRow].cells.last().column) + 1 : 0);
                 }
-                for (auto it = sheet.cells.lowerBound(key(blockFirst, 0));
-                     it != sheet.cells.constEnd() && rowOf(it.key()) <= blockLast; ++it)
-                    writeCell(out, rowOf(it.key()), columnOf(it.key()), *it, sst);
+                for (; next < cellRows.size() && cellRows[next].number <= blockLast; ++next)
+                    for (const auto &e : cellRows[next].cells)
+                        writeCell(out, cellRows[next].number, e.column, e.cell, strings);
             }
         } else if (r.opcode == biff::Dimensions) {
             QByteArray d;
@@ -875,31 +933,65 @@ QByteArray XlsWorkbook::writeSheet(const Sheet &sheet, SharedStringTable &sst) c
             putRaw(out, r.opcode, r.data);
         }
     }
-    return out;
 }
 
 bool XlsWorkbook::serialize(QByteArray *file, QString *error) const
+{
+    QByteArray bytes;
+    const bool written = serializeTo([&bytes](const char *data, qsizetype size) {
+        bytes.append(data, size);
+        return true;
+    }, error);
+    if (written)
+        *file = bytes;
+    return written;
+}
+
+bool XlsWorkbook::serializeTo(const Sink &sink, QString *error) const
 {
     if (m_sheets.isEmpty()) {
         *error = QStringLiteral("a workbook needs at least one sheet");
         return false;
     }
+    // The shared strings come before the sheets in the stream but are known only from their
+    // cells: they are gathered first, so that the whole stream is written once, in order.
+    qsizetype texts = 0, size = 0;
+    for (const Sheet &s : m_sheets) {
+        for (const Record &r : s.records)
+            size += 4 + r.data.size();
+        if (!s.worksheet)
+            continue;
+        size += s.rows.size() * 20;
+        s.cells.forEach([&](int, int, const Cell &c) {
+            if (c.isFormula()) {
+                size += 26 + c.f().tokens.size() + c.f().extra.size();
+                for (const Record &t : c.f().trailing)
+                    size += 4 + t.data.size();
+            } else {
+                size += 18;  // NUMBER, the largest of the others
+                texts += c.type() == CellValue::Type::Text;
+            }
+        });
+    }
     SharedStringTable sst;
-    QList<QByteArray> sheetBytes;
+    sst.reserve(texts);
+    QList<quint32> strings;
+    strings.reserve(texts);
     for (const Sheet &s : m_sheets)
-        sheetBytes.append(writeSheet(s, sst));
+        collectStrings(s, sst, &strings);
 
     QByteArray stream;
+    stream.reserve(size + 64 * 1024);  // the sheets, then the globals and the strings' share
     QList<qsizetype> offsetFields;
     bool sstWritten = false;
     for (const Record &r : m_globals) {
         if (r.opcode == biff::Sst) {
-            stream += sst.write(stream.size());
+            sst.appendTo(stream);
             sstWritten = true;
             continue;
         }
         if (r.opcode == biff::Eof && !sstWritten && sst.size() > 0)
-            stream += sst.write(stream.size());
+            sst.appendTo(stream);
         if (r.opcode == biff::BoundSheet)
             offsetFields.append(stream.size() + 4);
         putRaw(stream, r.opcode, r.data);
@@ -908,21 +1000,26 @@ bool XlsWorkbook::serialize(QByteArray *file, QString *error) const
         *error = QStringLiteral("the sheet list of the workbook is inconsistent");
         return false;
     }
+    const quint32 *next = strings.constData();
     for (qsizetype i = 0; i < m_sheets.size(); ++i) {
         setU32(stream, offsetFields[i], quint32(stream.size()));
-        stream += sheetBytes[i];
+        writeSheet(stream, m_sheets[i], next);
     }
+    Q_ASSERT(next == strings.constData() + strings.size());
 
     CompoundFile container = m_container;
     if (m_streamEntry >= 0 && m_streamEntry < container.entries().size())
         container.entries()[m_streamEntry].data = stream;
     else
         container.addStream(QStringLiteral("Workbook"), stream);
-    if (!container.write(file)) {
-        *error = container.errorString();
-        return false;
-    }
-    return true;
+    bool sinkFailed = false;
+    const bool written = container.write([&](const char *data, qsizetype size) {
+        sinkFailed = !sink(data, size);
+        return !sinkFailed;
+    });
+    if (!written)
+        *error = sinkFailed ? QString() : container.errorString();
+    return written;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -268,6 +268,7 @@ bool XlsxWorkbook::parseSheet(Sheet &sheet, QString *error) const
         const qsizetype start = tokenStart;
         const QString name = r.name().toString();
         if (name == QStringLiteral("sheetData")) {
+            CellGrid<Cell>::Builder cells;
             const QStringView q = r.qualifiedName();
             sheet.prefix = q.contains(u':') ? q.left(q.indexOf(u':') + 1).toString() : QString();
             int nextRow = 0;
@@ -320,10 +321,11 @@ bool XlsxWorkbook::parseSheet(Sheet &sheet, QString *error) const
                         }
                     }
                     decodeValue(c);
-                    sheet.cells.insert(key(row, column), c);
+                    cells.add(row, column, std::move(c));
                     sheet.lastColumn = qMax(sheet.lastColumn, column);
                 }
             }
+            sheet.cells = cells.build();
             sheet.sheetData = {start, qsizetype(r.characterOffset())};
         } else if (name == QStringLiteral("mergeCells")) {
             while (nextChild()) {
@@ -370,7 +372,8 @@ CellValue XlsxWorkbook::cell(int row, int column) const
     const Sheet *s = activeWorksheet();
     if (!s || !validCell(row, column))
         return CellValue();
-    return s->cells.value(key(row - 1, column - 1)).value;
+    const Cell *c = s->cells.find(row - 1, column - 1);
+    return c ? c->value : CellValue();
 }
 
 int XlsxWorkbook::cellFormat(int row, int column) const
@@ -378,8 +381,8 @@ int XlsxWorkbook::cellFormat(int row, int column) const
     const Sheet *s = activeWorksheet();
     if (!s || !validCell(row, column))
         return -1;
-    const auto it = s->cells.constFind(key(row - 1, column - 1));
-    return it == s->cells.constEnd() ? -1 : it->attributes.value(QStringLiteral("s")).toInt();
+    const Cell *c = s->cells.find(row - 1, column - 1);
+    return c ? c->attributes.value(QStringLiteral("s")).toInt() : -1;
 }
 
 XlsxWorkbook::Cell XlsxWorkbook::newCell(const Sheet &sheet, int row) const
@@ -525,31 +528,31 @@ bool XlsxWorkbook::expandSharedFormulas(Sheet &sheet, QString *error) const
         QString text;
     };
     QMap<QString, Master> masters;
-    for (auto it = sheet.cells.constBegin(); it != sheet.cells.constEnd(); ++it)
-        if (it->hasFormula && it->formulaAttributes.value(QStringLiteral("t")) == QStringLiteral("shared")
-            && !it->formula.isEmpty())
-            masters.insert(it->formulaAttributes.value(QStringLiteral("si")).toString(),
-                           Master{rowOf(it.key()), columnOf(it.key()), it->formula});
-    for (auto it = sheet.cells.begin(); it != sheet.cells.end(); ++it) {
-        if (!it->hasFormula || it->formulaAttributes.value(QStringLiteral("t")) != QStringLiteral("shared"))
-            continue;
-        const auto m = masters.constFind(it->formulaAttributes.value(QStringLiteral("si")).toString());
+    auto isShared = [](const Cell &c) {
+        return c.hasFormula && c.formulaAttributes.value(QStringLiteral("t")) == QStringLiteral("shared");
+    };
+    sheet.cells.forEach([&](int row, int column, const Cell &c) {
+        if (isShared(c) && !c.formula.isEmpty())
+            masters.insert(c.formulaAttributes.value(QStringLiteral("si")).toString(), Master{row, column, c.formula});
+    });
+    return sheet.cells.changeEach(isShared, [&](int row, int column, Cell &c) {
+        const auto m = masters.constFind(c.formulaAttributes.value(QStringLiteral("si")).toString());
         if (m == masters.constEnd()) {
             *error = QStringLiteral("a formula points to a shared formula that is missing");
             return false;
         }
         TextReferenceMove move;
         move.copy = true;
-        move.rowDelta = rowOf(it.key()) - m->row;
-        move.columnDelta = columnOf(it.key()) - m->column;
+        move.rowDelta = row - m->row;
+        move.columnDelta = column - m->column;
         move.firstRow = MaxRows;
-        if (!moveFormulaText(m->text, move, &it->formula, error))
+        if (!moveFormulaText(m->text, move, &c.formula, error))
             return false;
-        it->formulaAttributes.clear();
-        decodeValue(*it);
+        c.formulaAttributes.clear();
+        decodeValue(c);
         sheet.dirty = true;
-    }
-    return true;
+        return true;
+    });
 }
 
 bool XlsxWorkbook::insertRows(int r, int count, QString *error)
@@ -565,8 +568,8 @@ bool XlsxWorkbook::insertRows(int r, int count, QString *error)
 
     for (int i = 0; i < sheets.size(); ++i) {
         bool reaches = i == m_activeSheet;
-        for (const Cell &c : std::as_const(sheets[i].cells))
-            reaches = reaches || (c.hasFormula && c.formula.contains(u'!'));
+        sheets[i].cells.forEach(
+            [&](int, int, const Cell &c) { reaches = reaches || (c.hasFormula && c.formula.contains(u'!')); });
         if (reaches && !expandSharedFormulas(sheets[i], &message))
             return fail(message);
     }
@@ -615,7 +618,8 @@ bool XlsxWorkbook::insertRows(int r, int count, QString *error)
     insertion.targetSheet = targetName;
     insertion.firstRow = r;
     insertion.count = count;
-    const bool cellsMoved = cellsAfterInsertion(&sheet.cells, r, count, [&](Cell &c, int cr, int, int copy) {
+    auto hasFormula = [](const Cell &c) { return c.hasFormula; };
+    const bool cellsMoved = sheet.cells.insertRowCopies(r, count, hasFormula, [&](Cell &c, int cr, int, int copy) {
         if (copy < 0)
             return moveCell(c, insertion, cr, sheet);
         TextReferenceMove copied = insertion;
@@ -632,9 +636,11 @@ bool XlsxWorkbook::insertRows(int r, int count, QString *error)
     for (int i = 0; i < sheets.size(); ++i) {
         if (i == m_activeSheet)
             continue;
-        for (auto it = sheets[i].cells.begin(); it != sheets[i].cells.end(); ++it)
-            if (it->hasFormula && it->formula.contains(u'!') && !moveCell(*it, elsewhere, rowOf(it.key()), sheets[i]))
-                return fail(QStringLiteral("sheet \"%1\": %2").arg(sheets[i].name, message));
+        const bool moved = sheets[i].cells.changeEach(
+            [](const Cell &c) { return c.hasFormula && c.formula.contains(u'!'); },
+            [&](int cr, int, Cell &c) { return moveCell(c, elsewhere, cr, sheets[i]); });
+        if (!moved)
+            return fail(QStringLiteral("sheet \"%1\": %2").arg(sheets[i].name, message));
     }
 
     sheet.rows = rowsAfterInsertion(sheet.rows, r, count);
@@ -721,10 +727,15 @@ QString XlsxWorkbook::sheetXml(const Sheet &s) const
         edits.append({s.cols.start >= 0 ? s.cols : Span{s.sheetData.start, s.sheetData.start}, cols});
     }
     QString data = QStringLiteral("<%1sheetData>").arg(p);
+    const auto &cellRows = s.cells.rows();
+    qsizetype cellRow = 0;
     for (int row : usedRows(s)) {
         data += QStringLiteral("<%1row r=\"%2\"").arg(p).arg(row + 1) + attributesXml(s.rows.value(row)) + u'>';
-        for (auto it = s.cells.lowerBound(key(row, 0)); it != s.cells.constEnd() && rowOf(it.key()) == row; ++it)
-            data += cellXml(row, columnOf(it.key()), *it, p);
+        while (cellRow < cellRows.size() && cellRows[cellRow].number < row)
+            ++cellRow;
+        if (cellRow < cellRows.size() && cellRows[cellRow].number == row)
+            for (const auto &e : cellRows[cellRow].cells)
+                data += cellXml(row, e.column, e.cell, p);
         data += QStringLiteral("</%1row>").arg(p);
     }
     data += QStringLiteral("</%1sheetData>").arg(p);

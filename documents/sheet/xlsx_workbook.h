@@ -36,7 +36,7 @@ struct XlsxSheet {
     XlsxSpan dimension, sheetData, mergeCells, cols;
     XlsxSpan sheetPr, printOptions, pageMargins, pageSetup, headerFooter;
     std::optional<PageSetup> print;  // set by setPageSetup(); written in place of the file's own
-    QMap<quint64, XlsxCell> cells;  // key: row << 20 | column (0-based)
+    CellGrid<XlsxCell> cells;
     QMap<int, QXmlStreamAttributes> rows;
     QList<MergedBlock> merged;
     QMap<int, double> widths;

@@ -106,6 +106,58 @@ TEST_F(TemplateFillerTest, EmptyQueryClearsTheTemplateRowAndKeepsTheTotals)
     EXPECT_EQ(book.cell(15, 5).textValue(), QStringLiteral("#P1"));
 }
 
+// A long query: the sheet comes out as one insertion of every copy followed by the values would
+// make it: cells, formats, formulas, totals and merged ranges.
+TEST_F(TemplateFillerTest, ManyRecordsComeOutAsOneInsertionWouldMakeThem)
+{
+    const int counts[] = {1, 4097};
+    int added = 0;
+    for (const int count : counts) {
+        db.exec(QStringLiteral("BEGIN"));
+        for (; added < count; ++added)
+            addRecord(QStringLiteral("P%1").arg(added, 5, 10, QChar(u'0')),
+                      added % 3 ? QVariant(QStringLiteral("2026-11-20")) : QVariant(), 100 + added % 7, added % 2 * 16, 30);
+        db.exec(QStringLiteral("COMMIT"));
+
+        TExpXLSOLE filler(temp);
+        ASSERT_TRUE(filler.OpenTemplate(stat));
+        dbf::Query query(db, QStringLiteral("SELECT * FROM r ORDER BY TITULAR"));
+        ASSERT_EQ(filler.FillRows(query), count);
+        const sheet::Workbook &filled = *filler.workbook();
+
+        // The same by hand: every copy at once, then the values where the filler puts them.
+        TExpXLSOLE expected(temp);
+        ASSERT_TRUE(expected.OpenTemplate(stat));
+        sheet::Workbook &book = *expected.workbook();
+        ASSERT_TRUE(book.setCell(11, 15, CellValue()));  // the marker, which the filler clears
+        QList<int> columns;
+        for (int c = 1; c <= book.lastColumn(); ++c)
+            if (book.cell(11, c).textValue().startsWith(u'#') || book.cell(11, c).textValue() == QStringLiteral("%NRCRT"))
+                columns.append(c);
+        ASSERT_TRUE(expected.InsertRowCopies(11, count - 1));
+        for (int k = 0; k < count; ++k)
+            for (int c : columns)
+                book.setCell(11 + k, c, filled.cell(11 + k, c));
+
+        ASSERT_EQ(filled.lastRow(), book.lastRow());
+        ASSERT_EQ(filled.lastColumn(), book.lastColumn());
+        int differences = 0;
+        for (int r = 1; r <= book.lastRow(); ++r)
+            for (int c = 1; c <= book.lastColumn(); ++c)
+                if (!(filled.cell(r, c) == book.cell(r, c)) || filled.cellFormat(r, c) != book.cellFormat(r, c)) {
+                    EXPECT_LT(++differences, 5) << count << " records, cell " << r << "," << c << ": "
+                                                << filled.cellText(r, c).toStdString();
+                }
+        EXPECT_EQ(differences, 0) << count << " records";
+        EXPECT_EQ(filled.mergedRanges(), book.mergedRanges()) << count << " records";
+        // and the values are the records, in order
+        EXPECT_EQ(filled.cell(11, 2).textValue(), QStringLiteral("P00000"));
+        EXPECT_EQ(filled.cell(10 + count, 1).numberValue(), double(count));
+        EXPECT_EQ(filled.cell(10 + count, 2).textValue(), QStringLiteral("P%1").arg(count - 1, 5, 10, QChar(u'0')));
+        EXPECT_EQ(filled.cell(11 + count, 9).formulaText(), QStringLiteral("SUM(I10:I%1)").arg(10 + count));
+    }
+}
+
 TEST_F(TemplateFillerTest, ZeroValueIsEmptyAfterOpeningAndCanBeTheNumberZero)
 {
     addRecord(QStringLiteral("ALBU ANA"), QStringLiteral("2026-11-20"), 0, 16, 0);
