@@ -370,7 +370,7 @@ bool RecordCursor::start()
     if (eq != d->filters.end()) {
         std::rotate(d->filters.begin(), eq, eq + 1);
         if (detail::TableFile::FieldCache *cache = detail::currentFieldCache(t, *d->reader, *d->filters.front().field)) {
-            const std::vector<quint32> &rows = detail::rowsWithKey(*cache, d->filters.front());
+            const std::span<const quint32> rows = detail::rowsWithKey(*cache, d->filters.front());
             d->candidates.assign(rows.begin(), rows.end());
             d->useCandidates = true;
         } else if (!d->reader->error().isEmpty()) {

@@ -32,6 +32,16 @@ QString generatedCereri(const QString &dir, int rows);
 
 QByteArray readFile(const QString &path);
 
+class Database;
+/// The NRCRT of the records of a generatedCereri table attached as "Cereri" whose LUNACRT is
+/// `month`, as the record cursor finds them.
+QList<qint64> monthThroughCursor(Database &db, int month);
+
+/// Changes the LUNACRT of record `record` (1-based) of a generatedCereri table from `from` to `to`
+/// as another program would: the whole file written again, the engine's change counter left as
+/// it was. false when the record did not hold `from`.
+bool rewriteMonthBehindTheEngine(const QString &path, qint64 record, int from, int to);
+
 /// Runs `body` in a forked child process; its result is the exit code (an exception: 1).
 pid_t spawn(const std::function<int()> &body);
 /// Waits for a child: its exit code, or -1 when it did not exit normally (killed).
