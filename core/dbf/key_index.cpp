@@ -113,7 +113,7 @@ bool KeyIndex::append(qint64 n, int width, const KeyOf &keyOf)
     keys.reserve(keys_.size());
     std::vector<unsigned char> samples;
     samples.reserve((oldEntries + newKeys.size()) * size_t(width_));
-    std::vector<quint32> rows(size_t(first + n));
+    decltype(rows_) rows(size_t(first + n));
     std::vector<quint32> nextOf(oldEntries + newKeys.size());
     quint32 at = 0;
     size_t i = 0, j = 0;
@@ -160,7 +160,7 @@ QString KeyIndex::check() const
 {
     if (samples_.size() != entries_.size() * size_t(width_))
         return QStringLiteral("samples do not match the keys");
-    std::vector<char> seen(rows_.size(), 0);
+    std::vector<quint64> seen((rows_.size() + 63) / 64, 0);
     quint64 at = 0;
     for (size_t k = 0; k < entries_.size(); ++k) {
         const Entry &e = entries_[k];
@@ -179,8 +179,9 @@ QString KeyIndex::check() const
                 return QStringLiteral("record %1 beyond the indexed ones").arg(r);
             if (x > e.start && rows_[x - 1] >= r)
                 return QStringLiteral("records of a key out of order");
-            if (seen[r]++)
+            if (seen[r / 64] & (quint64(1) << (r % 64)))
                 return QStringLiteral("record %1 under two keys").arg(r);
+            seen[r / 64] |= quint64(1) << (r % 64);
         }
     }
     if (at != rows_.size())
@@ -291,14 +292,18 @@ QByteArray StoredIndex::encode(const KeyIndex &index, const IndexedState &state)
     return out;
 }
 
-bool StoredIndex::decode(QByteArrayView bytes, const IndexedState &layout, KeyIndex *index, IndexedState *state)
+// Decodes an index of `size` bytes that `read(offset, length, into)` gives, reading the records
+// straight into their vector: a fresh process touches each byte of them once.
+bool StoredIndex::decodeWith(qint64 size, const std::function<bool(qint64, qint64, void *)> &read,
+                             const IndexedState &layout, KeyIndex &k, IndexedState &s)
 {
-    const auto *p = reinterpret_cast<const unsigned char *>(bytes.data());
-    const qint64 size = bytes.size();
-    if (size < kFixed || memcmp(p, kMagic, 8) != 0 || qFromLittleEndian<quint32>(p + 16) != kFormat
-        || qFromLittleEndian<quint64>(p + 20) != quint64(size) || qFromLittleEndian<quint32>(p + 12) != checksumOf(bytes))
+    unsigned char fixed[kFixed];
+    if (size < kFixed || !read(0, kFixed, fixed))
         return false;
-    IndexedState s;
+    const unsigned char *p = fixed;
+    if (memcmp(p, kMagic, 8) != 0 || qFromLittleEndian<quint32>(p + 16) != kFormat || qFromLittleEndian<quint64>(p + 20) != quint64(size))
+        return false;
+    const quint32 checksum = qFromLittleEndian<quint32>(p + 12);
     s.count = qFromLittleEndian<qint64>(p + 28);
     s.changes = qFromLittleEndian<quint32>(p + 36);
     s.size = qFromLittleEndian<qint64>(p + 44);
@@ -316,15 +321,33 @@ bool StoredIndex::decode(QByteArrayView bytes, const IndexedState &layout, KeyIn
     if (nameLength > 64 || s.fieldWidth <= 0 || s.fieldWidth > 255 || s.count != rows || entries > rows)
         return false;
     const qint64 sampleBytes = entries * s.fieldWidth;
-    if (kFixed + padded(nameLength) + entries * 16 + padded(sampleBytes) + padded(keyBytes) + rows * 4 != size)
+    const qint64 headLength = kFixed + padded(nameLength) + entries * 16 + padded(sampleBytes) + padded(keyBytes);
+    if (headLength + rows * 4 != size)
         return false;
+    QByteArray head(qsizetype(headLength), Qt::Uninitialized);
+    memcpy(head.data(), fixed, kFixed);
+    k.rows_.resize(size_t(rows));
+    if (!read(kFixed, headLength - kFixed, head.data() + kFixed) || !read(headLength, rows * 4, k.rows_.data()))
+        return false;
+    uLong crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef *>(head.constData()) + 16, uInt(headLength - 16));
+    const auto *rowBytes = reinterpret_cast<const Bytef *>(k.rows_.data());
+    for (qint64 left = rows * 4; left > 0;) {
+        const uInt n = uInt(qMin<qint64>(left, 1 << 30));
+        crc = crc32(crc, rowBytes, n);
+        rowBytes += n;
+        left -= n;
+    }
+    if (quint32(crc) != checksum)
+        return false;
+    if constexpr (QSysInfo::ByteOrder != QSysInfo::LittleEndian)
+        qFromLittleEndian<quint32>(k.rows_.data(), qsizetype(rows), k.rows_.data());
+
     qint64 at = kFixed;
+    p = reinterpret_cast<const unsigned char *>(head.constData());
     s.fieldName = QString::fromLatin1(reinterpret_cast<const char *>(p + at), qsizetype(nameLength));
     at += padded(nameLength);
     if (!s.sameLayout(layout))
         return false;
-
-    KeyIndex k;
     k.width_ = s.fieldWidth;
     k.entries_.resize(size_t(entries));
     for (KeyIndex::Entry &e : k.entries_) {
@@ -337,12 +360,22 @@ bool StoredIndex::decode(QByteArrayView bytes, const IndexedState &layout, KeyIn
     k.samples_.assign(p + at, p + at + sampleBytes);
     at += padded(sampleBytes);
     k.keys_.assign(reinterpret_cast<const char *>(p + at), size_t(keyBytes));
-    at += padded(keyBytes);
-    k.rows_.resize(size_t(rows));
-    qFromLittleEndian<quint32>(p + at, qsizetype(rows), k.rows_.data());
     // The checksum says the file is whole; this says it is an index (a file written by a
     // faulty or hostile program must not send a reader outside its vectors).
-    if (!k.check().isEmpty())
+    return k.check().isEmpty();
+}
+
+bool StoredIndex::decode(QByteArrayView bytes, const IndexedState &layout, KeyIndex *index, IndexedState *state)
+{
+    KeyIndex k;
+    IndexedState s;
+    const auto read = [&](qint64 offset, qint64 length, void *into) {
+        if (offset + length > bytes.size())
+            return false;
+        memcpy(into, bytes.data() + offset, size_t(length));
+        return true;
+    };
+    if (!decodeWith(bytes.size(), read, layout, k, s))
         return false;
     *index = std::move(k);
     *state = s;
@@ -358,12 +391,16 @@ bool StoredIndex::load(const QString &path, const IndexedState &layout, KeyIndex
         return false;
     const qint64 size = file->size();
     // No index of a table of at most 2^32 records is larger; a bigger file is not read.
-    if (size < kFixed || size > (qint64(1) << 34))
+    if (size > (qint64(1) << 34))
         return false;
-    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
-    if (file->readAt(0, bytes.data(), size) != size)
+    KeyIndex k;
+    IndexedState s;
+    const auto read = [&](qint64 offset, qint64 length, void *into) { return file->readAt(offset, into, length) == length; };
+    if (!decodeWith(size, read, layout, k, s))
         return false;
-    return decode(bytes, layout, index, state);
+    *index = std::move(k);
+    *state = s;
+    return true;
 }
 
 bool StoredIndex::save(const QString &path, const KeyIndex &index, const IndexedState &state)

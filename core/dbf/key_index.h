@@ -17,11 +17,29 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace vatrix::dbf::detail {
+
+// A vector element left uninitialised until written: records read from a file go straight
+// into memory that nothing cleared first.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    UninitialisedAllocator() = default;
+    template <typename U>
+    UninitialisedAllocator(const UninitialisedAllocator<U> &) noexcept {}
+    template <typename U>
+    void construct(U *p) noexcept { ::new (static_cast<void *>(p)) U; }
+    template <typename U, typename... Args>
+    void construct(U *p, Args &&...args) { ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...); }
+};
 
 class KeyIndex {
 public:
@@ -64,7 +82,7 @@ private:
     std::string keys_;              // the keys' bytes, one after another
     std::vector<unsigned char> samples_;  // width bytes per entry
     int width_ = 0;
-    std::vector<quint32> rows_;     // grouped by entry, ascending within each
+    std::vector<quint32, UninitialisedAllocator<quint32>> rows_;  // grouped by entry, ascending within each
 };
 
 /// What a stored index was built for: the table's state and the field's layout.
@@ -115,6 +133,10 @@ struct StoredIndex {
     /// the whole new one. A folder that cannot take it (read-only, full) keeps no index: false,
     /// nothing left behind.
     static bool save(const QString &path, const KeyIndex &index, const IndexedState &state);
+
+private:
+    static bool decodeWith(qint64 size, const std::function<bool(qint64, qint64, void *)> &read, const IndexedState &layout,
+                           KeyIndex &index, IndexedState &state);
 };
 
 }  // namespace vatrix::dbf::detail

@@ -389,8 +389,12 @@ bool RecordCursor::start()
     std::vector<qint64> rows, offsets;
     std::vector<detail::SortKey> keys;
     const qint64 total = d->useCandidates ? qint64(d->candidates.size()) : d->count;
-    // Grown by doubling, the arena would be copied and its fresh pages touched twice.
+    // Grown by doubling, the arena would be copied and its fresh pages touched twice (and the
+    // sort keys moved).
     d->arena.reserve(size_t(qMin<qint64>(total, qint64(kArenaLimit) / recLen) * recLen));
+    rows.reserve(size_t(total));
+    offsets.reserve(size_t(total));
+    keys.reserve(size_t(total) * d->order.size());
     for (qint64 k = 0; k < total; ++k) {
         const qint64 i = d->useCandidates ? d->candidates[size_t(k)] : k;
         const unsigned char *rec = d->useCandidates
@@ -433,6 +437,51 @@ qint64 RecordCursor::rowsAtMost()
         d->primed = true;
     }
     return d->matchesNothing ? 0 : d->useCandidates ? qint64(d->candidates.size()) : d->count;
+}
+
+bool RecordCursor::takeRecords(std::vector<unsigned char> *out)
+{
+    if (!d->started)
+        rowsAtMost();
+    if (d->primed && d->matchesNothing) {
+        out->clear();
+        d->primed = false;
+        return true;
+    }
+    if (!d->primed || d->order.empty() || d->arenaOffsets.size() != d->candidates.size())
+        return false;
+    const size_t n = d->candidates.size();
+    const size_t recLen = size_t(d->table->header().recordLength);
+    if (d->arena.size() != n * recLen
+        || std::any_of(d->arenaOffsets.begin(), d->arenaOffsets.end(), [](qint64 o) { return o < 0; }))
+        return false;
+    // The kept records into the cursor's order in place, cycle by cycle: row k takes the record
+    // kept at arenaOffsets[k]; each offset is a distinct record slot of the arena.
+    std::vector<unsigned char> held(recLen);
+    std::vector<bool> placed(n, false);
+    unsigned char *base = d->arena.data();
+    for (size_t k = 0; k < n; ++k) {
+        if (placed[k])
+            continue;
+        memcpy(held.data(), base + k * recLen, recLen);
+        size_t j = k;
+        for (;;) {
+            placed[j] = true;
+            const size_t from = size_t(d->arenaOffsets[j]) / recLen;
+            if (from == k) {
+                memcpy(base + j * recLen, held.data(), recLen);
+                break;
+            }
+            memcpy(base + j * recLen, base + from * recLen, recLen);
+            j = from;
+        }
+    }
+    out->clear();
+    out->swap(d->arena);
+    d->position = n;
+    d->primed = false;
+    d->arenaOffsets.clear();
+    return true;
 }
 
 bool RecordCursor::next()

@@ -2,6 +2,7 @@
 // Helpers of the table engine tests: scratch folders, the independent reader (dbfread).
 
 #include "core/dbf/dbf_table.h"
+#include "core/dbf/sql_database.h"
 #include "tests/dbf/cereri_schema.h"
 
 #include <QByteArray>
@@ -32,7 +33,6 @@ QString generatedCereri(const QString &dir, int rows);
 
 QByteArray readFile(const QString &path);
 
-class Database;
 /// The NRCRT of the records of a generatedCereri table attached as "Cereri" whose LUNACRT is
 /// `month`, as the record cursor finds them.
 QList<qint64> monthThroughCursor(Database &db, int month);
