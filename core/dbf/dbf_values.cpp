@@ -142,6 +142,15 @@ bool fail(QString *error, const QString &text)
 
 int trimmedWidth(const unsigned char *bytes, int width)
 {
+    // Text fields are mostly blank padding: eight blanks at a time first.
+    constexpr quint64 kBlanks = 0x2020202020202020ULL;
+    while (width >= 8) {
+        quint64 tail;
+        memcpy(&tail, bytes + width - 8, 8);
+        if (tail != kBlanks)
+            break;
+        width -= 8;
+    }
     while (width > 0 && (bytes[width - 1] == ' ' || bytes[width - 1] == 0))
         --width;
     return width;

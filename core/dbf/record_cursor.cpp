@@ -39,6 +39,60 @@ QString dateText(const unsigned char *p)
     return QString::fromLatin1(buf, 10);
 }
 
+// The common numbers of a table, read without the general parser: blanks, an optional minus,
+// at most 18 digits (and nothing after them but blanks). false for anything else, which the
+// general way reads.
+bool plainInteger(const unsigned char *p, int width, qint64 *out)
+{
+    const int end = detail::trimmedWidth(p, width);
+    int i = 0;
+    while (i < end && p[i] == ' ')
+        ++i;
+    const bool negative = i < end && p[i] == '-';
+    if (negative)
+        ++i;
+    if (i == end || end - i > 18)
+        return false;
+    qint64 v = 0;
+    for (; i < end; ++i) {
+        const unsigned d = unsigned(p[i]) - '0';
+        if (d > 9)
+            return false;
+        v = v * 10 + d;
+    }
+    *out = negative ? -v : v;
+    return true;
+}
+
+// Money of the same kind with at most four decimals (and at most 14 whole digits, so that the
+// count of 1/10 000 fits): exactly what Currency::parse gives for it.
+bool plainMoney(const unsigned char *p, int width, qint64 *raw)
+{
+    static constexpr qint64 kScaleOf[5] = {10000, 1000, 100, 10, 1};
+    const int end = detail::trimmedWidth(p, width);
+    int i = 0;
+    while (i < end && p[i] == ' ')
+        ++i;
+    const bool negative = i < end && p[i] == '-';
+    if (negative)
+        ++i;
+    qint64 whole = 0;
+    int digits = 0;
+    for (; i < end && unsigned(p[i]) - '0' <= 9; ++i, ++digits)
+        whole = whole * 10 + (p[i] - '0');
+    qint64 fraction = 0;
+    int decimals = 0;
+    if (i < end && p[i] == '.') {
+        for (++i; i < end && unsigned(p[i]) - '0' <= 9; ++i, ++decimals)
+            fraction = fraction * 10 + (p[i] - '0');
+    }
+    if (i != end || digits > 14 || decimals > 4 || (digits == 0 && decimals == 0))
+        return false;
+    const qint64 v = whole * 10000 + fraction * kScaleOf[decimals];
+    *raw = negative ? -v : v;
+    return true;
+}
+
 // Money from a REAL value, as Query::currency reads it: through its shortest decimal text.
 Currency currencyOfDouble(double d)
 {
@@ -76,6 +130,12 @@ bool RecordLayout::isNull(const unsigned char *record, int column) const
 
 qint64 RecordLayout::integer(const unsigned char *record, int column) const
 {
+    if (record && column >= 0 && column < columnCount()) {
+        const detail::Field &f = header_->fields[columns_[size_t(column)]];
+        qint64 value = 0;
+        if ((f.type == 'N' || f.type == 'F') && f.decimals == 0 && f.nullBit < 0 && plainInteger(record + f.offset, f.width, &value))
+            return value;
+    }
     FieldValue v;
     if (!decode(record, column, &v))
         return 0;
@@ -95,6 +155,9 @@ Currency RecordLayout::currency(const unsigned char *record, int column) const
         // The digits themselves: exact, no double on the way, and no second parse. What is
         // not plain digits ("99,5", "1e3") takes the way SQL reads it below.
         const unsigned char *p = record + f.offset;
+        qint64 raw = 0;
+        if (plainMoney(p, f.width, &raw))
+            return Currency::fromRaw(raw);
         const int n = detail::trimmedWidth(p, f.width);
         if (auto c = Currency::parse(reinterpret_cast<const char *>(p), size_t(n)))
             return *c;
@@ -114,6 +177,16 @@ Currency RecordLayout::currency(const unsigned char *record, int column) const
 
 qint64 RecordLayout::dayNumber(const unsigned char *record, int column) const
 {
+    if (record && column >= 0 && column < columnCount()) {
+        const detail::Field &f = header_->fields[columns_[size_t(column)]];
+        if (f.type == 'D' && f.nullBit < 0) {
+            const unsigned char *p = record + f.offset;
+            if (f.width != 8 || !detail::isDateDigits(p))
+                return 0;
+            const QDate d = dateOfDigits(p);
+            return d.isValid() ? d.toJulianDay() : 0;
+        }
+    }
     FieldValue v;
     if (!decode(record, column, &v))
         return 0;
