@@ -140,28 +140,6 @@ bool fail(QString *error, const QString &text)
 
 }  // namespace
 
-int trimmedWidth(const unsigned char *bytes, int width)
-{
-    // Text fields are mostly blank padding: 32 and then eight blanks at a time first.
-    constexpr quint64 kBlanks = 0x2020202020202020ULL;
-    while (width >= 32) {
-        quint64 w[4];
-        memcpy(w, bytes + width - 32, 32);
-        if (((w[0] ^ kBlanks) | (w[1] ^ kBlanks) | (w[2] ^ kBlanks) | (w[3] ^ kBlanks)) != 0)
-            break;
-        width -= 32;
-    }
-    while (width >= 8) {
-        quint64 tail;
-        memcpy(&tail, bytes + width - 8, 8);
-        if (tail != kBlanks)
-            break;
-        width -= 8;
-    }
-    while (width > 0 && (bytes[width - 1] == ' ' || bytes[width - 1] == 0))
-        --width;
-    return width;
-}
 
 Number parseNumber(const unsigned char *bytes, int width, int decimals)
 {

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QtEndian>
 
 #include <zlib.h>
@@ -408,10 +409,10 @@ bool StoredIndex::save(const QString &path, const KeyIndex &index, const Indexed
     if (path.isEmpty())
         return false;
     const QByteArray bytes = encode(index, state);
-    // A name of its own per process; it ends like the index so that no archive takes it even
-    // when a crash leaves it behind.
-    const QString temporary = path + QStringLiteral(".%1.vxi").arg(QCoreApplication::applicationPid());
-    removeFile(temporary);  // left by a dead process that had this number
+    // A name of its own (processes of other PCs on a shared folder may have the same number);
+    // it ends like the index so that no archive takes it even when a crash leaves it behind.
+    const QString temporary = path
+        + QStringLiteral(".%1-%2.vxi").arg(QCoreApplication::applicationPid()).arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'));
     bool ok = false;
     {
         std::unique_ptr<OsFile> file = OsFile::open(temporary, OsFile::Mode::CreateNew, nullptr);

@@ -199,6 +199,11 @@ IndexedState indexedState(const TableFile &t, const Field &field, const TableFil
 
 namespace {
 
+// Only an index whose keys group records (a month's applications, an application's members) is
+// stored: one of a key unique to each record (the application's number) would be a file nearly
+// as large as its field, written again after every change in place, for a lookup of one record.
+bool groupsRecords(const KeyIndex &index) { return qint64(index.keyCount()) * 2 <= index.recordCount(); }
+
 TableFile::Stamp stampOf(const IndexedState &s) { return {s.count, s.changes, s.size, s.modifiedNs}; }
 
 // Adds the records the index lacks, read through `reader` (only those records).
@@ -263,7 +268,7 @@ TableFile::FieldCache *currentFieldCache(TableFile &t, BlockReader &reader, cons
         // change came in the meantime, so that the stored one is the file's.
         cache.stamp = stamp;
         TableFile::Stamp after;
-        if (t.readStamp(&after) && indexedState(t, field, after).sameTable(now))
+        if (groupsRecords(cache.index) && t.readStamp(&after) && indexedState(t, field, after).sameTable(now))
             StoredIndex::save(StoredIndex::pathFor(t.path(), field.name), cache.index, now);
     }
     Q_ASSERT(cache.index.recordCount() == cache.stamp.count);

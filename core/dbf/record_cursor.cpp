@@ -39,27 +39,33 @@ QString dateText(const unsigned char *p)
     return QString::fromLatin1(buf, 10);
 }
 
+// Whether p[from..width) holds only what trimmedWidth cuts (blanks and NULs).
+bool onlyPadding(const unsigned char *p, int from, int width)
+{
+    for (; from < width; ++from) {
+        if (p[from] != ' ' && p[from] != 0)
+            return false;
+    }
+    return true;
+}
+
 // The common numbers of a table, read without the general parser: blanks, an optional minus,
-// at most 18 digits (and nothing after them but blanks). false for anything else, which the
-// general way reads.
+// at most 18 digits, then nothing but padding. false for anything else, which the general way
+// reads.
 bool plainInteger(const unsigned char *p, int width, qint64 *out)
 {
-    const int end = detail::trimmedWidth(p, width);
     int i = 0;
-    while (i < end && p[i] == ' ')
+    while (i < width && p[i] == ' ')
         ++i;
-    const bool negative = i < end && p[i] == '-';
+    const bool negative = i < width && p[i] == '-';
     if (negative)
         ++i;
-    if (i == end || end - i > 18)
-        return false;
+    const int first = i;
     qint64 v = 0;
-    for (; i < end; ++i) {
-        const unsigned d = unsigned(p[i]) - '0';
-        if (d > 9)
-            return false;
-        v = v * 10 + d;
-    }
+    for (; i < width && unsigned(p[i]) - '0' <= 9 && i - first < 18; ++i)
+        v = v * 10 + (p[i] - '0');
+    if (i == first || !onlyPadding(p, i, width))
+        return false;
     *out = negative ? -v : v;
     return true;
 }
@@ -69,24 +75,23 @@ bool plainInteger(const unsigned char *p, int width, qint64 *out)
 bool plainMoney(const unsigned char *p, int width, qint64 *raw)
 {
     static constexpr qint64 kScaleOf[5] = {10000, 1000, 100, 10, 1};
-    const int end = detail::trimmedWidth(p, width);
     int i = 0;
-    while (i < end && p[i] == ' ')
+    while (i < width && p[i] == ' ')
         ++i;
-    const bool negative = i < end && p[i] == '-';
+    const bool negative = i < width && p[i] == '-';
     if (negative)
         ++i;
     qint64 whole = 0;
     int digits = 0;
-    for (; i < end && unsigned(p[i]) - '0' <= 9; ++i, ++digits)
+    for (; i < width && unsigned(p[i]) - '0' <= 9 && digits <= 14; ++i, ++digits)
         whole = whole * 10 + (p[i] - '0');
     qint64 fraction = 0;
     int decimals = 0;
-    if (i < end && p[i] == '.') {
-        for (++i; i < end && unsigned(p[i]) - '0' <= 9; ++i, ++decimals)
+    if (i < width && p[i] == '.') {
+        for (++i; i < width && unsigned(p[i]) - '0' <= 9 && decimals <= 4; ++i, ++decimals)
             fraction = fraction * 10 + (p[i] - '0');
     }
-    if (i != end || digits > 14 || decimals > 4 || (digits == 0 && decimals == 0))
+    if (digits > 14 || decimals > 4 || (digits == 0 && decimals == 0) || !onlyPadding(p, i, width))
         return false;
     const qint64 v = whole * 10000 + fraction * kScaleOf[decimals];
     *raw = negative ? -v : v;
@@ -107,7 +112,7 @@ bool RecordLayout::decode(const unsigned char *record, int column, detail::Field
 {
     if (!record || column < 0 || column >= columnCount())
         return false;
-    *out = detail::decodeField(*header_, header_->fields[columns_[size_t(column)]], record);
+    *out = detail::decodeField(*header_, *fields_[size_t(column)], record);
     return true;
 }
 
@@ -131,7 +136,7 @@ bool RecordLayout::isNull(const unsigned char *record, int column) const
 qint64 RecordLayout::integer(const unsigned char *record, int column) const
 {
     if (record && column >= 0 && column < columnCount()) {
-        const detail::Field &f = header_->fields[columns_[size_t(column)]];
+        const detail::Field &f = *fields_[size_t(column)];
         qint64 value = 0;
         if ((f.type == 'N' || f.type == 'F') && f.decimals == 0 && f.nullBit < 0 && plainInteger(record + f.offset, f.width, &value))
             return value;
@@ -150,7 +155,7 @@ Currency RecordLayout::currency(const unsigned char *record, int column) const
 {
     if (!record || column < 0 || column >= columnCount())
         return {};
-    const detail::Field &f = header_->fields[columns_[size_t(column)]];
+    const detail::Field &f = *fields_[size_t(column)];
     if ((f.type == 'N' || f.type == 'F') && f.nullBit < 0) {
         // The digits themselves: exact, no double on the way, and no second parse. What is
         // not plain digits ("99,5", "1e3") takes the way SQL reads it below.
@@ -178,7 +183,7 @@ Currency RecordLayout::currency(const unsigned char *record, int column) const
 qint64 RecordLayout::dayNumber(const unsigned char *record, int column) const
 {
     if (record && column >= 0 && column < columnCount()) {
-        const detail::Field &f = header_->fields[columns_[size_t(column)]];
+        const detail::Field &f = *fields_[size_t(column)];
         if (f.type == 'D' && f.nullBit < 0) {
             const unsigned char *p = record + f.offset;
             if (f.width != 8 || !detail::isDateDigits(p))
@@ -234,7 +239,7 @@ QString RecordLayout::text(const unsigned char *record, int column) const
 QStringView RecordLayout::text(const unsigned char *record, int column, QString &buffer) const
 {
     if (record && column >= 0 && column < columnCount()) {
-        const detail::Field &f = header_->fields[columns_[size_t(column)]];
+        const detail::Field &f = *fields_[size_t(column)];
         if (f.type == 'C' && f.nullBit < 0) {
             const unsigned char *p = record + f.offset;
             header_->codePage->decodeInto(p, size_t(detail::trimmedWidth(p, f.width)), buffer);
@@ -312,6 +317,8 @@ RecordCursor::RecordCursor(Database &db, const QString &table) : d(std::make_uni
     // The layout is a copy: a list that keeps it must not keep the file (and its use lock).
     layout_.header_ = std::make_shared<const detail::Header>(d->table->header());
     layout_.columns_ = d->table->columns();
+    for (int index : layout_.columns_)
+        layout_.fields_.push_back(&layout_.header_->fields[index]);
     layout_.names_ = d->table->columnNames();
 }
 

@@ -29,6 +29,7 @@ namespace vatrix::dbf {
 class Database;
 
 namespace detail {
+struct Field;
 struct FieldValue;
 struct Header;
 class TableFile;
@@ -65,6 +66,7 @@ private:
     bool decode(const unsigned char *record, int column, detail::FieldValue *out) const;
     std::shared_ptr<const detail::Header> header_;
     std::vector<int> columns_;  // indexes into the header's fields
+    std::vector<const detail::Field *> fields_;  // those fields, in the copy of the header
     QStringList names_;
 };
 

@@ -330,3 +330,25 @@ TEST(StoredIndex, FolderThatTakesNoFileKeepsNoIndexAndTheQueryIsRight)
 }
 
 }  // namespace
+
+namespace {
+
+// Only an index whose keys group records is stored: the month's, not that of a number unique to
+// each record, which would be rewritten whole after every change for a lookup of one record.
+TEST(StoredIndex, OnlyAnIndexThatGroupsRecordsIsStored)
+{
+    QTemporaryDir dir;
+    const QString path = generatedCereri(dir.path(), 300);
+    ASSERT_EQ(waitFor(spawn([&] {
+                  Database db;
+                  db.attach("Cereri", path);
+                  Query byKey(db, "SELECT NRCRT FROM Cereri WHERE NRCRT=?", {77});
+                  Query byMonth(db, "SELECT NRCRT FROM Cereri WHERE LUNACRT=?", {kMonth});
+                  return rowsOf(byKey) == QList<qint64>{77} && !rowsOf(byMonth).isEmpty() ? 0 : 3;
+              })),
+              0);
+    EXPECT_FALSE(QFileInfo::exists(detail::StoredIndex::pathFor(path, "NRCRT")));
+    EXPECT_TRUE(QFileInfo::exists(indexPath(path)));
+}
+
+}  // namespace
