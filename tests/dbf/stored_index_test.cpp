@@ -352,3 +352,50 @@ TEST(StoredIndex, OnlyAnIndexThatGroupsRecordsIsStored)
 }
 
 }  // namespace
+
+namespace {
+
+bool isPrefixOf(const QList<qint64> &a, const QList<qint64> &b) { return a.size() <= b.size() && b.mid(0, a.size()) == a; }
+
+// Readers in several processes build, extend and store the index while another appends: each
+// answer lies between a scan made before it and one made after it (records only come), and the
+// stored index left at the end is the table's.
+TEST(StoredIndex, ReadersAndAnAppenderOnOneFolder)
+{
+    QTemporaryDir dir;
+    const QString path = generatedCereri(dir.path(), 300);
+    const pid_t appender = spawn([&] {
+        Database db;
+        db.attach("Cereri", path);
+        for (int k = 0; k < 60; ++k)
+            db.exec("INSERT INTO Cereri (NRCRT, LUNACRT) VALUES (?, ?)", {301 + k, kMonth + k % 2});
+        return 0;
+    });
+    std::vector<pid_t> readers;
+    for (int r = 0; r < 3; ++r) {
+        readers.push_back(spawn([&] {
+            for (int k = 0; k < 20; ++k) {
+                Database db;
+                db.attach("Cereri", path);
+                Query before(db, "SELECT NRCRT FROM Cereri WHERE LUNACRT+0=?", {kMonth});
+                const QList<qint64> early = rowsOf(before);
+                const QList<qint64> found = monthThroughCursor(db, kMonth);
+                Query after(db, "SELECT NRCRT FROM Cereri WHERE LUNACRT+0=?", {kMonth});
+                if (!isPrefixOf(early, found) || !isPrefixOf(found, rowsOf(after)))
+                    return 3;
+            }
+            return 0;
+        }));
+    }
+    EXPECT_EQ(waitFor(appender), 0);
+    for (pid_t reader : readers)
+        EXPECT_EQ(waitFor(reader), 0);
+    bool agree = false;
+    const QList<qint64> rows = freshQuery(path, kMonth, &agree);
+    EXPECT_TRUE(agree);
+    EXPECT_EQ(rows.last(), 359);
+    EXPECT_TRUE(storedState(path)->sameTable(currentState(path)));
+    EXPECT_TRUE(vatrix::test::filesIn(dir.path()).filter(".vxi").size() == 1) << vatrix::test::filesIn(dir.path()).join(',').toStdString();
+}
+
+}  // namespace
