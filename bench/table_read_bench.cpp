@@ -11,6 +11,9 @@
 //   month-list-rebuild  the same when the stored index must be built again first (the first
 //                  list after another program changed the table in place)
 //   deleted-count  what the weekly pack now reads to decide whether a table needs rewriting
+//   cat-members    cat of the members' table (1 500 000 rows)
+//   members        one application's members as the editor reads them, through the stored index
+//   members-rebuild  the same when that index must be built again first
 // Prints per command the median wall and CPU seconds and peak memory, and the ratios.
 // Run by hand: build/bench/table_read_bench [rounds] [dbfread-rounds]
 // (default 5 and 3; dbfread takes some 20 s a round). One mode alone: table_read_bench <mode>.
@@ -124,6 +127,19 @@ int monthList(const QString &path)
     return model.rowCount() == bench::kPerMonth ? 0 : 3;
 }
 
+// The members of one application, as the editor and the documents read them (the key index of
+// Oameni's application number, stored beside it).
+int members(const QString &path)
+{
+    Database db;
+    db.attach("Oameni", path);
+    Query q(db, "SELECT TITULAR, CNP, CALITATE, VENIT FROM Oameni WHERE NRCRT=? ORDER BY NROM", {370001});
+    int rows = 0;
+    while (q.next())
+        ++rows;
+    return rows == 3 ? 0 : 3;
+}
+
 struct Run {
     double wall = 0, cpu = 0, peakMB = 0;
     int status = 0;
@@ -177,6 +193,11 @@ int main(int argc, char **argv)
         QFile::remove(path + ".LUNACRT.vxi");
         return monthList(path);
     }
+    if (mode == "members") return members(bench::benchMembersTable());
+    if (mode == "members-rebuild") {
+        QFile::remove(bench::benchMembersTable() + ".NRCRT.vxi");
+        return members(bench::benchMembersTable());
+    }
     if (mode == "deleted-count") return deletedRecordCount(path, nullptr) == 0 ? 0 : 3;
 
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
@@ -192,9 +213,13 @@ int main(int argc, char **argv)
         {"month-list", {self, "month-list"}},
         {"month-list-rebuild", {self, "month-list-rebuild"}},
         {"deleted-count", {self, "deleted-count"}},
+        {"cat-members", {"/bin/sh", "-c", "exec cat \"$0\" >/dev/null", bench::benchMembersTable().toStdString()}},
+        {"members", {self, "members"}},
+        {"members-rebuild", {self, "members-rebuild"}},
     };
     std::map<std::string, std::vector<Run>> runs;
-    runProcess({"/bin/sh", "-c", "exec cat \"$0\" >/dev/null", file});  // the file into the page cache
+    for (const std::string &table : {file, bench::benchMembersTable().toStdString()})
+        runProcess({"/bin/sh", "-c", "exec cat \"$0\" >/dev/null", table});  // the files into the page cache
     for (int r = 0; r < rounds; ++r) {
         for (const auto &[name, argv] : commands) {
             if (name == "dbfread" && r >= dbfreadRounds)
@@ -229,5 +254,7 @@ int main(int argc, char **argv)
     ratio("month-list-rebuild", "cat");
     ratio("cursor-all", "cat");
     ratio("deleted-count", "cat");
+    ratio("members", "cat-members");
+    ratio("members-rebuild", "cat-members");
     return 0;
 }
