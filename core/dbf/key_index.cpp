@@ -76,25 +76,42 @@ bool KeyIndex::append(qint64 n, int width, const KeyOf &keyOf)
     std::vector<quint32> added(oldEntries, 0);
     std::string k, lastKey;
     quint32 lastRef = std::numeric_limits<quint32>::max();
+    // While the new keys come in ascending order above the old ones (records appended in the
+    // order of their keys: months, application numbers), each new key is simply the next
+    // entry; the first one out of order puts them all into a hash and the rest go through it.
+    bool ascending = true;
     for (qint64 i = 0; i < n; ++i) {
         const unsigned char *bytes = nullptr;
         if (!keyOf(first + i, &k, &bytes))
             return false;
         quint32 ref;
         if (lastRef != std::numeric_limits<quint32>::max() && k == lastKey) {
-            ref = lastRef;  // neighbours mostly share a month
+            ref = lastRef;  // neighbours mostly share a key
         } else {
-            const size_t at = lowerBound(k);
-            if (at < oldEntries && key(at) == k) {
-                ref = quint32(at);
+            const bool aboveOld = oldEntries == 0 || key(oldEntries - 1) < std::string_view(k);
+            if (ascending && aboveOld && (newKeys.empty() || newKeys.back() < k)) {
+                ref = quint32(oldEntries + newKeys.size());
+                newKeys.push_back(k);
+                newSamples.insert(newSamples.end(), bytes, bytes + width_);
+                added.push_back(0);
             } else {
-                auto [it, inserted] = newIds.try_emplace(k, quint32(newKeys.size()));
-                if (inserted) {
-                    newKeys.push_back(k);
-                    newSamples.insert(newSamples.end(), bytes, bytes + width_);
-                    added.push_back(0);
+                if (ascending) {
+                    ascending = false;
+                    for (size_t id = 0; id < newKeys.size(); ++id)
+                        newIds.emplace(newKeys[id], quint32(id));
                 }
-                ref = quint32(oldEntries + it->second);
+                const size_t at = aboveOld ? oldEntries : lowerBound(k);
+                if (at < oldEntries && key(at) == k) {
+                    ref = quint32(at);
+                } else {
+                    auto [it, inserted] = newIds.try_emplace(k, quint32(newKeys.size()));
+                    if (inserted) {
+                        newKeys.push_back(k);
+                        newSamples.insert(newSamples.end(), bytes, bytes + width_);
+                        added.push_back(0);
+                    }
+                    ref = quint32(oldEntries + it->second);
+                }
             }
             lastKey = k;
             lastRef = ref;
@@ -107,7 +124,8 @@ bool KeyIndex::append(qint64 n, int width, const KeyOf &keyOf)
     // new ones, which all come after them.
     std::vector<quint32> newOrder(newKeys.size());
     std::iota(newOrder.begin(), newOrder.end(), 0u);
-    std::sort(newOrder.begin(), newOrder.end(), [&](quint32 a, quint32 b) { return newKeys[a] < newKeys[b]; });
+    if (!ascending)
+        std::sort(newOrder.begin(), newOrder.end(), [&](quint32 a, quint32 b) { return newKeys[a] < newKeys[b]; });
     std::vector<Entry> entries;
     entries.reserve(oldEntries + newKeys.size());
     std::string keys;
@@ -202,7 +220,7 @@ QString KeyIndex::check() const
 namespace {
 
 constexpr char kMagic[8] = {'V', 'T', 'X', 'K', 'E', 'Y', 'S', '1'};
-constexpr quint32 kFormat = 1;
+constexpr quint32 kFormat = 2;  // 2: numbers keyed in their order
 constexpr int kFixed = 96;
 
 qint64 padded(qint64 n) { return (n + 3) & ~qint64(3); }

@@ -3,6 +3,8 @@
 #include "core/dbf/codepages.h"
 #include "core/text/romanian_collation.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -22,15 +24,26 @@ bool compareResult(int op, int cmp)
     }
 }
 
+// A number's key: equal for equal numbers (5 and 5.0 alike), and in the numbers' order among
+// integers (eight bytes, big-endian, sign bit flipped) so that keys appended in ascending order
+// arrive in key order.
 std::string numberKey(const detail::Number &v)
 {
     if (v.kind == detail::Number::Null)
         return "n";
+    auto keyOf = [](char kind, quint64 bits) {
+        std::string key(9, kind);
+        qToBigEndian<quint64>(bits, key.data() + 1);
+        return key;
+    };
+    constexpr quint64 kSign = quint64(1) << 63;
     if (v.kind == detail::Number::Integer)
-        return "i" + std::to_string(v.i);
+        return keyOf('i', quint64(v.i) ^ kSign);
     if (v.d == double(qint64(v.d)) && std::abs(v.d) < 9e15)
-        return "i" + std::to_string(qint64(v.d));
-    return "d" + std::to_string(v.d) + std::string(reinterpret_cast<const char *>(&v.d), 8);
+        return keyOf('i', quint64(qint64(v.d)) ^ kSign);
+    quint64 bits;
+    memcpy(&bits, &v.d, 8);
+    return keyOf('d', bits & kSign ? ~bits : bits ^ kSign);
 }
 
 }  // namespace
@@ -204,6 +217,10 @@ namespace {
 // as large as its field, written again after every change in place, for a lookup of one record.
 bool groupsRecords(const KeyIndex &index) { return qint64(index.keyCount()) * 2 <= index.recordCount(); }
 
+// Nor one of a small table, which a scan reads faster than a second file is opened (and whose
+// folder - another program's tables, an import - gains no file of ours).
+constexpr qint64 kSmallestIndexedTable = 1 << 20;
+
 TableFile::Stamp stampOf(const IndexedState &s) { return {s.count, s.changes, s.size, s.modifiedNs}; }
 
 // Adds the records the index lacks, read through `reader` (only those records).
@@ -268,7 +285,7 @@ TableFile::FieldCache *currentFieldCache(TableFile &t, BlockReader &reader, cons
         // change came in the meantime, so that the stored one is the file's.
         cache.stamp = stamp;
         TableFile::Stamp after;
-        if (groupsRecords(cache.index) && t.readStamp(&after) && indexedState(t, field, after).sameTable(now))
+        if (groupsRecords(cache.index) && stamp.size >= kSmallestIndexedTable && t.readStamp(&after) && indexedState(t, field, after).sameTable(now))
             StoredIndex::save(StoredIndex::pathFor(t.path(), field.name), cache.index, now);
     }
     Q_ASSERT(cache.index.recordCount() == cache.stamp.count);

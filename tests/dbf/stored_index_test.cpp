@@ -33,6 +33,8 @@ using namespace vatrix::dbf::test;
 namespace {
 
 constexpr int kMonth = 24291;
+// Records enough for a table of more than 1 MiB: a smaller one keeps no stored index.
+constexpr int kRows = 1200;
 
 QString indexPath(const QString &table) { return detail::StoredIndex::pathFor(table, "LUNACRT"); }
 
@@ -117,7 +119,7 @@ bool execIn(const QString &table, const QString &sql, const QVariantList &params
 TEST(StoredIndex, FreshProcessIsRightAfterEveryChangeByAnotherProcess)
 {
     QTemporaryDir dir;
-    const QString path = generatedCereri(dir.path(), 300);
+    const QString path = generatedCereri(dir.path(), kRows);
     const QList<qint64> before = EXPECT_FRESH_RIGHT(path, kMonth, "built");
     ASSERT_GT(before.size(), 20);
     // Stored for the table as it is, and then used as it is.
@@ -128,10 +130,10 @@ TEST(StoredIndex, FreshProcessIsRightAfterEveryChangeByAnotherProcess)
     EXPECT_EQ(QFileInfo(indexPath(path)).lastModified(), written) << "a current index is not written again";
 
     // Appended records extend the stored index.
-    ASSERT_TRUE(execIn(path, "INSERT INTO Cereri (NRCRT, LUNACRT) VALUES (?, ?)", {301, kMonth}));
-    EXPECT_EQ(EXPECT_FRESH_RIGHT(path, kMonth, "appended").last(), 301);
+    ASSERT_TRUE(execIn(path, "INSERT INTO Cereri (NRCRT, LUNACRT) VALUES (?, ?)", {kRows + 1, kMonth}));
+    EXPECT_EQ(EXPECT_FRESH_RIGHT(path, kMonth, "appended").last(), kRows + 1);
     ASSERT_TRUE(storedState(path));
-    EXPECT_EQ(storedState(path)->count, 301);
+    EXPECT_EQ(storedState(path)->count, kRows + 1);
 
     const qint64 moved = before[3];
     ASSERT_TRUE(execIn(path, "UPDATE Cereri SET LUNACRT=? WHERE NRCRT=?", {kMonth + 1, moved}));
@@ -147,13 +149,13 @@ TEST(StoredIndex, FreshProcessIsRightAfterEveryChangeByAnotherProcess)
                   other.attach("Cereri", path);
                   other.transaction([&] {
                       other.exec("UPDATE Cereri SET LUNACRT=? WHERE NRCRT=?", {kMonth, moved});
-                      other.exec("INSERT INTO Cereri (NRCRT, LUNACRT) VALUES (?, ?)", {302, kMonth + 2});
+                      other.exec("INSERT INTO Cereri (NRCRT, LUNACRT) VALUES (?, ?)", {kRows + 2, kMonth + 2});
                   });
                   return 0;
               })),
               0);
     EXPECT_TRUE(EXPECT_FRESH_RIGHT(path, kMonth, "changed and appended").contains(moved));
-    EXPECT_TRUE(EXPECT_FRESH_RIGHT(path, kMonth + 2, "changed and appended").contains(302));
+    EXPECT_TRUE(EXPECT_FRESH_RIGHT(path, kMonth + 2, "changed and appended").contains(kRows + 2));
 
     // Another program writing the file itself, knowing nothing of the change counter: same
     // size, same count, only the modification time tells.
@@ -177,7 +179,7 @@ TEST(StoredIndex, FreshProcessIsRightAfterEveryChangeByAnotherProcess)
 TEST(StoredIndex, IsUsedOnlyForTheStateItNames)
 {
     QTemporaryDir dir;
-    const QString path = generatedCereri(dir.path(), 300);
+    const QString path = generatedCereri(dir.path(), kRows);
     bool agree = false;
     const QList<qint64> truth = freshQuery(path, kMonth, &agree);
     ASSERT_TRUE(agree);
@@ -224,12 +226,12 @@ TEST(StoredIndex, IsUsedOnlyForTheStateItNames)
 TEST(StoredIndex, DamagedOrTruncatedIndexIsIgnoredAndReplaced)
 {
     QTemporaryDir dir;
-    const QString path = generatedCereri(dir.path(), 300);
+    const QString path = generatedCereri(dir.path(), kRows);
     bool agree = false;
     const QList<qint64> truth = freshQuery(path, kMonth, &agree);
     ASSERT_TRUE(agree);
     const QByteArray good = readFile(indexPath(path));
-    ASSERT_GT(good.size(), 96 + 300 * 4);
+    ASSERT_GT(good.size(), 96 + kRows * 4);
     const struct {
         const char *name;
         std::function<QByteArray(QByteArray)> damage;
@@ -258,7 +260,7 @@ TEST(StoredIndex, DamagedOrTruncatedIndexIsIgnoredAndReplaced)
 TEST(StoredIndex, DecodingDamageWithAFittingChecksumIsSafe)
 {
     QTemporaryDir dir;
-    const QString path = generatedCereri(dir.path(), 120);
+    const QString path = generatedCereri(dir.path(), kRows);
     bool agree = false;
     freshQuery(path, kMonth, &agree);
     ASSERT_TRUE(agree);
@@ -294,11 +296,11 @@ TEST(StoredIndex, DecodingDamageWithAFittingChecksumIsSafe)
 // Where the folder takes no file (read-only, full), no index is stored and the query is right.
 TEST(StoredIndex, FolderThatTakesNoFileKeepsNoIndexAndTheQueryIsRight)
 {
-    vatrix::test::SmallDisk disk(1024);
+    vatrix::test::SmallDisk disk(4096);
     if (!disk.mounted())
         GTEST_SKIP() << disk.why().toStdString();
     QTemporaryDir source;
-    const QString original = generatedCereri(source.path(), 300);
+    const QString original = generatedCereri(source.path(), kRows);
     bool agree = false;
     const QList<qint64> truth = freshQuery(original, kMonth, &agree);
     ASSERT_TRUE(agree);
@@ -338,7 +340,7 @@ namespace {
 TEST(StoredIndex, OnlyAnIndexThatGroupsRecordsIsStored)
 {
     QTemporaryDir dir;
-    const QString path = generatedCereri(dir.path(), 300);
+    const QString path = generatedCereri(dir.path(), kRows);
     ASSERT_EQ(waitFor(spawn([&] {
                   Database db;
                   db.attach("Cereri", path);
@@ -349,6 +351,14 @@ TEST(StoredIndex, OnlyAnIndexThatGroupsRecordsIsStored)
               0);
     EXPECT_FALSE(QFileInfo::exists(detail::StoredIndex::pathFor(path, "NRCRT")));
     EXPECT_TRUE(QFileInfo::exists(indexPath(path)));
+
+    // Nor is that of a small table (another program's, an import): its folder gains no file.
+    QTemporaryDir small;
+    const QString smallTable = generatedCereri(small.path(), 300);
+    bool agree = false;
+    EXPECT_FALSE(freshQuery(smallTable, kMonth, &agree).isEmpty());
+    EXPECT_TRUE(agree);
+    EXPECT_FALSE(QFileInfo::exists(indexPath(smallTable)));
 }
 
 }  // namespace
@@ -363,12 +373,12 @@ bool isPrefixOf(const QList<qint64> &a, const QList<qint64> &b) { return a.size(
 TEST(StoredIndex, ReadersAndAnAppenderOnOneFolder)
 {
     QTemporaryDir dir;
-    const QString path = generatedCereri(dir.path(), 300);
+    const QString path = generatedCereri(dir.path(), kRows);
     const pid_t appender = spawn([&] {
         Database db;
         db.attach("Cereri", path);
         for (int k = 0; k < 60; ++k)
-            db.exec("INSERT INTO Cereri (NRCRT, LUNACRT) VALUES (?, ?)", {301 + k, kMonth + k % 2});
+            db.exec("INSERT INTO Cereri (NRCRT, LUNACRT) VALUES (?, ?)", {kRows + 1 + k, kMonth + k % 2});
         return 0;
     });
     std::vector<pid_t> readers;
@@ -393,7 +403,7 @@ TEST(StoredIndex, ReadersAndAnAppenderOnOneFolder)
     bool agree = false;
     const QList<qint64> rows = freshQuery(path, kMonth, &agree);
     EXPECT_TRUE(agree);
-    EXPECT_EQ(rows.last(), 359);
+    EXPECT_EQ(rows.last(), kRows + 59);
     EXPECT_TRUE(storedState(path)->sameTable(currentState(path)));
     EXPECT_TRUE(vatrix::test::filesIn(dir.path()).filter(".vxi").size() == 1) << vatrix::test::filesIn(dir.path()).join(',').toStdString();
 }
