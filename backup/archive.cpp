@@ -1,5 +1,6 @@
 #include "backup/archive.h"
 
+#include "core/dbf/key_index.h"
 #include "core/dbf/rollback_journal.h"
 #include "core/file_utils.h"
 #include "core/text/codepage.h"
@@ -272,10 +273,12 @@ QStringList archivableFiles(const QString &folder)
     QStringList names;
     const QFileInfoList infos = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     // The tables' rollback journal belongs to the changes under way in this folder, never to a
-    // copy of it: restored elsewhere it could only undo what it does not know.
+    // copy of it: restored elsewhere it could only undo what it does not know. The tables' stored
+    // key indexes are rebuilt from the tables wherever they are needed.
     const QString journal = QFileInfo(dbf::detail::Journal::pathIn(folder)).fileName();
     for (const QFileInfo &info : infos) {
-        if (info.fileName().compare(journal, Qt::CaseInsensitive) == 0)
+        if (info.fileName().compare(journal, Qt::CaseInsensitive) == 0
+            || dbf::detail::StoredIndex::isIndexFileName(info.fileName()))
             continue;
         // A name the reader would refuse (possible here, not on Windows) would make the whole
         // archive unreadable, so such a file stays out.

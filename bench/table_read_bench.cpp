@@ -7,11 +7,18 @@
 //   cursor-all     every field of every record through the record cursor, typed
 //   month-sql      the work month's list as it was read before: SQL into a model of variants
 //   month-list     the work month's list as the list window reads it now: the record cursor
+//                  and the key index stored beside the table
+//   month-list-rebuild  the same when the stored index must be built again first (the first
+//                  list after another program changed the table in place)
 //   deleted-count  what the weekly pack now reads to decide whether a table needs rewriting
+//   cat-members    cat of the members' table (1 500 000 rows)
+//   members        one application's members as the editor reads them, through the stored index
+//   members-rebuild  the same when that index must be built again first
 // Prints per command the median wall and CPU seconds and peak memory, and the ratios.
 // Run by hand: build/bench/table_read_bench [rounds] [dbfread-rounds]
 // (default 5 and 3; dbfread takes some 20 s a round). One mode alone: table_read_bench <mode>.
 
+#include "applications/applications_query.h"
 #include "bench/bench_tables.h"
 #include "core/dbf/record_cursor.h"
 #include "core/dbf/sql_database.h"
@@ -59,20 +66,22 @@ int cursorAll(const QString &path)
     Database db;
     db.attach("Cereri", path);
     RecordCursor cursor(db, "Cereri");
+    // Each column's type looked up once, as a scan that writes the values out does.
+    enum Kind { Money, Integer, Day, Text };
+    std::vector<Kind> kinds;
     const QList<FieldSpec> fields = *readFields(path, nullptr);
+    for (const FieldSpec &f : fields)
+        kinds.push_back(f.type == 'N' ? (f.decimals > 0 ? Money : Integer) : f.type == 'D' ? Day : Text);
     qint64 rows = 0;
     QString buffer;
     while (cursor.next()) {
-        for (int c = 0; c < fields.size(); ++c) {
-            const FieldSpec &f = fields[c];
-            if (f.type == 'N' && f.decimals > 0)
-                sink = sink + cursor.currency(c).raw();
-            else if (f.type == 'N')
-                sink = sink + cursor.integer(c);
-            else if (f.type == 'D')
-                sink = sink + cursor.dayNumber(c);
-            else
-                sink = sink + cursor.text(c, buffer).size();
+        for (int c = 0; c < int(kinds.size()); ++c) {
+            switch (kinds[size_t(c)]) {
+            case Money: sink = sink + cursor.currency(c).raw(); break;
+            case Integer: sink = sink + cursor.integer(c); break;
+            case Day: sink = sink + cursor.dayNumber(c); break;
+            case Text: sink = sink + cursor.text(c, buffer).size(); break;
+            }
         }
         ++rows;
     }
@@ -107,18 +116,28 @@ int monthSql(const QString &path)
     return model.rowCount() == bench::kPerMonth ? 0 : 3;
 }
 
+// The list through the applications' own loader, as the list window and vatrix-cli load it.
 int monthList(const QString &path)
 {
     Database db;
     db.attach("Cereri", path);
-    QueryTableModel model(listColumns());
-    RecordCursor cursor(db, "Cereri");
-    cursor.whereEquals("LUNACRT", bench::kWorkMonth);
-    cursor.orderBy("SUBSEMN");
-    cursor.orderBy("NRCRT");
-    model.load(cursor);
+    QueryTableModel model(applicationsListColumns());
+    loadApplicationsList(model, db, bench::kWorkMonth, QString(), QString::fromLatin1(kApplicationsListDefaultOrder));
     showFirstScreen(model);
     return model.rowCount() == bench::kPerMonth ? 0 : 3;
+}
+
+// The members of one application, as the editor and the documents read them (the key index of
+// Oameni's application number, stored beside it).
+int members(const QString &path)
+{
+    Database db;
+    db.attach("Oameni", path);
+    Query q(db, "SELECT TITULAR, CNP, CALITATE, VENIT FROM Oameni WHERE NRCRT=? ORDER BY NROM", {370001});
+    int rows = 0;
+    while (q.next())
+        ++rows;
+    return rows == 3 ? 0 : 3;
 }
 
 struct Run {
@@ -169,6 +188,16 @@ int main(int argc, char **argv)
     if (mode == "cursor-all") return cursorAll(path);
     if (mode == "month-sql") return monthSql(path);
     if (mode == "month-list") return monthList(path);
+    if (mode == "month-list-rebuild") {
+        // The first list after a change the stored index does not cover: the index built again.
+        QFile::remove(path + ".LUNACRT.vxi");
+        return monthList(path);
+    }
+    if (mode == "members") return members(bench::benchMembersTable());
+    if (mode == "members-rebuild") {
+        QFile::remove(bench::benchMembersTable() + ".NRCRT.vxi");
+        return members(bench::benchMembersTable());
+    }
     if (mode == "deleted-count") return deletedRecordCount(path, nullptr) == 0 ? 0 : 3;
 
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
@@ -182,10 +211,15 @@ int main(int argc, char **argv)
         {"cursor-all", {self, "cursor-all"}},
         {"month-sql", {self, "month-sql"}},
         {"month-list", {self, "month-list"}},
+        {"month-list-rebuild", {self, "month-list-rebuild"}},
         {"deleted-count", {self, "deleted-count"}},
+        {"cat-members", {"/bin/sh", "-c", "exec cat \"$0\" >/dev/null", bench::benchMembersTable().toStdString()}},
+        {"members", {self, "members"}},
+        {"members-rebuild", {self, "members-rebuild"}},
     };
     std::map<std::string, std::vector<Run>> runs;
-    runProcess({"/bin/sh", "-c", "exec cat \"$0\" >/dev/null", file});  // the file into the page cache
+    for (const std::string &table : {file, bench::benchMembersTable().toStdString()})
+        runProcess({"/bin/sh", "-c", "exec cat \"$0\" >/dev/null", table});  // the files into the page cache
     for (int r = 0; r < rounds; ++r) {
         for (const auto &[name, argv] : commands) {
             if (name == "dbfread" && r >= dbfreadRounds)
@@ -197,7 +231,7 @@ int main(int argc, char **argv)
         }
     }
     std::map<std::string, double> wall, cpu;
-    printf("%-13s %6s %10s %10s %10s   (medians of %d rounds; file %.0f MB)\n", "command", "runs", "wall s", "cpu s",
+    printf("%-19s %6s %10s %10s %10s   (medians of %d rounds; file %.0f MB)\n", "command", "runs", "wall s", "cpu s",
            "peak MB", rounds, double(QFileInfo(path).size()) / 1048576.0);
     for (const auto &[name, argv] : commands) {
         std::vector<double> w, c, p;
@@ -205,10 +239,10 @@ int main(int argc, char **argv)
             w.push_back(run.wall), c.push_back(run.cpu), p.push_back(run.peakMB);
         wall[name] = median(w);
         cpu[name] = median(c);
-        printf("%-13s %6zu %10.3f %10.3f %10.1f\n", name.c_str(), w.size(), wall[name], cpu[name], median(p));
+        printf("%-19s %6zu %10.3f %10.3f %10.1f\n", name.c_str(), w.size(), wall[name], cpu[name], median(p));
     }
     auto ratio = [&](const char *a, const char *b) {
-        printf("%-24s wall %7.2fx   cpu %7.2fx\n", (std::string(a) + " / " + b).c_str(), wall[a] > 0 ? wall[b] / wall[a] : 0,
+        printf("%-30s wall %7.2fx   cpu %7.2fx\n", (std::string(a) + " / " + b).c_str(), wall[a] > 0 ? wall[b] / wall[a] : 0,
                cpu[a] > 0 ? cpu[b] / cpu[a] : 0);
     };
     printf("speed-ups (peer time / our time):\n");
@@ -217,7 +251,10 @@ int main(int argc, char **argv)
     ratio("cursor-all", "sql-all");
     ratio("month-list", "month-sql");
     ratio("month-list", "cat");
+    ratio("month-list-rebuild", "cat");
     ratio("cursor-all", "cat");
     ratio("deleted-count", "cat");
+    ratio("members", "cat-members");
+    ratio("members-rebuild", "cat-members");
     return 0;
 }

@@ -48,10 +48,15 @@ void QueryTableModel::load(dbf::RecordCursor &cursor, const QList<DerivedField> 
         columnField_ << fieldNames_.indexOf(c.field.toUpper());
     recordLength_ = layout_->recordLength();
     try {
-        records_.reserve(size_t(qMax<qint64>(0, cursor.rowsAtMost())) * size_t(recordLength_));
-        while (cursor.next()) {
-            records_.insert(records_.end(), cursor.record(), cursor.record() + recordLength_);
-            ++recordRows_;
+        const qint64 rows = cursor.rowsAtMost();
+        if (cursor.takeRecords(&records_)) {
+            recordRows_ = int(records_.size() / size_t(recordLength_));
+        } else {
+            records_.reserve(size_t(qMax<qint64>(0, rows)) * size_t(recordLength_));
+            while (cursor.next()) {
+                records_.insert(records_.end(), cursor.record(), cursor.record() + recordLength_);
+                ++recordRows_;
+            }
         }
     } catch (...) {
         resetRows();

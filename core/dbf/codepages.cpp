@@ -2,6 +2,7 @@
 
 #include "core/text/codepage.h"
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -12,7 +13,11 @@ namespace {
 // The engine's view of one of core/text's single-byte code pages.
 class TextCodePage : public CodePage {
 public:
-    explicit TextCodePage(const text::SingleByteCodePage &page) : page_(page) {}
+    explicit TextCodePage(const text::SingleByteCodePage &page) : page_(page)
+    {
+        for (int b = 0; b < 0x80; ++b)
+            asciiAsIs_ &= page_.toUnicode(static_cast<unsigned char>(b)) == char16_t(b);
+    }
     const char *name() const override { return page_.name(); }
     void appendUtf8(const unsigned char *bytes, size_t size, std::string &out) const override
     {
@@ -22,14 +27,30 @@ public:
     void decodeInto(const unsigned char *bytes, size_t size, QString &out) const override
     {
         out.resize(qsizetype(size));
-        QChar *dst = out.data();
-        for (size_t i = 0; i < size; ++i)
-            dst[i] = QChar(page_.toUnicode(bytes[i]));
+        auto *dst = reinterpret_cast<char16_t *>(out.data());
+        size_t i = 0;
+        if (asciiAsIs_) {
+            // Eight letters of the ASCII half at a time: widened as they are.
+            for (; i + 8 <= size; i += 8) {
+                quint64 word;
+                memcpy(&word, bytes + i, 8);
+                if (word & 0x8080808080808080ULL) {
+                    for (size_t k = i; k < i + 8; ++k)
+                        dst[k] = page_.toUnicode(bytes[k]);
+                } else {
+                    for (size_t k = i; k < i + 8; ++k)
+                        dst[k] = char16_t(bytes[k]);
+                }
+            }
+        }
+        for (; i < size; ++i)
+            dst[i] = page_.toUnicode(bytes[i]);
     }
     QByteArray encode(QStringView text) const override { return page_.encode(text); }
 
 private:
     const text::SingleByteCodePage &page_;
+    bool asciiAsIs_ = true;  // bytes below 0x80 are their own code points
 };
 
 template <int Number>

@@ -140,12 +140,6 @@ bool fail(QString *error, const QString &text)
 
 }  // namespace
 
-int trimmedWidth(const unsigned char *bytes, int width)
-{
-    while (width > 0 && (bytes[width - 1] == ' ' || bytes[width - 1] == 0))
-        --width;
-    return width;
-}
 
 Number parseNumber(const unsigned char *bytes, int width, int decimals)
 {

@@ -324,15 +324,11 @@ bool useFieldCache(Cursor *c)
     }
     c->cachedMatches.clear();
     if (f.op == kOpEq) {
-        const std::vector<quint32> &rows = rowsWithKey(*cache, f);
+        const std::span<const quint32> rows = rowsWithKey(*cache, f);
         c->cachedMatches.assign(rows.begin(), rows.end());
     } else {
-        const int w = f.field->width;
-        const unsigned char *p = cache->bytes.data();
-        for (qint64 i = 0; i < cache->rows; ++i, p += w) {
-            if (matchesField(f, p))
-                c->cachedMatches.push_back(i);
-        }
+        // Records under one key compare alike: one sample of each key decides for all.
+        c->cachedMatches = cache->index.rowsWhere([&](const unsigned char *sample) { return matchesField(f, sample); });
     }
     c->candidates = &c->cachedMatches;
     c->candidatePos = 0;

@@ -3,6 +3,8 @@
 #include "core/dbf/codepages.h"
 #include "core/text/romanian_collation.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -22,15 +24,26 @@ bool compareResult(int op, int cmp)
     }
 }
 
+// A number's key: equal for equal numbers (5 and 5.0 alike), and in the numbers' order among
+// integers (eight bytes, big-endian, sign bit flipped) so that keys appended in ascending order
+// arrive in key order.
 std::string numberKey(const detail::Number &v)
 {
     if (v.kind == detail::Number::Null)
         return "n";
+    auto keyOf = [](char kind, quint64 bits) {
+        std::string key(9, kind);
+        qToBigEndian<quint64>(bits, key.data() + 1);
+        return key;
+    };
+    constexpr quint64 kSign = quint64(1) << 63;
     if (v.kind == detail::Number::Integer)
-        return "i" + std::to_string(v.i);
+        return keyOf('i', quint64(v.i) ^ kSign);
     if (v.d == double(qint64(v.d)) && std::abs(v.d) < 9e15)
-        return "i" + std::to_string(qint64(v.d));
-    return "d" + std::to_string(v.d) + std::string(reinterpret_cast<const char *>(&v.d), 8);
+        return keyOf('i', quint64(qint64(v.d)) ^ kSign);
+    quint64 bits;
+    memcpy(&bits, &v.d, 8);
+    return keyOf('d', bits & kSign ? ~bits : bits ^ kSign);
 }
 
 }  // namespace
@@ -180,68 +193,110 @@ const unsigned char *BlockReader::fetch(qint64 i, bool sequential, qint64 lastNe
     return block_.data();
 }
 
+IndexedState indexedState(const TableFile &t, const Field &field, const TableFile::Stamp &stamp)
+{
+    IndexedState s;
+    s.count = stamp.count;
+    s.changes = stamp.changes;
+    s.size = stamp.size;
+    s.modifiedNs = stamp.modifiedNs;
+    s.headerLength = t.header().headerLength;
+    s.recordLength = t.header().recordLength;
+    s.fieldOffset = field.offset;
+    s.fieldWidth = field.width;
+    s.fieldDecimals = field.decimals;
+    s.fieldType = field.type;
+    s.fieldName = field.name.toUpper();
+    return s;
+}
+
+namespace {
+
+// Only an index whose keys group records (a month's applications, an application's members) is
+// stored: one of a key unique to each record (the application's number) would be a file nearly
+// as large as its field, written again after every change in place, for a lookup of one record.
+bool groupsRecords(const KeyIndex &index) { return qint64(index.keyCount()) * 2 <= index.recordCount(); }
+
+// Nor one of a small table, which a scan reads faster than a second file is opened (and whose
+// folder - another program's tables, an import - gains no file of ours).
+constexpr qint64 kSmallestIndexedTable = 1 << 20;
+
+TableFile::Stamp stampOf(const IndexedState &s) { return {s.count, s.changes, s.size, s.modifiedNs}; }
+
+// Adds the records the index lacks, read through `reader` (only those records).
+bool extendIndex(BlockReader &reader, const Field &field, KeyIndex &index, qint64 count)
+{
+    const Filter::Kind kind = filterKindOf(field);
+    return index.append(count - index.recordCount(), field.width, [&](qint64 row, std::string *key, const unsigned char **bytes) {
+        const unsigned char *rec = reader.fetch(row, true);
+        if (!rec)
+            return false;
+        *bytes = rec + field.offset;
+        *key = keyOfField(field, kind, *bytes);
+        return true;
+    });
+}
+
+}  // namespace
+
 TableFile::FieldCache *currentFieldCache(TableFile &t, BlockReader &reader, const Field &field)
 {
     if (t.inTransaction())
-        return nullptr;  // the pending images are not in the cache
+        return nullptr;  // the pending images are not in the index
     TableFile::Stamp stamp;
     if (!t.readStamp(&stamp) || stamp.count != reader.fileCount())
         return nullptr;  // changed since the count was read: a plain scan
-    if (reader.fileCount() * field.width > qint64(64) << 20)
+    if (reader.fileCount() * field.width > qint64(64) << 20 || reader.fileCount() >= qint64(std::numeric_limits<quint32>::max()))
         return nullptr;  // a wide field of a huge table: not worth the memory
     const int fieldIndex = int(&field - t.header().fields.constData());
     TableFile::FieldCache &cache = t.fieldCache(fieldIndex);
-    const bool unchanged = cache.stamp.size == stamp.size && cache.stamp.modifiedNs == stamp.modifiedNs
-        && cache.stamp.count == stamp.count && cache.stamp.changes == stamp.changes;
-    // Appends by this engine leave the change counter alone and only add records; any other
-    // change (or a writer that does not keep the counter, seen by a new time at the same
-    // count) starts the cache again.
-    const bool onlyAppended = cache.stamp.changes == stamp.changes && stamp.count > cache.stamp.count && cache.rows == cache.stamp.count;
-    if (!unchanged && !onlyAppended) {
-        cache.rows = 0;
-        cache.bytes.clear();
-        cache.rowsOfKey.clear();
-        cache.indexedRows = 0;
-    }
-    const int w = field.width;
-    const qint64 count = reader.fileCount();
-    if (cache.rows < count) {
-        cache.bytes.reserve(size_t(count) * size_t(w));
-        for (qint64 i = cache.rows; i < count; ++i) {
-            const unsigned char *rec = reader.fetch(i, true);
-            if (!rec) {
-                cache.rows = 0;
-                cache.bytes.clear();
-                cache.rowsOfKey.clear();
-                cache.indexedRows = 0;
-                cache.stamp = {};
-                return nullptr;
-            }
-            cache.bytes.insert(cache.bytes.end(), rec + field.offset, rec + field.offset + w);
+    const IndexedState now = indexedState(t, field, stamp);
+    const IndexedState kept = indexedState(t, field, cache.stamp);
+    if (cache.stamp.count >= 0 && now.sameTable(kept))
+        return &cache;
+
+    // What changed since the index in memory (or the stored one) was made: appends by this
+    // engine leave the change counter alone and only add records, which are added to it; any
+    // other change (or a writer that does not keep the counter, seen by a new time or size at
+    // the same count) builds it again.
+    bool fromStore = false;
+    if (!(cache.stamp.count >= 0 && now.onlyAppendedSince(kept))) {
+        KeyIndex stored;
+        IndexedState storedState;
+        const QString storePath = StoredIndex::pathFor(t.path(), field.name);
+        if (StoredIndex::load(storePath, now, &stored, &storedState)
+            && (now.sameTable(storedState) || now.onlyAppendedSince(storedState))) {
+            cache.index = std::move(stored);
+            cache.stamp = stampOf(storedState);
+            fromStore = now.sameTable(storedState);
+        } else {
+            cache.index.clear();
+            cache.stamp = {};
         }
-        cache.rows = count;
     }
-    // The stamp read before the bytes: a change made while they were read shows as a newer
-    // stamp at the next look, which starts the cache again.
-    cache.stamp = stamp;
-    Q_ASSERT(qint64(cache.bytes.size()) == cache.rows * w && cache.indexedRows <= cache.rows);
+    if (!fromStore) {
+        if (!extendIndex(reader, field, cache.index, reader.fileCount())) {
+            cache.index.clear();
+            cache.stamp = {};
+            return nullptr;
+        }
+        // The stamp read before the records: a change made while they were read shows as a
+        // newer stamp at the next look, which builds the index again. Stored only when no
+        // change came in the meantime, so that the stored one is the file's.
+        cache.stamp = stamp;
+        TableFile::Stamp after;
+        if (groupsRecords(cache.index) && stamp.size >= kSmallestIndexedTable && t.readStamp(&after) && indexedState(t, field, after).sameTable(now))
+            StoredIndex::save(StoredIndex::pathFor(t.path(), field.name), cache.index, now);
+    }
+    Q_ASSERT(cache.index.recordCount() == cache.stamp.count);
     return &cache;
 }
 
-const std::vector<quint32> &rowsWithKey(TableFile::FieldCache &cache, const Filter &equality)
+std::span<const quint32> rowsWithKey(const TableFile::FieldCache &cache, const Filter &equality)
 {
     Q_ASSERT(equality.op == kOpEq && equality.kind != Filter::TextPrefix);
-    const Field &field = *equality.field;
-    const int w = field.width;
-    if (cache.indexedRows < cache.rows) {
-        const unsigned char *p = cache.bytes.data() + cache.indexedRows * w;
-        for (qint64 i = cache.indexedRows; i < cache.rows; ++i, p += w)
-            cache.rowsOfKey[keyOfField(field, equality.kind, p)].push_back(quint32(i));
-        cache.indexedRows = cache.rows;
-    }
-    static const std::vector<quint32> none;
-    auto it = cache.rowsOfKey.find(keyOfFilter(equality));
-    return it == cache.rowsOfKey.end() ? none : it->second;
+    const auto [rows, n] = cache.index.rowsOf(keyOfFilter(equality));
+    return {rows, n};
 }
 
 QString checkFieldCache(TableFile &t, const TableFile::FieldCache &cache)
@@ -249,31 +304,11 @@ QString checkFieldCache(TableFile &t, const TableFile::FieldCache &cache)
     if (cache.field < 0)
         return QStringLiteral("no field");
     const Field &field = t.header().fields[cache.field];
-    const int w = field.width;
-    if (qint64(cache.bytes.size()) != cache.rows * w)
-        return QStringLiteral("bytes do not match the row count");
-    if (cache.indexedRows > cache.rows)
-        return QStringLiteral("index covers rows the cache lacks");
-    // Every indexed row in exactly one key's list, lists ascending, keys those of the bytes.
-    std::vector<char> seen(size_t(cache.indexedRows), 0);
-    for (const auto &[key, rows] : cache.rowsOfKey) {
-        for (size_t k = 0; k < rows.size(); ++k) {
-            const qint64 r = rows[k];
-            if (r >= cache.indexedRows)
-                return QStringLiteral("row %1 beyond the indexed rows").arg(r);
-            if (k > 0 && rows[k - 1] >= rows[k])
-                return QStringLiteral("rows of a key out of order");
-            if (seen[size_t(r)]++)
-                return QStringLiteral("row %1 under two keys").arg(r);
-            if (keyOfField(field, filterKindOf(field), cache.bytes.data() + r * w) != key)
-                return QStringLiteral("row %1 under the wrong key").arg(r);
-        }
-    }
-    for (char s : seen) {
-        if (!s)
-            return QStringLiteral("a row missing from the index");
-    }
-    // The bytes are those of the file while its stamp is the cache's.
+    if (cache.index.recordCount() != cache.stamp.count)
+        return QStringLiteral("index does not cover the stamp's records");
+    if (const QString broken = cache.index.check(); !broken.isEmpty())
+        return broken;
+    // Each record under the key of its bytes in the file, while its stamp is the cache's.
     TableFile::Stamp now;
     if (!t.readStamp(&now))
         return QStringLiteral("stamp unreadable");
@@ -281,11 +316,14 @@ QString checkFieldCache(TableFile &t, const TableFile::FieldCache &cache)
         && now.modifiedNs == cache.stamp.modifiedNs) {
         const qint64 recLen = t.header().recordLength;
         std::vector<unsigned char> rec(static_cast<size_t>(recLen));
-        for (qint64 i = 0; i < cache.rows; ++i) {
-            if (t.file().readAt(t.header().headerLength + i * recLen, rec.data(), recLen) != recLen)
-                return QStringLiteral("record %1 unreadable").arg(i + 1);
-            if (memcmp(rec.data() + field.offset, cache.bytes.data() + i * w, size_t(w)) != 0)
-                return QStringLiteral("record %1 differs from the kept bytes").arg(i + 1);
+        for (size_t k = 0; k < cache.index.keyCount(); ++k) {
+            const auto [rows, n] = cache.index.rowsAt(k);
+            for (size_t x = 0; x < n; ++x) {
+                if (t.file().readAt(t.header().headerLength + qint64(rows[x]) * recLen, rec.data(), recLen) != recLen)
+                    return QStringLiteral("record %1 unreadable").arg(rows[x] + 1);
+                if (keyOfField(field, filterKindOf(field), rec.data() + field.offset) != cache.index.key(k))
+                    return QStringLiteral("record %1 under the wrong key").arg(rows[x] + 1);
+            }
         }
     }
     return {};

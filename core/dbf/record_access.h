@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -92,15 +93,20 @@ qint64 spanEnd(const Rows &rows, size_t from, int recordLength)
     return last;
 }
 
-/// Brings the kept bytes of `field` (and their key index) up to the file's `fileCount`
-/// records, read through `reader`. nullptr when the cache cannot be used (a transaction
-/// of this table under way, the file changed since the count was read, too wide) or on a
-/// read error (reader.error() set).
+/// The state of the table (as `stamp` gives it) and the layout of `field` that a key index of
+/// the field is valid for.
+IndexedState indexedState(const TableFile &table, const Field &field, const TableFile::Stamp &stamp);
+
+/// Brings the key index of `field` up to the file's `fileCount` records: the one kept in memory
+/// or stored beside the table when it is for the file as it is now (or only records were
+/// appended since, which are added), else built by reading the field of every record and then
+/// stored. nullptr when no index can be used (a transaction of this table under way, the file
+/// changed since the count was read, too large) or on a read error (reader.error() set).
 TableFile::FieldCache *currentFieldCache(TableFile &table, BlockReader &reader, const Field &field);
 
-/// The rows whose `field` holds the equality filter's value, ascending, from the key index
-/// of a current field cache (indexed on first use and kept with the cache).
-const std::vector<quint32> &rowsWithKey(TableFile::FieldCache &cache, const Filter &equality);
+/// The rows whose `field` holds the equality filter's value, ascending, from a current field
+/// cache. Valid until the cache changes.
+std::span<const quint32> rowsWithKey(const TableFile::FieldCache &cache, const Filter &equality);
 
 /// Checks the invariants of a field cache and its key index against the bytes of the file;
 /// empty when they hold, else what is wrong. For tests and debug checks.

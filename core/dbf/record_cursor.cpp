@@ -39,6 +39,65 @@ QString dateText(const unsigned char *p)
     return QString::fromLatin1(buf, 10);
 }
 
+// Whether p[from..width) holds only what trimmedWidth cuts (blanks and NULs).
+bool onlyPadding(const unsigned char *p, int from, int width)
+{
+    for (; from < width; ++from) {
+        if (p[from] != ' ' && p[from] != 0)
+            return false;
+    }
+    return true;
+}
+
+// The common numbers of a table, read without the general parser: blanks, an optional minus,
+// at most 18 digits, then nothing but padding. false for anything else, which the general way
+// reads.
+bool plainInteger(const unsigned char *p, int width, qint64 *out)
+{
+    int i = 0;
+    while (i < width && p[i] == ' ')
+        ++i;
+    const bool negative = i < width && p[i] == '-';
+    if (negative)
+        ++i;
+    const int first = i;
+    qint64 v = 0;
+    for (; i < width && unsigned(p[i]) - '0' <= 9 && i - first < 18; ++i)
+        v = v * 10 + (p[i] - '0');
+    if (i == first || !onlyPadding(p, i, width))
+        return false;
+    *out = negative ? -v : v;
+    return true;
+}
+
+// Money of the same kind with at most four decimals (and at most 14 whole digits, so that the
+// count of 1/10 000 fits): exactly what Currency::parse gives for it.
+bool plainMoney(const unsigned char *p, int width, qint64 *raw)
+{
+    static constexpr qint64 kScaleOf[5] = {10000, 1000, 100, 10, 1};
+    int i = 0;
+    while (i < width && p[i] == ' ')
+        ++i;
+    const bool negative = i < width && p[i] == '-';
+    if (negative)
+        ++i;
+    qint64 whole = 0;
+    int digits = 0;
+    for (; i < width && unsigned(p[i]) - '0' <= 9 && digits <= 14; ++i, ++digits)
+        whole = whole * 10 + (p[i] - '0');
+    qint64 fraction = 0;
+    int decimals = 0;
+    if (i < width && p[i] == '.') {
+        for (++i; i < width && unsigned(p[i]) - '0' <= 9 && decimals <= 4; ++i, ++decimals)
+            fraction = fraction * 10 + (p[i] - '0');
+    }
+    if (digits > 14 || decimals > 4 || (digits == 0 && decimals == 0) || !onlyPadding(p, i, width))
+        return false;
+    const qint64 v = whole * 10000 + fraction * kScaleOf[decimals];
+    *raw = negative ? -v : v;
+    return true;
+}
+
 // Money from a REAL value, as Query::currency reads it: through its shortest decimal text.
 Currency currencyOfDouble(double d)
 {
@@ -53,7 +112,7 @@ bool RecordLayout::decode(const unsigned char *record, int column, detail::Field
 {
     if (!record || column < 0 || column >= columnCount())
         return false;
-    *out = detail::decodeField(*header_, header_->fields[columns_[size_t(column)]], record);
+    *out = detail::decodeField(*header_, *fields_[size_t(column)], record);
     return true;
 }
 
@@ -76,6 +135,12 @@ bool RecordLayout::isNull(const unsigned char *record, int column) const
 
 qint64 RecordLayout::integer(const unsigned char *record, int column) const
 {
+    if (record && column >= 0 && column < columnCount()) {
+        const detail::Field &f = *fields_[size_t(column)];
+        qint64 value = 0;
+        if ((f.type == 'N' || f.type == 'F') && f.decimals == 0 && f.nullBit < 0 && plainInteger(record + f.offset, f.width, &value))
+            return value;
+    }
     FieldValue v;
     if (!decode(record, column, &v))
         return 0;
@@ -90,11 +155,14 @@ Currency RecordLayout::currency(const unsigned char *record, int column) const
 {
     if (!record || column < 0 || column >= columnCount())
         return {};
-    const detail::Field &f = header_->fields[columns_[size_t(column)]];
+    const detail::Field &f = *fields_[size_t(column)];
     if ((f.type == 'N' || f.type == 'F') && f.nullBit < 0) {
         // The digits themselves: exact, no double on the way, and no second parse. What is
         // not plain digits ("99,5", "1e3") takes the way SQL reads it below.
         const unsigned char *p = record + f.offset;
+        qint64 raw = 0;
+        if (plainMoney(p, f.width, &raw))
+            return Currency::fromRaw(raw);
         const int n = detail::trimmedWidth(p, f.width);
         if (auto c = Currency::parse(reinterpret_cast<const char *>(p), size_t(n)))
             return *c;
@@ -114,6 +182,16 @@ Currency RecordLayout::currency(const unsigned char *record, int column) const
 
 qint64 RecordLayout::dayNumber(const unsigned char *record, int column) const
 {
+    if (record && column >= 0 && column < columnCount()) {
+        const detail::Field &f = *fields_[size_t(column)];
+        if (f.type == 'D' && f.nullBit < 0) {
+            const unsigned char *p = record + f.offset;
+            if (f.width != 8 || !detail::isDateDigits(p))
+                return 0;
+            const QDate d = dateOfDigits(p);
+            return d.isValid() ? d.toJulianDay() : 0;
+        }
+    }
     FieldValue v;
     if (!decode(record, column, &v))
         return 0;
@@ -161,7 +239,7 @@ QString RecordLayout::text(const unsigned char *record, int column) const
 QStringView RecordLayout::text(const unsigned char *record, int column, QString &buffer) const
 {
     if (record && column >= 0 && column < columnCount()) {
-        const detail::Field &f = header_->fields[columns_[size_t(column)]];
+        const detail::Field &f = *fields_[size_t(column)];
         if (f.type == 'C' && f.nullBit < 0) {
             const unsigned char *p = record + f.offset;
             header_->codePage->decodeInto(p, size_t(detail::trimmedWidth(p, f.width)), buffer);
@@ -239,6 +317,8 @@ RecordCursor::RecordCursor(Database &db, const QString &table) : d(std::make_uni
     // The layout is a copy: a list that keeps it must not keep the file (and its use lock).
     layout_.header_ = std::make_shared<const detail::Header>(d->table->header());
     layout_.columns_ = d->table->columns();
+    for (int index : layout_.columns_)
+        layout_.fields_.push_back(&layout_.header_->fields[index]);
     layout_.names_ = d->table->columnNames();
 }
 
@@ -370,7 +450,7 @@ bool RecordCursor::start()
     if (eq != d->filters.end()) {
         std::rotate(d->filters.begin(), eq, eq + 1);
         if (detail::TableFile::FieldCache *cache = detail::currentFieldCache(t, *d->reader, *d->filters.front().field)) {
-            const std::vector<quint32> &rows = detail::rowsWithKey(*cache, d->filters.front());
+            const std::span<const quint32> rows = detail::rowsWithKey(*cache, d->filters.front());
             d->candidates.assign(rows.begin(), rows.end());
             d->useCandidates = true;
         } else if (!d->reader->error().isEmpty()) {
@@ -389,8 +469,12 @@ bool RecordCursor::start()
     std::vector<qint64> rows, offsets;
     std::vector<detail::SortKey> keys;
     const qint64 total = d->useCandidates ? qint64(d->candidates.size()) : d->count;
-    // Grown by doubling, the arena would be copied and its fresh pages touched twice.
+    // Grown by doubling, the arena would be copied and its fresh pages touched twice (and the
+    // sort keys moved).
     d->arena.reserve(size_t(qMin<qint64>(total, qint64(kArenaLimit) / recLen) * recLen));
+    rows.reserve(size_t(total));
+    offsets.reserve(size_t(total));
+    keys.reserve(size_t(total) * d->order.size());
     for (qint64 k = 0; k < total; ++k) {
         const qint64 i = d->useCandidates ? d->candidates[size_t(k)] : k;
         const unsigned char *rec = d->useCandidates
@@ -433,6 +517,51 @@ qint64 RecordCursor::rowsAtMost()
         d->primed = true;
     }
     return d->matchesNothing ? 0 : d->useCandidates ? qint64(d->candidates.size()) : d->count;
+}
+
+bool RecordCursor::takeRecords(std::vector<unsigned char> *out)
+{
+    if (!d->started)
+        rowsAtMost();
+    if (d->primed && d->matchesNothing) {
+        out->clear();
+        d->primed = false;
+        return true;
+    }
+    if (!d->primed || d->order.empty() || d->arenaOffsets.size() != d->candidates.size())
+        return false;
+    const size_t n = d->candidates.size();
+    const size_t recLen = size_t(d->table->header().recordLength);
+    if (d->arena.size() != n * recLen
+        || std::any_of(d->arenaOffsets.begin(), d->arenaOffsets.end(), [](qint64 o) { return o < 0; }))
+        return false;
+    // The kept records into the cursor's order in place, cycle by cycle: row k takes the record
+    // kept at arenaOffsets[k]; each offset is a distinct record slot of the arena.
+    std::vector<unsigned char> held(recLen);
+    std::vector<bool> placed(n, false);
+    unsigned char *base = d->arena.data();
+    for (size_t k = 0; k < n; ++k) {
+        if (placed[k])
+            continue;
+        memcpy(held.data(), base + k * recLen, recLen);
+        size_t j = k;
+        for (;;) {
+            placed[j] = true;
+            const size_t from = size_t(d->arenaOffsets[j]) / recLen;
+            if (from == k) {
+                memcpy(base + j * recLen, held.data(), recLen);
+                break;
+            }
+            memcpy(base + j * recLen, base + from * recLen, recLen);
+            j = from;
+        }
+    }
+    out->clear();
+    out->swap(d->arena);
+    d->position = n;
+    d->primed = false;
+    d->arenaOffsets.clear();
+    return true;
 }
 
 bool RecordCursor::next()

@@ -29,6 +29,7 @@ namespace vatrix::dbf {
 class Database;
 
 namespace detail {
+struct Field;
 struct FieldValue;
 struct Header;
 class TableFile;
@@ -65,6 +66,7 @@ private:
     bool decode(const unsigned char *record, int column, detail::FieldValue *out) const;
     std::shared_ptr<const detail::Header> header_;
     std::vector<int> columns_;  // indexes into the header's fields
+    std::vector<const detail::Field *> fields_;  // those fields, in the copy of the header
     QStringList names_;
 };
 
@@ -94,6 +96,11 @@ public:
     /// The most rows the cursor gives in all, known before they are stepped through (for a
     /// caller that keeps them). Starts the reading: no condition can be added after it.
     qint64 rowsAtMost();
+    /// Moves the records of every row into `out`, one after another in the cursor's order, when
+    /// an ordered read kept them all in memory (a list that keeps its rows takes them without a
+    /// copy); the cursor is then at its end. false, with nothing moved, otherwise (or once a row
+    /// was stepped to): the caller steps with next().
+    bool takeRecords(std::vector<unsigned char> *out);
     /// The row's record number (SQL's rowid).
     qint64 rowid() const { return rowid_; }
     /// The row's record bytes (valid until the next call of next()).

@@ -3,6 +3,7 @@
 // Internal to the table engine.
 
 #include "core/dbf/dbf_format.h"
+#include "core/dbf/key_index.h"
 #include "core/dbf/os_file.h"
 #include "core/dbf/rollback_journal.h"
 
@@ -96,18 +97,14 @@ public:
     };
     bool readStamp(Stamp *out);
 
-    /// The raw bytes of one field for the first `rows` records, kept between statements so
-    /// that a filter on that field does not read the whole file again. Valid while no
-    /// record changed in place; records appended since are added to it.
+    /// The key index of one field, kept between statements so that a filter on that field
+    /// does not read the whole file again, and stored beside the table for the next process
+    /// (see key_index.h). Valid for the table state `stamp`; records appended since are
+    /// added to it.
     struct FieldCache {
         int field = -1;
-        qint64 rows = 0;
-        Stamp stamp;
-        std::vector<unsigned char> bytes;
-        // The key index over `bytes`: the rows of each key, ascending, for the first
-        // `indexedRows` rows. Follows the cache: emptied with it, extended as it grows.
-        std::unordered_map<std::string, std::vector<quint32>> rowsOfKey;
-        qint64 indexedRows = 0;
+        Stamp stamp;  // count -1: nothing indexed yet
+        KeyIndex index;
     };
     FieldCache &fieldCache(int field);
 

@@ -48,6 +48,11 @@ TEST_F(ArchiveTest, RoundTripKeepsEveryNonEmptyFileByteForByteAndLeavesOutEmptyF
     for (auto it = expected.cbegin(); it != expected.cend(); ++it)
         writeFile(QDir(data).filePath(it.key()), it.value());
     writeFile(QDir(data).filePath("gol.txt"), {});
+    // What belongs to the tables in use, not to a copy: the journal and the stored key indexes
+    // (one being written included).
+    writeFile(QDir(data).filePath("Vatrix.jnl"), "not included");
+    writeFile(QDir(data).filePath("Cereri.dbf.LUNACRT.vxi"), "not included");
+    writeFile(QDir(data).filePath("Cereri.dbf.LUNACRT.vxi.4242.vxi"), "not included");
     writeFile(QDir(data).filePath("Arhiva/vechi.dbf"), "not included");
     // Names Windows cannot have, which the reader would refuse.
     writeFile(QDir(data).filePath("ora 12:30.txt"), "not included");

@@ -1,8 +1,12 @@
 #include "dbf_test_support.h"
 
+#include "core/dbf/record_cursor.h"
+#include "core/dbf/sql_database.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QtEndian>
 #include <QJsonDocument>
 #include <QProcess>
 
@@ -46,6 +50,38 @@ print(json.dumps({'fields': [[t.fields[i].name, t.fields[i].type, t.fields[i].le
         return {};
     }
     return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+}
+
+QList<qint64> monthThroughCursor(Database &db, int month)
+{
+    RecordCursor cursor(db, "Cereri");
+    cursor.whereEquals("LUNACRT", month);
+    const int nrcrt = cursor.columnIndex("NRCRT");
+    QList<qint64> rows;
+    while (cursor.next())
+        rows << cursor.integer(nrcrt);
+    return rows;
+}
+
+bool rewriteMonthBehindTheEngine(const QString &path, qint64 record, int from, int to)
+{
+    QByteArray bytes = readFile(path);
+    if (bytes.size() < 32)
+        return false;
+    const int headerLength = qFromLittleEndian<quint16>(bytes.constData() + 8);
+    const int recordLength = qFromLittleEndian<quint16>(bytes.constData() + 10);
+    int offset = 1;
+    for (const FieldSpec &f : cereriFields()) {
+        if (f.name == "LUNACRT")
+            break;
+        offset += f.width;
+    }
+    const qint64 at = headerLength + (record - 1) * recordLength + offset;
+    if (bytes.mid(at, 10) != QByteArray::number(from).rightJustified(10, ' '))
+        return false;
+    bytes.replace(at, 10, QByteArray::number(to).rightJustified(10, ' '));
+    writeFile(path, bytes);
+    return true;
 }
 
 QByteArray readFile(const QString &path)

@@ -2,6 +2,7 @@
 // Helpers of the table engine tests: scratch folders, the independent reader (dbfread).
 
 #include "core/dbf/dbf_table.h"
+#include "core/dbf/sql_database.h"
 #include "tests/dbf/cereri_schema.h"
 
 #include <QByteArray>
@@ -31,6 +32,15 @@ QJsonObject readWithDbfread(const QString &path, const QString &encoding = QStri
 QString generatedCereri(const QString &dir, int rows);
 
 QByteArray readFile(const QString &path);
+
+/// The NRCRT of the records of a generatedCereri table attached as "Cereri" whose LUNACRT is
+/// `month`, as the record cursor finds them.
+QList<qint64> monthThroughCursor(Database &db, int month);
+
+/// Changes the LUNACRT of record `record` (1-based) of a generatedCereri table from `from` to `to`
+/// as another program would: the whole file written again, the engine's change counter left as
+/// it was. false when the record did not hold `from`.
+bool rewriteMonthBehindTheEngine(const QString &path, qint64 record, int from, int to);
 
 /// Runs `body` in a forked child process; its result is the exit code (an exception: 1).
 pid_t spawn(const std::function<int()> &body);

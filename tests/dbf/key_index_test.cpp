@@ -50,17 +50,6 @@ bool execIn(const QString &path, const QString &sql, const QVariantList &params)
     });
 }
 
-QList<qint64> throughCursor(Database &db, int month)
-{
-    RecordCursor cursor(db, "Cereri");
-    cursor.whereEquals("LUNACRT", month);
-    const int nrcrt = cursor.columnIndex("NRCRT");
-    QList<qint64> rows;
-    while (cursor.next())
-        rows << cursor.integer(nrcrt);
-    return rows;
-}
-
 QList<qint64> throughSql(Database &db, const QString &sql, int month)
 {
     Query q(db, sql, {month});
@@ -74,7 +63,7 @@ QList<qint64> throughSql(Database &db, const QString &sql, int month)
 void expectMonthRight(Database &db, int month, const char *step)
 {
     const QList<qint64> truth = throughSql(db, "SELECT NRCRT FROM Cereri WHERE LUNACRT+0=?", month);
-    EXPECT_EQ(throughCursor(db, month), truth) << step;
+    EXPECT_EQ(monthThroughCursor(db, month), truth) << step;
     EXPECT_EQ(throughSql(db, "SELECT NRCRT FROM Cereri WHERE LUNACRT=?", month), truth) << step;
 }
 
@@ -84,24 +73,24 @@ TEST(KeyIndex, NextQueryIsRightAfterEveryChangeByAnotherProcess)
     const QString path = generatedCereri(dir.path(), 300);
     auto db = std::make_unique<Database>();
     db->attach("Cereri", path);
-    const QList<qint64> before = throughCursor(*db, 24291);
+    const QList<qint64> before = monthThroughCursor(*db, 24291);
     ASSERT_GT(before.size(), 20);
     expectMonthRight(*db, 24291, "first");
 
     ASSERT_TRUE(execIn(path, "INSERT INTO Cereri (NRCRT, LUNACRT) VALUES (?, ?)", {301, 24291}));
     expectMonthRight(*db, 24291, "appended");
-    EXPECT_EQ(throughCursor(*db, 24291).last(), 301);
+    EXPECT_EQ(monthThroughCursor(*db, 24291).last(), 301);
 
     const qint64 moved = before[3];
     ASSERT_TRUE(execIn(path, "UPDATE Cereri SET LUNACRT=? WHERE NRCRT=?", {24292, moved}));
     expectMonthRight(*db, 24291, "moved out in place");
     expectMonthRight(*db, 24292, "moved in in place");
-    EXPECT_FALSE(throughCursor(*db, 24291).contains(moved));
-    EXPECT_TRUE(throughCursor(*db, 24292).contains(moved));
+    EXPECT_FALSE(monthThroughCursor(*db, 24291).contains(moved));
+    EXPECT_TRUE(monthThroughCursor(*db, 24292).contains(moved));
 
     ASSERT_TRUE(execIn(path, "DELETE FROM Cereri WHERE NRCRT=?", {before[0]}));
     expectMonthRight(*db, 24291, "deleted");
-    EXPECT_FALSE(throughCursor(*db, 24291).contains(before[0]));
+    EXPECT_FALSE(monthThroughCursor(*db, 24291).contains(before[0]));
 
     // An in-place change together with appends in one transaction.
     ASSERT_TRUE(inAnotherProcess(path, [&](const QString &p) {
@@ -114,20 +103,15 @@ TEST(KeyIndex, NextQueryIsRightAfterEveryChangeByAnotherProcess)
         return true;
     }));
     expectMonthRight(*db, 24291, "changed and appended");
-    EXPECT_TRUE(throughCursor(*db, 24291).contains(moved));
+    EXPECT_TRUE(monthThroughCursor(*db, 24291).contains(moved));
 
     // Another program writing the file itself, knowing nothing of the change counter: only
     // the modification time tells.
     QThread::msleep(20);
-    QByteArray bytes = readFile(path);
-    const int header = 32 + 52 * 32 + 1, recordLength = int(bytes.size() - header - 1) / 302;
     const qint64 target = before[5];
-    const int at = header + int(target - 1) * recordLength + 1 + 22;  // LUNACRT of record `target`
-    ASSERT_EQ(bytes.mid(at, 10), QByteArray("     24291"));
-    bytes.replace(at, 10, "     24290");
-    writeFile(path, bytes);
+    ASSERT_TRUE(rewriteMonthBehindTheEngine(path, target, 24291, 24290));
     expectMonthRight(*db, 24291, "written by another program");
-    EXPECT_FALSE(throughCursor(*db, 24291).contains(target));
+    EXPECT_FALSE(monthThroughCursor(*db, 24291).contains(target));
 
     // Pack needs the table free: this process lets go, the other packs, this one comes back.
     db.reset();
@@ -135,7 +119,7 @@ TEST(KeyIndex, NextQueryIsRightAfterEveryChangeByAnotherProcess)
     db = std::make_unique<Database>();
     db->attach("Cereri", path);
     expectMonthRight(*db, 24291, "packed");
-    EXPECT_EQ(throughCursor(*db, 24291).size(), before.size() + 1 - 1 - 1);  // appended, deleted, rewritten
+    EXPECT_EQ(monthThroughCursor(*db, 24291).size(), before.size() + 1 - 1 - 1);  // appended, deleted, rewritten
 }
 
 // The index's invariants, checked against the file after each kind of change: every row of
@@ -161,7 +145,7 @@ TEST(KeyIndex, InvariantsHoldAfterEachChange)
         f.kind = detail::Filter::Number;
         f.number.kind = detail::Number::Integer;
         f.number.i = key;
-        const std::vector<quint32> &rows = detail::rowsWithKey(*cache, f);
+        const std::span<const quint32> rows = detail::rowsWithKey(*cache, f);
         EXPECT_EQ(detail::checkFieldCache(*table, *cache), QString()) << step;
         for (quint32 r : rows) {
             const unsigned char *rec = reader.fetch(r, false);

@@ -138,13 +138,29 @@ TEST(RecordCursor, FilterAndOrderGiveTheRowsOfSqlInItsOrder)
         // The cursor orders texts as the Romanian collation does.
         sql += " ORDER BY " + c.order + (c.order == "SUBSEMN" || c.order == "CNP" ? " COLLATE RO" : "") + (c.descending ? " DESC" : "") + ", NRCRT";
         Query q(db, sql, params);
-        RecordCursor cursor(db, "Cereri");
-        cursor.whereEquals("LUNACRT", c.month);
-        if (!c.prefix.isNull())
-            cursor.whereStartsWith("SUBSEMN", c.prefix);
-        cursor.orderBy(c.order, c.descending);
-        cursor.orderBy("NRCRT");
-        compareWithSql(db, q, cursor, sql + " " + c.month.toString() + " " + c.prefix);
+        auto cursorOfCase = [&] {
+            auto cursor = std::make_unique<RecordCursor>(db, "Cereri");
+            cursor->whereEquals("LUNACRT", c.month);
+            if (!c.prefix.isNull())
+                cursor->whereStartsWith("SUBSEMN", c.prefix);
+            cursor->orderBy(c.order, c.descending);
+            cursor->orderBy("NRCRT");
+            return cursor;
+        };
+        const std::string what = (sql + " " + c.month.toString() + " " + c.prefix).toStdString();
+        compareWithSql(db, q, *cursorOfCase(), QString::fromStdString(what));
+
+        // The records handed over whole are those stepped through, in the same order.
+        std::vector<unsigned char> stepped, taken{1, 2, 3};
+        auto stepping = cursorOfCase();
+        while (stepping->next())
+            stepped.insert(stepped.end(), stepping->record(), stepping->record() + stepping->layout().recordLength());
+        auto handing = cursorOfCase();
+        const qint64 most = handing->rowsAtMost();
+        ASSERT_TRUE(handing->takeRecords(&taken)) << what;
+        EXPECT_TRUE(taken == stepped) << what;
+        EXPECT_GE(most * stepping->layout().recordLength(), qint64(taken.size())) << what;
+        EXPECT_FALSE(handing->next()) << what;
     }
 }
 
@@ -165,6 +181,17 @@ TEST(RecordCursor, SeesTheChangesOfTheTransactionUnderWay)
         cursor.orderBy("SUBSEMN");
         cursor.orderBy("NRCRT");
         EXPECT_GT(compareWithSql(db, q, cursor, "in transaction"), 2);
+    }
+    {
+        // Records the cursor does not keep (unordered) or has begun to give are not handed over.
+        RecordCursor unordered(db, "Cereri");
+        std::vector<unsigned char> none;
+        EXPECT_FALSE(unordered.takeRecords(&none));
+        RecordCursor begun(db, "Cereri");
+        begun.orderBy("NRCRT");
+        ASSERT_TRUE(begun.next());
+        EXPECT_FALSE(begun.takeRecords(&none));
+        EXPECT_TRUE(none.empty());
     }
     EXPECT_EQ(compareWholeTable(db, "Cereri"), 40 - 3 + 1 - 1);  // 3 deleted in the file, 1 added, 1 deleted
     db.exec("ROLLBACK");
