@@ -76,6 +76,17 @@ const unsigned char *fetch(Cursor *c, qint64 i, bool sequential, qint64 lastNeed
     return rec;
 }
 
+// A lookup by row number (the WHERE rowid=? of an UPDATE or DELETE) reads that one record, not
+// a block. Under a change it is read once for the change: the same bytes are the base of the
+// new image and the journal's before-image.
+const unsigned char *lookUp(Cursor *c, qint64 i)
+{
+    if (!c->table->inTransaction())
+        return fetch(c, i, false);
+    const unsigned char *rec = c->table->recordForChange(i, &c->error);
+    return rec;
+}
+
 bool rowMatches(Cursor *c, const unsigned char *rec)
 {
     if (rec[0] == kDeletedFlag)
@@ -115,7 +126,7 @@ int settle(Cursor *c)
         return c->error.isEmpty() ? SQLITE_OK : SQLITE_IOERR;
     }
     while (c->row < c->end) {
-        const unsigned char *rec = fetch(c, c->row, true);
+        const unsigned char *rec = c->end - c->row == 1 ? lookUp(c, c->row) : fetch(c, c->row, true);
         if (!rec)
             break;
         if (rowMatches(c, rec)) {
@@ -580,7 +591,8 @@ int xUpdate(sqlite3_vtab *vtab, int argc, sqlite3_value **argv, sqlite3_int64 *r
                     return setError(vtab, fileError(t.path(), error));
             }
         }
-        t.putRecord(index, std::move(record));
+        if (!t.putRecord(index, std::move(record), &error))
+            return setError(vtab, error);
         return SQLITE_OK;
     }
 
