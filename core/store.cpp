@@ -186,9 +186,12 @@ Currency Store::UpgradeDataFolder(const std::function<void()> &writeMissingFiles
                 changes.append({q.integer(0), valmax, (valmax * q.integer(4)).rounded(2)});
             }
         }
-        for (const Change &c : changes)
-            db_.exec(QStringLiteral("UPDATE Cereri SET VALMAX=?, TOTAL=? WHERE rowid=?"),
-                     {c.valmax.toFixed(4), c.total.toFixed(4), c.rowid});
+        // One change for all of them: one journal and one sync instead of one per row.
+        db_.transaction([&] {
+            for (const Change &c : changes)
+                db_.exec(QStringLiteral("UPDATE Cereri SET VALMAX=?, TOTAL=? WHERE rowid=?"),
+                         {c.valmax.toFixed(4), c.total.toFixed(4), c.rowid});
+        });
     }
     return previous;
 }

@@ -316,13 +316,13 @@ void TableFile::planWrites()
         const auto *now = reinterpret_cast<const unsigned char *>(updated_.at(row).constData());
         const unsigned char *was = originals_.at(row);
         const qint64 base = headerLen + row * recLen;
-        // A range grows only over bytes this change holds: its own record or the one before.
-        const bool joinable = lastRow >= row - 1;
         qint64 k = firstDifference(now, was, 0, recLen);
         while (k < recLen) {
             qint64 end = k + 1;
             while (end < recLen && now[end] != was[end])
                 ++end;
+            // A range grows only over bytes this change holds: its own record or the one before.
+            const bool joinable = lastRow >= row - 1;
             extend(writes_, base + k, base + end, kWriteGap, joinable);
             extend(changes_, base + k, base + end, kJournalGap, joinable);
             lastRow = row;
