@@ -135,24 +135,21 @@ const unsigned char *TableFile::pendingRecord(qint64 index) const
         return k < qint64(appended_.size()) ? reinterpret_cast<const unsigned char *>(appended_[size_t(k)].constData()) : nullptr;
     }
     auto it = updated_.find(index);
-    return it == updated_.end() ? nullptr : reinterpret_cast<const unsigned char *>(it->second.constData());
+    return it == updated_.end() ? nullptr : it->second;
 }
 
 bool TableFile::readRecord(qint64 index, QByteArray *out, QString *error)
 {
     const qint64 recLen = header_.recordLength;
-    if (const unsigned char *p = pendingRecord(index)) {
-        *out = QByteArray(reinterpret_cast<const char *>(p), recLen);
-        return true;
-    }
-    if (inTransaction_ && index < baseCount_) {
-        const unsigned char *p = recordForChange(index, error);
-        if (!p)
-            return false;
-        *out = QByteArray(reinterpret_cast<const char *>(p), recLen);
-        return true;
-    }
+    // Into the caller's buffer: one kept by the caller costs no allocation per record.
     out->resize(recLen);
+    const unsigned char *p = pendingRecord(index);
+    if (!p && inTransaction_ && index < baseCount_ && !(p = recordForChange(index, error)))
+        return false;
+    if (p) {
+        memcpy(out->data(), p, size_t(recLen));
+        return true;
+    }
     if (file_->readAt(header_.headerLength + index * recLen, out->data(), recLen) != recLen) {
         if (error)
             *error = fileError(path_, QStringLiteral("inregistrarea %1 nu poate fi citita").arg(index + 1));
@@ -192,7 +189,17 @@ const unsigned char *TableFile::recordForChange(qint64 index, QString *error)
     return it->second;
 }
 
-bool TableFile::putRecord(qint64 index, QByteArray bytes, QString *error)
+unsigned char *TableFile::newPendingImage()
+{
+    const qint64 recLen = header_.recordLength;
+    if (pendingFree_ == 0) {
+        pendingBlocks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(size_t(kReadAheadRecords * recLen)));
+        pendingFree_ = kReadAheadRecords;
+    }
+    return pendingBlocks_.back().get() + (kReadAheadRecords - pendingFree_--) * recLen;
+}
+
+bool TableFile::putRecord(qint64 index, QByteArrayView bytes, QString *error)
 {
     Q_ASSERT(inTransaction_ && bytes.size() == header_.recordLength);
     // A pending image is overwritten in place, never replaced: a cursor may point into it.
@@ -209,11 +216,11 @@ bool TableFile::putRecord(qint64 index, QByteArray bytes, QString *error)
     if (it == updated_.end() && !recordForChange(index, error))
         return false;
     if (!savepoints_.empty())
-        undo_.push_back({index, it != updated_.end(), it != updated_.end() ? QByteArray(it->second.constData(), it->second.size()) : QByteArray()});
-    if (it != updated_.end())
-        memcpy(it->second.data(), bytes.constData(), size_t(bytes.size()));
-    else
-        updated_.emplace(index, std::move(bytes));
+        undo_.push_back({index, it != updated_.end(),
+                         it != updated_.end() ? QByteArray(reinterpret_cast<const char *>(it->second), bytes.size()) : QByteArray()});
+    if (it == updated_.end())
+        it = updated_.emplace(index, newPendingImage()).first;
+    memcpy(it->second, bytes.constData(), size_t(bytes.size()));
     return true;
 }
 
@@ -242,11 +249,7 @@ void TableFile::rollbackTo(int level)
             if (k < appended_.size())
                 memcpy(appended_[k].data(), u.previous.constData(), size_t(u.previous.size()));
         } else if (u.had) {
-            QByteArray &slot = updated_[u.index];
-            if (slot.size() == u.previous.size())
-                memcpy(slot.data(), u.previous.constData(), size_t(u.previous.size()));
-            else
-                slot = u.previous;
+            memcpy(updated_.at(u.index), u.previous.constData(), size_t(u.previous.size()));
         } else {
             updated_.erase(u.index);
         }
@@ -313,7 +316,7 @@ void TableFile::planWrites()
             ranges.push_back({from, to - from});
     };
     for (const qint64 row : rows) {
-        const auto *now = reinterpret_cast<const unsigned char *>(updated_.at(row).constData());
+        const unsigned char *now = updated_.at(row);
         const unsigned char *was = originals_.at(row);
         const qint64 base = headerLen + row * recLen;
         qint64 k = firstDifference(now, was, 0, recLen);
@@ -335,14 +338,18 @@ QByteArray TableFile::rangeBytes(const Range &r, bool after) const
 {
     const qint64 recLen = header_.recordLength;
     const qint64 headerLen = header_.headerLength;
+    auto recordAt = [&](qint64 row) { return reinterpret_cast<const char *>(after ? updated_.at(row) : originals_.at(row)); };
+    const qint64 first = (r.offset - headerLen) / recLen;
+    const qint64 within = r.offset - headerLen - first * recLen;
+    if (within + r.length <= recLen)
+        return QByteArray::fromRawData(recordAt(first) + within, qsizetype(r.length));
     QByteArray out(qsizetype(r.length), Qt::Uninitialized);
     qint64 pos = r.offset;
     while (pos < r.offset + r.length) {
         const qint64 row = (pos - headerLen) / recLen;
-        const qint64 within = pos - headerLen - row * recLen;
-        const qint64 n = qMin(recLen - within, r.offset + r.length - pos);
-        const char *record = after ? updated_.at(row).constData() : reinterpret_cast<const char *>(originals_.at(row));
-        memcpy(out.data() + (pos - r.offset), record + within, size_t(n));
+        const qint64 at = pos - headerLen - row * recLen;
+        const qint64 n = qMin(recLen - at, r.offset + r.length - pos);
+        memcpy(out.data() + (pos - r.offset), recordAt(row) + at, size_t(n));
         pos += n;
     }
     return out;
@@ -407,15 +414,8 @@ bool TableFile::writePending(QString *error)
     written_ = true;
     for (const Range &r : writes_) {
         Q_ASSERT(r.offset >= headerLen && r.offset + r.length <= headerLen + baseCount_ * recLen);
-        // A range inside one record is written straight from its image.
-        const qint64 row = (r.offset - headerLen) / recLen;
-        const qint64 within = r.offset - headerLen - row * recLen;
-        if (within + r.length <= recLen) {
-            ok = file_->writeAt(r.offset, updated_.at(row).constData() + within, r.length);
-        } else {
-            const QByteArray bytes = rangeBytes(r, true);
-            ok = file_->writeAt(r.offset, bytes.constData(), bytes.size());
-        }
+        const QByteArray bytes = rangeBytes(r, true);
+        ok = file_->writeAt(r.offset, bytes.constData(), bytes.size());
         crashPoint();
         if (!ok)
             break;
@@ -494,6 +494,8 @@ void TableFile::rollback()
     const bool intact = !written_;
     written_ = false;
     updated_.clear();
+    pendingBlocks_.clear();
+    pendingFree_ = 0;
     originals_.clear();
     originalBlocks_.clear();
     readAheadFrom_ = -1;

@@ -72,7 +72,7 @@ public:
     bool readRecord(qint64 index, QByteArray *out, QString *error);
     /// Makes `bytes` the pending image of a record read by readRecord in this transaction.
     /// false with *error when the record's former bytes cannot be read.
-    bool putRecord(qint64 index, QByteArray bytes, QString *error);
+    bool putRecord(qint64 index, QByteArrayView bytes, QString *error);
     /// During a transaction: the record as this connection sees it (pending image, else the
     /// file's bytes, read once per transaction and kept as the change's before-image).
     /// nullptr past the visible records, or on a read error (*error set). The pointer stays
@@ -144,7 +144,12 @@ private:
 
     bool inTransaction_ = false;
     qint64 baseCount_ = 0;
-    std::unordered_map<qint64, QByteArray> updated_;
+    // The pending images of records changed in place, in blocks of records kept until the
+    // transaction ends (a recalculation changes thousands).
+    std::unordered_map<qint64, unsigned char *> updated_;
+    std::vector<std::unique_ptr<unsigned char[]>> pendingBlocks_;
+    qint64 pendingFree_ = 0;  // records left in the last block
+    unsigned char *newPendingImage();
     // The file's bytes of the records read under the write lock of this transaction: what a
     // pending image is compared with and what the journal keeps of the bytes it changes. Read
     // in blocks when the records are asked for in file order (a month's applications lie
@@ -164,7 +169,8 @@ private:
     std::vector<Range> changes_;
     bool planned_ = false;
     void planWrites();
-    /// The bytes of `r` from the pending images (`after`) or from the originals.
+    /// The bytes of `r` from the pending images (`after`) or from the originals; a range
+    /// inside one record without a copy (valid until the transaction ends).
     QByteArray rangeBytes(const Range &r, bool after) const;
     std::vector<Undo> undo_;
     std::vector<Savepoint> savepoints_;
