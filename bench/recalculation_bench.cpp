@@ -1,7 +1,7 @@
 // Recalculating a work month of 10 000 applications in a Cereri.dbf of 500 000 rows, on a fresh
-// copy of the table for each run. Printed beside the time: what the table engine read and wrote
-// (calls and bytes, counted in its file layer, the journal included) against the bytes of the
-// month's records, the measure of a lean change.
+// copy of the table for each run. Printed beside the time: what the process read and wrote
+// meanwhile (system calls and bytes, from /proc/self/io: the tables and the journal) against the
+// bytes of the month's records, the measure of a lean change.
 //  - cold: the table just attached, as vatrix-cli recalc runs; the month's rows are found by
 //    reading the month key of every record once.
 //  - list open: the month's list was read before (the administration window's recalculation
@@ -10,8 +10,8 @@
 // Run by hand: build/bench/recalculation_bench.
 
 #include "applications/aid_computation.h"
+#include "applications/disposition_numbering.h"
 #include "bench/bench_tables.h"
-#include "core/dbf/os_file.h"
 #include "core/store.h"
 
 #include <QFile>
@@ -19,13 +19,40 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
+
 #include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
-using vatrix::dbf::detail::IoTotals;
-using vatrix::dbf::detail::ioTotals;
+struct IoTotals {
+    double reads = 0, bytesRead = 0, writes = 0, bytesWritten = 0;
+};
+
+// The process's read and write calls and the bytes they moved (page cache included).
+IoTotals ioTotals()
+{
+    IoTotals t;
+    QFile f("/proc/self/io");
+    if (!f.open(QIODevice::ReadOnly))
+        return t;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        const QList<QByteArray> kv = line.split(':');
+        if (kv.size() != 2)
+            continue;
+        const double v = kv[1].trimmed().toDouble();
+        if (kv[0] == "rchar")
+            t.bytesRead = v;
+        else if (kv[0] == "wchar")
+            t.bytesWritten = v;
+        else if (kv[0] == "syscr")
+            t.reads = v;
+        else if (kv[0] == "syscw")
+            t.writes = v;
+    }
+    return t;
+}
 
 void syncFile(const QString &path)
 {
@@ -36,7 +63,9 @@ void syncFile(const QString &path)
     }
 }
 
-void BM_RecalculateMonth(benchmark::State &state)
+// Runs `change` (which returns the rows it changed) on a fresh copy of the table for each
+// iteration and prints what it read and wrote against the bytes of those rows.
+void measureChange(benchmark::State &state, const std::function<int(vatrix::Store &)> &change)
 {
     const bool listOpen = state.range(0) != 0;
     const bool syncs = state.range(1) != 0;
@@ -45,7 +74,6 @@ void BM_RecalculateMonth(benchmark::State &state)
     const QString source = vatrix::bench::benchTable();
     QTemporaryDir dir;
     vatrix::Settings settings(dir.path(), dir.path(), dir.filePath("m.ini"));
-    vatrix::OfficeSettings office = vatrix::OfficeSettings::defaults();
     int rows = 0;
     qint64 recordLength = 1;  // the deletion flag
     for (const vatrix::dbf::FieldSpec &f : vatrix::bench::cereriFields())
@@ -65,7 +93,7 @@ void BM_RecalculateMonth(benchmark::State &state)
         }
         const IoTotals before = ioTotals();
         state.ResumeTiming();
-        rows = vatrix::RecalculateMonth(store, office, vatrix::bench::kWorkMonth);
+        rows = change(store);
         state.PauseTiming();
         const IoTotals after = ioTotals();
         sum.reads += after.reads - before.reads;
@@ -75,21 +103,49 @@ void BM_RecalculateMonth(benchmark::State &state)
         state.ResumeTiming();
     }
     const double runs = double(state.iterations());
-    const double monthBytes = double(rows) * double(recordLength);
+    const double changedBytes = double(rows) * double(recordLength);
     state.counters["rows"] = rows;
-    state.counters["month_MB"] = monthBytes / 1e6;
+    state.counters["rows_MB"] = changedBytes / 1e6;
     state.counters["read_MB"] = double(sum.bytesRead) / runs / 1e6;
     state.counters["written_MB"] = double(sum.bytesWritten) / runs / 1e6;
-    state.counters["x_month"] = (double(sum.bytesRead + sum.bytesWritten) / runs) / monthBytes;
+    state.counters["x_rows"] = (double(sum.bytesRead + sum.bytesWritten) / runs) / changedBytes;
     state.counters["reads"] = double(sum.reads) / runs;
     state.counters["writes"] = double(sum.writes) / runs;
     vatrix::dbf::setSyncMode(vatrix::dbf::SyncMode::Full);
+}
+
+void BM_RecalculateMonth(benchmark::State &state)
+{
+    const vatrix::OfficeSettings office = vatrix::OfficeSettings::defaults();
+    measureChange(state, [&](vatrix::Store &store) { return vatrix::RecalculateMonth(store, office, vatrix::bench::kWorkMonth); });
 }
 BENCHMARK(BM_RecalculateMonth)
     ->ArgsProduct({{0, 1}, {1, 0}})
     ->ArgNames({"list_open", "syncs"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// Numbering the dispositions of the work month's applications 1..8 (about 8 900 of them).
+void BM_NumberDispositions(benchmark::State &state)
+{
+    measureChange(state, [](vatrix::Store &store) {
+        return vatrix::NumberDispositions(store, vatrix::bench::kWorkMonth, {1, 8, 1, QDate(2026, 12, 15), false, false});
+    });
+}
+BENCHMARK(BM_NumberDispositions)->Args({1, 1})->ArgNames({"list_open", "syncs"})->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// What each row of that numbering cost before it went by record number: one update by the
+// application key inside the numbering's transaction.
+void BM_UpdateByKeyInATransaction(benchmark::State &state)
+{
+    measureChange(state, [](vatrix::Store &store) {
+        store.db().transaction([&] {
+            store.db().exec("UPDATE Cereri SET NR_DISP='1', DATADISP=? WHERE NRCRT=?", {QDate(2026, 12, 15), 370001});
+        });
+        return 1;
+    });
+}
+BENCHMARK(BM_UpdateByKeyInATransaction)->Args({1, 1})->ArgNames({"list_open", "syncs"})->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
