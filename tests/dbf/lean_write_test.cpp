@@ -176,8 +176,9 @@ TEST(LeanWrites, AdjacentRecordsAreWrittenTogetherAndJournaledByTheirChangedByte
     for (qsizetype k = headerLength; k < after.size() - 1; ++k) {
         const qint64 row = (k - headerLength) / recordLength + 1, at = (k - headerLength) % recordLength;
         const bool inField = (at >= 7 && at < 19) || at >= 219;
-        if (!(row >= 11 && row <= 210 && inField))
+        if (!(row >= 11 && row <= 210 && inField)) {
             ASSERT_EQ(after[k], before[k]) << "byte " << at << " of record " << row;
+        }
     }
     Database fresh;
     fresh.attach("T", path);
