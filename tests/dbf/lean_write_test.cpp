@@ -394,34 +394,27 @@ TEST(LeanWrites, WriteFailingHalfWayLeavesTheTableAsItWas)
 TEST(LeanWrites, ReaderInAnotherProcessSeesTheWholeChange)
 {
     Applications t(300);
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
+    ChildSignal underWay;
     const pid_t writer = spawn([&] {
         Database db;
         db.attach("Cereri", t.path);
         db.exec("BEGIN");
         for (int row = 1; row <= 300; ++row) {
             db.exec("UPDATE Cereri SET LUNADEC=24400, SITPROF='schimbat' WHERE rowid=?", {row});
-            if (row == 150) {
-                char c = 1;
-                if (write(ready[1], &c, 1) != 1)
-                    return 2;
-            }
+            if (row == 150 && !underWay.send())
+                return 2;
         }
         usleep(200 * 1000);  // the reader must wait this long
         db.exec("COMMIT");
         return 0;
     });
-    char c;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    ASSERT_TRUE(underWay.wait());
     Database db;
     db.attach("Cereri", t.path);
     Query q(db, "SELECT COUNT(*) FROM Cereri WHERE LUNADEC=24400 AND SITPROF='schimbat'");
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.integer(0), 300);
     EXPECT_EQ(waitFor(writer), 0);
-    close(ready[0]);
-    close(ready[1]);
 }
 
 // --- Statements kept prepared ------------------------------------------------------------------
