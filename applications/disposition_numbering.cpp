@@ -59,22 +59,24 @@ int NumberDispositions(Store &store, int monthKey, const DispositionNumbering &n
             db.exec(QStringLiteral("UPDATE Cereri SET NR_DISP='', DATADISP=NULL WHERE LUNACRT=?"), {monthKey});
         QVariantList params{monthKey, n.fromApplication, n.toApplication};
         const QString filter = categoryFilter(n.category, params);
-        QList<qint64> keys;
+        // The rows by their record numbers: within the transaction an update by number reads
+        // only its record, where one by NRCRT would scan the table each time.
+        QList<qint64> rows;
         {
             dbf::Query query(db,
-                             QStringLiteral("SELECT NRCRT FROM Cereri WHERE LUNACRT=? AND NR_CERE>=? AND NR_CERE<=?") + filter
+                             QStringLiteral("SELECT rowid FROM Cereri WHERE LUNACRT=? AND NR_CERE>=? AND NR_CERE<=?") + filter
                                  + QStringLiteral(" ORDER BY NR_CERE, NRCRT"),
                              params);
             while (query.next())
-                keys << query.integer(0);
+                rows << query.integer(0);
         }
-        const int total = int(keys.size());
+        const int total = int(rows.size());
         if (progress)
             progress(0, total);
         qint64 number = n.firstNumber;
         for (int i = 0; i < total; ++i) {
-            db.exec(QStringLiteral("UPDATE Cereri SET NR_DISP=?, DATADISP=? WHERE NRCRT=?"),
-                    {QString::number(number), n.date, keys[i]});
+            db.exec(QStringLiteral("UPDATE Cereri SET NR_DISP=?, DATADISP=? WHERE rowid=?"),
+                    {QString::number(number), n.date, rows[i]});
             if (!n.sameNumber)
                 ++number;
             if (progress)

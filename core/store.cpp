@@ -1,5 +1,7 @@
 #include "core/store.h"
 
+#include "core/dbf/record_cursor.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -53,16 +55,6 @@ void createWhenMissing(const QString &path, const QList<dbf::FieldSpec> &fields)
     QString error;
     if (!dbf::createTable(path, fields, &error))
         throw dbf::DbError(error);
-}
-
-// Table and field names come from the program itself, but they end up in statement text:
-// allow plain identifiers only.
-QString identifier(const QString &name)
-{
-    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-    if (!plain.match(name).hasMatch())
-        throw dbf::DbError(QStringLiteral("Nume de tabel sau camp nepermis: %1").arg(name));
-    return name;
 }
 
 bool hasField(const QList<dbf::FieldSpec> &fields, const QString &name)
@@ -186,9 +178,12 @@ Currency Store::UpgradeDataFolder(const std::function<void()> &writeMissingFiles
                 changes.append({q.integer(0), valmax, (valmax * q.integer(4)).rounded(2)});
             }
         }
-        for (const Change &c : changes)
-            db_.exec(QStringLiteral("UPDATE Cereri SET VALMAX=?, TOTAL=? WHERE rowid=?"),
-                     {c.valmax.toFixed(4), c.total.toFixed(4), c.rowid});
+        // One change for all of them: one journal and one sync instead of one per row.
+        db_.transaction([&] {
+            for (const Change &c : changes)
+                db_.exec(QStringLiteral("UPDATE Cereri SET VALMAX=?, TOTAL=? WHERE rowid=?"),
+                         {c.valmax.toFixed(4), c.total.toFixed(4), c.rowid});
+        });
     }
     return previous;
 }
@@ -275,10 +270,22 @@ void Store::SetKey(const QString &name, qint64 value)
 
 qint64 Store::MaxKeyOf(const QString &table, const QString &field)
 {
-    dbf::Query q(db_, QStringLiteral("SELECT MAX(%1) AS CODEX_ FROM %2").arg(identifier(field), identifier(table)));
-    if (!q.next() || q.isNull(0))
-        return 0;
-    return q.integer(0);
+    // Every start reads the keys of every table: through the record cursor, which decodes only
+    // this field, rather than SQL's MAX, which passes each value through SQLite.
+    dbf::RecordCursor cursor(db_, table);
+    const int column = cursor.columnIndex(field);
+    if (column < 0)
+        throw dbf::DbError(QStringLiteral("%1: nu exista campul %2").arg(db_.pathOf(table), field));
+    qint64 highest = 0;
+    bool any = false;
+    while (cursor.next()) {
+        if (cursor.isNull(column))
+            continue;
+        const qint64 key = cursor.integer(column);
+        highest = any ? std::max(highest, key) : key;
+        any = true;
+    }
+    return any ? highest : 0;
 }
 
 void Store::ReseedKeys()

@@ -20,6 +20,7 @@ namespace {
 struct VTab {
     sqlite3_vtab base{};
     std::shared_ptr<TableFile> table;
+    QByteArray record;  // xUpdate's copy of the record it changes, kept for the next one
 };
 
 int setError(sqlite3_vtab *vtab, const QString &message)
@@ -76,6 +77,17 @@ const unsigned char *fetch(Cursor *c, qint64 i, bool sequential, qint64 lastNeed
     return rec;
 }
 
+// A lookup by row number (the WHERE rowid=? of an UPDATE or DELETE) reads that one record, not
+// a block. Under a change it is read once for the change: the same bytes are the base of the
+// new image and the journal's before-image.
+const unsigned char *lookUp(Cursor *c, qint64 i)
+{
+    if (!c->table->inTransaction())
+        return fetch(c, i, false);
+    const unsigned char *rec = c->table->recordForChange(i, &c->error);
+    return rec;
+}
+
 bool rowMatches(Cursor *c, const unsigned char *rec)
 {
     if (rec[0] == kDeletedFlag)
@@ -115,7 +127,7 @@ int settle(Cursor *c)
         return c->error.isEmpty() ? SQLITE_OK : SQLITE_IOERR;
     }
     while (c->row < c->end) {
-        const unsigned char *rec = fetch(c, c->row, true);
+        const unsigned char *rec = c->end - c->row == 1 ? lookUp(c, c->row) : fetch(c, c->row, true);
         if (!rec)
             break;
         if (rowMatches(c, rec)) {
@@ -551,12 +563,12 @@ int xUpdate(sqlite3_vtab *vtab, int argc, sqlite3_value **argv, sqlite3_int64 *r
     if (!t.inTransaction() && !t.begin(&error))
         return setError(vtab, error);
     const qint64 visible = t.baseCount() + t.pendingAppends();
+    QByteArray &record = reinterpret_cast<VTab *>(vtab)->record;
 
     if (argc == 1 || sqlite3_value_type(argv[0]) != SQLITE_NULL) {
         const qint64 index = sqlite3_value_int64(argv[0]) - 1;
         if (index < 0 || index >= visible)
             return setError(vtab, fileError(t.path(), QStringLiteral("inregistrarea %1 nu exista").arg(index + 1)));
-        QByteArray record;
         if (!t.readRecord(index, &record, &error))
             return setError(vtab, error);
         auto *rec = reinterpret_cast<unsigned char *>(record.data());
@@ -576,14 +588,15 @@ int xUpdate(sqlite3_vtab *vtab, int argc, sqlite3_value **argv, sqlite3_int64 *r
                     return setError(vtab, fileError(t.path(), error));
             }
         }
-        t.putRecord(index, std::move(record));
+        if (!t.putRecord(index, record, &error))
+            return setError(vtab, error);
         return SQLITE_OK;
     }
 
     if (sqlite3_value_type(argv[1]) != SQLITE_NULL)
         return setError(vtab, fileError(t.path(), QStringLiteral("numarul inregistrarii nu poate fi ales")));
-    QByteArray record(h.recordLength, ' ');
-    auto *rec = reinterpret_cast<unsigned char *>(record.data());
+    QByteArray added(h.recordLength, ' ');
+    auto *rec = reinterpret_cast<unsigned char *>(added.data());
     for (const Field &f : h.fields) {
         if (f.system || strchr("IO+@YT", f.type) || (f.type == 'B' && h.flavor == Flavor::FoxPro))
             memset(rec + f.offset, 0, size_t(f.width));
@@ -600,7 +613,7 @@ int xUpdate(sqlite3_vtab *vtab, int argc, sqlite3_value **argv, sqlite3_int64 *r
         if (!encodeField(h, f, value, rec, &error))
             return setError(vtab, fileError(t.path(), error));
     }
-    *rowid = t.appendRecord(std::move(record)) + 1;
+    *rowid = t.appendRecord(std::move(added)) + 1;
     return SQLITE_OK;
 }
 

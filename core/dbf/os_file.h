@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 namespace vatrix::dbf::detail {
@@ -49,6 +50,22 @@ public:
     /// The system's text for the last failure.
     virtual QString lastError() const = 0;
 };
+
+/// What the process's OsFiles have read and written (calls and bytes), for the benchmarks that
+/// weigh a change against the bytes it needs.
+struct IoTotals {
+    qint64 reads = 0, bytesRead = 0, writes = 0, bytesWritten = 0;
+};
+inline std::atomic<qint64> g_ioCounters[4];
+inline void countIo(bool write, qint64 bytes)
+{
+    g_ioCounters[write ? 2 : 0].fetch_add(1, std::memory_order_relaxed);
+    g_ioCounters[write ? 3 : 1].fetch_add(bytes, std::memory_order_relaxed);
+}
+inline IoTotals ioTotals()
+{
+    return {g_ioCounters[0].load(), g_ioCounters[1].load(), g_ioCounters[2].load(), g_ioCounters[3].load()};
+}
 
 /// Removes the file at `path` (an open one included, as the journal's holder does).
 bool removeFile(const QString &path);

@@ -52,10 +52,12 @@ public:
                 break;
             done += n;
         }
+        countIo(false, done);
         return done;
     }
     bool writeAt(qint64 offset, const void *buffer, qint64 length) override
     {
+        countIo(true, length);
         qint64 done = 0;
         while (done < length) {
             const ssize_t n = ::pwrite(fd_, static_cast<const char *>(buffer) + done, size_t(length - done), off_t(offset + done));

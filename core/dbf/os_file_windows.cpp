@@ -67,10 +67,12 @@ public:
                 break;
             done += got;
         }
+        countIo(false, done);
         return done;
     }
     bool writeAt(qint64 offset, const void *buffer, qint64 length) override
     {
+        countIo(true, length);
         qint64 done = 0;
         while (done < length) {
             OVERLAPPED o = at(offset + done);

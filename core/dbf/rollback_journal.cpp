@@ -33,14 +33,6 @@ quint64 checksum(QByteArrayView bytes)
     return h;
 }
 
-template <typename T>
-void put(QByteArray &out, T value)
-{
-    char b[sizeof(T)];
-    qToLittleEndian(value, b);
-    out.append(b, sizeof(T));
-}
-
 class Reader {
 public:
     explicit Reader(QByteArrayView bytes) : bytes_(bytes) {}
@@ -167,28 +159,42 @@ void crashPoint()
 
 QByteArray encodeJournal(const std::vector<JournalTable> &tables)
 {
-    QByteArray body;
-    put<quint32>(body, quint32(tables.size()));
+    // Sized first and written in place: a recalculation's journal holds tens of thousands of
+    // small regions.
+    qsizetype size = 4;
+    for (const JournalTable &t : tables) {
+        size += 2 + t.fileName.toUtf8().size() + 8 + 4;
+        for (const JournalTable::Region &r : t.regions)
+            size += 8 + 4 + r.bytes.size();
+    }
+    QByteArray out(kHeaderSize + size, Qt::Uninitialized);
+    char *p = out.data() + kHeaderSize;
+    auto put = [&p](auto value) {
+        qToLittleEndian(value, p);
+        p += sizeof value;
+    };
+    put(quint32(tables.size()));
     for (const JournalTable &t : tables) {
         const QByteArray name = t.fileName.toUtf8();
         Q_ASSERT(plainFileName(t.fileName) && name.size() <= 0xFFFF);
-        put<quint16>(body, quint16(name.size()));
-        body.append(name);
-        put<qint64>(body, t.size);
-        put<quint32>(body, quint32(t.regions.size()));
+        put(quint16(name.size()));
+        memcpy(p, name.constData(), size_t(name.size()));
+        p += name.size();
+        put(qint64(t.size));
+        put(quint32(t.regions.size()));
         for (const JournalTable::Region &r : t.regions) {
             Q_ASSERT(r.offset >= 0 && r.offset + r.bytes.size() <= t.size);  // J3
-            put<qint64>(body, r.offset);
-            put<quint32>(body, quint32(r.bytes.size()));
-            body.append(r.bytes);
+            put(qint64(r.offset));
+            put(quint32(r.bytes.size()));
+            memcpy(p, r.bytes.constData(), size_t(r.bytes.size()));
+            p += r.bytes.size();
         }
     }
-    QByteArray out;
-    out.reserve(kHeaderSize + body.size());
-    out.append(kMagic, sizeof kMagic);
-    put<quint64>(out, quint64(body.size()));
-    put<quint64>(out, checksum(body));
-    out.append(body);
+    Q_ASSERT(p == out.data() + out.size());
+    const QByteArrayView body(out.constData() + kHeaderSize, size);
+    memcpy(out.data(), kMagic, sizeof kMagic);
+    qToLittleEndian(quint64(size), out.data() + 8);
+    qToLittleEndian(checksum(body), out.data() + 16);
     return out;
 }
 
@@ -393,7 +399,7 @@ bool Journal::protect(QString *error)
     Q_ASSERT(!holdsJournal(*file_));  // J4
     std::vector<JournalTable> tables;
     for (TableFile *t : tables_) {
-        if (!t->hasPending())
+        if (!t->hasWrites())
             continue;
         JournalTable entry;
         if (!t->beforeImages(&entry, error))

@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 
 #include <charconv>
+#include <unordered_map>
 
 namespace vatrix::dbf {
 
@@ -46,6 +47,24 @@ struct Database::Private {
         if (!j)
             j = std::make_shared<detail::Journal>(folder);
         return j;
+    }
+
+    // Statements kept prepared between runs, by their text: the program runs the same few
+    // statements over and over (a month's recalculation: one UPDATE per application), and
+    // preparing one costs more than running it. A statement in use by a Query is not here;
+    // a second Query of the same text prepares its own.
+    std::unordered_map<QString, sqlite3_stmt *> idleStatements;
+    static constexpr size_t kMaxIdleStatements = 64;
+
+    sqlite3_stmt *takeStatement(const QString &sql);
+    void giveBackStatement(const QString &sql, sqlite3_stmt *stmt);
+    // Before the tables change (attach, detach): a kept statement would still name the
+    // former ones.
+    void dropStatements()
+    {
+        for (auto &entry : idleStatements)
+            sqlite3_finalize(entry.second);
+        idleStatements.clear();
     }
 
     QString lastError() const { return QString::fromUtf8(sqlite3_errmsg(db)); }
@@ -156,6 +175,31 @@ int registerRomanianOrder(sqlite3 *db)
 
 }  // namespace
 
+sqlite3_stmt *Database::Private::takeStatement(const QString &sql)
+{
+    const auto it = idleStatements.find(sql);
+    if (it == idleStatements.end())
+        return prepare(db, sql);
+    sqlite3_stmt *stmt = it->second;
+    idleStatements.erase(it);
+    return stmt;
+}
+
+void Database::Private::giveBackStatement(const QString &sql, sqlite3_stmt *stmt)
+{
+    // Reset closes the tables' cursors and drops the locks a half-read result holds; cleared
+    // bindings make a later run with fewer values bind NULL, as a fresh statement would.
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    if (idleStatements.size() >= kMaxIdleStatements && !idleStatements.contains(sql)) {
+        sqlite3_finalize(idleStatements.begin()->second);
+        idleStatements.erase(idleStatements.begin());
+    }
+    const auto [it, added] = idleStatements.emplace(sql, stmt);
+    if (!added)
+        sqlite3_finalize(stmt);
+}
+
 Database::Database() : d(std::make_unique<Private>())
 {
     if (sqlite3_open_v2(":memory:", &d->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
@@ -166,6 +210,7 @@ Database::Database() : d(std::make_unique<Private>())
 
 Database::~Database()
 {
+    d->dropStatements();
     sqlite3_close_v2(d->db);
 }
 
@@ -181,6 +226,7 @@ void Database::attach(const QString &name, const QString &path, int codePageIfUn
         throw DbError(QStringLiteral("nume de tabela invalid: \"%1\"").arg(name));
     if (isAttached(name))
         detach(name);
+    d->dropStatements();
     // One open file per table file: two descriptors of one file in one connection would
     // wait for each other's locks.
     std::shared_ptr<detail::TableFile> table;
@@ -212,6 +258,7 @@ void Database::detach(const QString &name)
     auto it = d->attached.find(name.toUpper());
     if (it == d->attached.end())
         return;
+    d->dropStatements();
     d->execPlain(QStringLiteral("DROP TABLE temp.%1").arg(quoted(it->name)));
     d->registry.tables.erase(it->id);
     d->attached.erase(it);
@@ -285,11 +332,11 @@ sqlite3 *Database::handle() const { return d->db; }
 
 Query::Query(Database &db, const QString &sql, const QVariantList &params) : db_(db), sql_(sql)
 {
-    stmt_ = prepare(db_.d->db, sql);
+    stmt_ = db_.d->takeStatement(sql);
     columns_ = sqlite3_column_count(stmt_);
     const int expected = sqlite3_bind_parameter_count(stmt_);
     if (params.size() > expected) {
-        sqlite3_finalize(stmt_);
+        db_.d->giveBackStatement(sql_, stmt_);
         stmt_ = nullptr;
         throw DbError(QStringLiteral("%1 parametri pentru %2 semne \"?\" (%3)").arg(params.size()).arg(expected).arg(sql));
     }
@@ -297,13 +344,17 @@ Query::Query(Database &db, const QString &sql, const QVariantList &params) : db_
         for (int i = 0; i < params.size(); ++i)
             bindValue(db_.d->db, stmt_, i + 1, params[i]);
     } catch (...) {
-        sqlite3_finalize(stmt_);
+        db_.d->giveBackStatement(sql_, stmt_);
         stmt_ = nullptr;
         throw;
     }
 }
 
-Query::~Query() { sqlite3_finalize(stmt_); }
+Query::~Query()
+{
+    if (stmt_)
+        db_.d->giveBackStatement(sql_, stmt_);
+}
 
 void Query::bind(int index, const QVariant &value)
 {

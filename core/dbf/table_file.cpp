@@ -10,6 +10,9 @@
 
 namespace vatrix::dbf::detail {
 
+// The largest block of records read ahead for a change (64 KiB of 1 KiB records).
+constexpr qint64 kReadAheadRecords = 64;
+
 std::unique_ptr<TableFile> TableFile::open(const QString &path, QString *error, int codePageIfUnknown)
 {
     std::unique_ptr<TableFile> t(new TableFile);
@@ -132,18 +135,22 @@ const unsigned char *TableFile::pendingRecord(qint64 index) const
         return k < qint64(appended_.size()) ? reinterpret_cast<const unsigned char *>(appended_[size_t(k)].constData()) : nullptr;
     }
     auto it = updated_.find(index);
-    return it == updated_.end() ? nullptr : reinterpret_cast<const unsigned char *>(it->second.constData());
+    return it == updated_.end() ? nullptr : it->second;
 }
 
 bool TableFile::readRecord(qint64 index, QByteArray *out, QString *error)
 {
-    if (const unsigned char *p = pendingRecord(index)) {
-        *out = QByteArray(reinterpret_cast<const char *>(p), header_.recordLength);
+    const qint64 recLen = header_.recordLength;
+    // Into the caller's buffer: one kept by the caller costs no allocation per record.
+    out->resize(recLen);
+    const unsigned char *p = pendingRecord(index);
+    if (!p && inTransaction_ && index < baseCount_ && !(p = recordForChange(index, error)))
+        return false;
+    if (p) {
+        memcpy(out->data(), p, size_t(recLen));
         return true;
     }
-    out->resize(header_.recordLength);
-    if (file_->readAt(header_.headerLength + index * header_.recordLength, out->data(), header_.recordLength)
-        != header_.recordLength) {
+    if (file_->readAt(header_.headerLength + index * recLen, out->data(), recLen) != recLen) {
         if (error)
             *error = fileError(path_, QStringLiteral("inregistrarea %1 nu poate fi citita").arg(index + 1));
         return false;
@@ -151,7 +158,48 @@ bool TableFile::readRecord(qint64 index, QByteArray *out, QString *error)
     return true;
 }
 
-void TableFile::putRecord(qint64 index, QByteArray bytes)
+const unsigned char *TableFile::recordForChange(qint64 index, QString *error)
+{
+    Q_ASSERT(inTransaction_ && !written_);
+    if (const unsigned char *p = pendingRecord(index))
+        return p;
+    if (index < 0 || index >= baseCount_)
+        return nullptr;
+    auto it = originals_.find(index);
+    if (it == originals_.end()) {
+        // Read under the write lock: no other writer can change them before this change ends.
+        // Records asked for one after the other are read ahead in growing blocks.
+        readAhead_ = index == readAheadFrom_ ? qMin<qint64>(readAhead_ * 2, kReadAheadRecords) : 1;
+        qint64 n = qMin(readAhead_, baseCount_ - index);
+        const qint64 recLen = header_.recordLength;
+        auto block = std::make_unique_for_overwrite<unsigned char[]>(size_t(n * recLen));
+        const qint64 got = file_->readAt(header_.headerLength + index * recLen, block.get(), n * recLen);
+        if (got < recLen) {
+            if (error)
+                *error = fileError(path_, QStringLiteral("inregistrarea %1 nu poate fi citita").arg(index + 1));
+            return nullptr;
+        }
+        n = got / recLen;
+        for (qint64 k = 0; k < n; ++k)
+            originals_.emplace(index + k, block.get() + k * recLen);  // a record read before keeps its bytes
+        originalBlocks_.push_back(std::move(block));
+        readAheadFrom_ = index + n;
+        it = originals_.find(index);
+    }
+    return it->second;
+}
+
+unsigned char *TableFile::newPendingImage()
+{
+    const qint64 recLen = header_.recordLength;
+    if (pendingFree_ == 0) {
+        pendingBlocks_.push_back(std::make_unique_for_overwrite<unsigned char[]>(size_t(kReadAheadRecords * recLen)));
+        pendingFree_ = kReadAheadRecords;
+    }
+    return pendingBlocks_.back().get() + (kReadAheadRecords - pendingFree_--) * recLen;
+}
+
+bool TableFile::putRecord(qint64 index, QByteArrayView bytes, QString *error)
 {
     Q_ASSERT(inTransaction_ && bytes.size() == header_.recordLength);
     // A pending image is overwritten in place, never replaced: a cursor may point into it.
@@ -160,15 +208,20 @@ void TableFile::putRecord(qint64 index, QByteArray bytes)
         if (!savepoints_.empty())
             undo_.push_back({index, true, QByteArray(slot.constData(), slot.size())});
         memcpy(slot.data(), bytes.constData(), size_t(bytes.size()));
-        return;
+        return true;
     }
     auto it = updated_.find(index);
+    // The file's bytes stay beside the image: they decide what is written and are its
+    // before-image.
+    if (it == updated_.end() && !recordForChange(index, error))
+        return false;
     if (!savepoints_.empty())
-        undo_.push_back({index, it != updated_.end(), it != updated_.end() ? QByteArray(it->second.constData(), it->second.size()) : QByteArray()});
-    if (it != updated_.end())
-        memcpy(it->second.data(), bytes.constData(), size_t(bytes.size()));
-    else
-        updated_.emplace(index, std::move(bytes));
+        undo_.push_back({index, it != updated_.end(),
+                         it != updated_.end() ? QByteArray(reinterpret_cast<const char *>(it->second), bytes.size()) : QByteArray()});
+    if (it == updated_.end())
+        it = updated_.emplace(index, newPendingImage()).first;
+    memcpy(it->second, bytes.constData(), size_t(bytes.size()));
+    return true;
 }
 
 qint64 TableFile::appendRecord(QByteArray bytes)
@@ -196,11 +249,7 @@ void TableFile::rollbackTo(int level)
             if (k < appended_.size())
                 memcpy(appended_[k].data(), u.previous.constData(), size_t(u.previous.size()));
         } else if (u.had) {
-            QByteArray &slot = updated_[u.index];
-            if (slot.size() == u.previous.size())
-                memcpy(slot.data(), u.previous.constData(), size_t(u.previous.size()));
-            else
-                slot = u.previous;
+            memcpy(updated_.at(u.index), u.previous.constData(), size_t(u.previous.size()));
         } else {
             updated_.erase(u.index);
         }
@@ -215,6 +264,103 @@ void TableFile::release(int level)
     savepoints_.erase(it, savepoints_.end());
     if (savepoints_.empty())
         undo_.clear();
+}
+
+namespace {
+
+// Changed bytes of the held records closer than this are written as one range, the unchanged
+// bytes between them included: a separate write costs more than copying a few hundred bytes.
+// Only the bytes that differ go to the journal: bytes written with the value they already
+// hold need no before-image, whatever a crash does to the write.
+constexpr qint64 kWriteGap = 256;
+// Closer differing bytes share one journal region (a region's own header is 12 bytes).
+constexpr qint64 kJournalGap = 12;
+
+// The first index in [from, n) where a and b differ, n when none.
+qint64 firstDifference(const unsigned char *a, const unsigned char *b, qint64 from, qint64 n)
+{
+    qint64 k = from;
+    for (; k + 8 <= n; k += 8) {
+        quint64 x, y;
+        memcpy(&x, a + k, 8);
+        memcpy(&y, b + k, 8);
+        if (x != y)
+            break;
+    }
+    while (k < n && a[k] == b[k])
+        ++k;
+    return k;
+}
+
+}  // namespace
+
+void TableFile::planWrites()
+{
+    if (planned_)
+        return;
+    planned_ = true;
+    writes_.clear();
+    changes_.clear();
+    const qint64 recLen = header_.recordLength;
+    const qint64 headerLen = header_.headerLength;
+    std::vector<qint64> rows;
+    rows.reserve(updated_.size());
+    for (const auto &entry : updated_)
+        rows.push_back(entry.first);
+    std::sort(rows.begin(), rows.end());
+    qint64 lastRow = -2;  // the record in which the last range ends
+    auto extend = [](std::vector<Range> &ranges, qint64 from, qint64 to, qint64 gap, bool joinable) {
+        if (joinable && !ranges.empty() && from - (ranges.back().offset + ranges.back().length) <= gap)
+            ranges.back().length = to - ranges.back().offset;
+        else
+            ranges.push_back({from, to - from});
+    };
+    for (const qint64 row : rows) {
+        const unsigned char *now = updated_.at(row);
+        const unsigned char *was = originals_.at(row);
+        const qint64 base = headerLen + row * recLen;
+        qint64 k = firstDifference(now, was, 0, recLen);
+        while (k < recLen) {
+            qint64 end = k + 1;
+            while (end < recLen && now[end] != was[end])
+                ++end;
+            // A range grows only over bytes this change holds: its own record or the one before.
+            const bool joinable = lastRow >= row - 1;
+            extend(writes_, base + k, base + end, kWriteGap, joinable);
+            extend(changes_, base + k, base + end, kJournalGap, joinable);
+            lastRow = row;
+            k = firstDifference(now, was, end, recLen);
+        }
+    }
+}
+
+QByteArray TableFile::rangeBytes(const Range &r, bool after) const
+{
+    const qint64 recLen = header_.recordLength;
+    const qint64 headerLen = header_.headerLength;
+    auto recordAt = [&](qint64 row) { return reinterpret_cast<const char *>(after ? updated_.at(row) : originals_.at(row)); };
+    const qint64 first = (r.offset - headerLen) / recLen;
+    const qint64 within = r.offset - headerLen - first * recLen;
+    if (within + r.length <= recLen)
+        return QByteArray::fromRawData(recordAt(first) + within, qsizetype(r.length));
+    QByteArray out(qsizetype(r.length), Qt::Uninitialized);
+    qint64 pos = r.offset;
+    while (pos < r.offset + r.length) {
+        const qint64 row = (pos - headerLen) / recLen;
+        const qint64 at = pos - headerLen - row * recLen;
+        const qint64 n = qMin(recLen - at, r.offset + r.length - pos);
+        memcpy(out.data() + (pos - r.offset), recordAt(row) + at, size_t(n));
+        pos += n;
+    }
+    return out;
+}
+
+bool TableFile::hasWrites()
+{
+    if (!appended_.empty())
+        return true;
+    planWrites();
+    return !writes_.empty();
 }
 
 bool TableFile::beforeImages(JournalTable *out, QString *error)
@@ -236,8 +382,11 @@ bool TableFile::beforeImages(JournalTable *out, QString *error)
         return true;
     };
     bool ok = out->size >= 0 && keep(0, 32);
-    for (auto it = updated_.begin(); ok && it != updated_.end(); ++it)
-        ok = keep(headerLen + it->first * recLen, recLen);
+    // The records' former bytes were read under this transaction's lock: kept, not read again.
+    planWrites();
+    out->regions.reserve(changes_.size() + 2);
+    for (const Range &r : changes_)
+        out->regions.push_back({r.offset, rangeBytes(r, false)});
     // An append covers the end mark and whatever lay past the count (rows of a crashed writer
     // of another program): those bytes come back too.
     if (ok && !appended_.empty())
@@ -251,6 +400,9 @@ bool TableFile::writePending(QString *error)
 {
     if (!inTransaction_ || written_ || !hasPending())
         return true;
+    // Images equal to the file's bytes change nothing: no journal, no write, no new counter.
+    if (!hasWrites())
+        return true;
     if (!journal_->protect(error)) {
         rollback();
         return false;
@@ -260,9 +412,10 @@ bool TableFile::writePending(QString *error)
     const qint64 recLen = header_.recordLength;
     const qint64 headerLen = header_.headerLength;
     written_ = true;
-    for (const auto &[index, bytes] : updated_) {
-        Q_ASSERT(index >= 0 && index < baseCount_);
-        ok = file_->writeAt(headerLen + index * recLen, bytes.constData(), recLen);
+    for (const Range &r : writes_) {
+        Q_ASSERT(r.offset >= headerLen && r.offset + r.length <= headerLen + baseCount_ * recLen);
+        const QByteArray bytes = rangeBytes(r, true);
+        ok = file_->writeAt(r.offset, bytes.constData(), bytes.size());
         crashPoint();
         if (!ok)
             break;
@@ -278,12 +431,13 @@ bool TableFile::writePending(QString *error)
         ok = file_->writeAt(headerLen + baseCount_ * recLen, block.constData(), block.size());
         crashPoint();
     }
+    // The header once per change: count, date and (for records changed in place) the counter.
     if (ok) {
         unsigned char head[20];
         ok = file_->readAt(0, head, 20) == 20;
         if (ok) {
             stampHeader(head, baseCount_ + qint64(appended_.size()), QDate::currentDate());
-            if (!updated_.empty())
+            if (!writes_.empty())
                 qToLittleEndian(qFromLittleEndian<quint32>(head + kChangeCounterOffset) + 1, head + kChangeCounterOffset);
             ok = file_->writeAt(0, head, 20);
             crashPoint();
@@ -340,7 +494,16 @@ void TableFile::rollback()
     const bool intact = !written_;
     written_ = false;
     updated_.clear();
+    pendingBlocks_.clear();
+    pendingFree_ = 0;
+    originals_.clear();
+    originalBlocks_.clear();
+    readAheadFrom_ = -1;
+    readAhead_ = 1;
     appended_.clear();
+    writes_.clear();
+    changes_.clear();
+    planned_ = false;
     undo_.clear();
     savepoints_.clear();
     if (!inTransaction_)

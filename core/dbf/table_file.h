@@ -45,6 +45,9 @@ public:
     bool begin(QString *error);
     /// The former bytes of every region writePending will write, and the file's size.
     bool beforeImages(JournalTable *out, QString *error);
+    /// Whether writePending has bytes to write: pending images that differ from the file or
+    /// appended records.
+    bool hasWrites();
     /// Writes the pending changes to the file and syncs it, after the journal holds their
     /// before-images.
     bool writePending(QString *error);
@@ -68,7 +71,14 @@ public:
 
     /// The record's current bytes (pending image or file).
     bool readRecord(qint64 index, QByteArray *out, QString *error);
-    void putRecord(qint64 index, QByteArray bytes);
+    /// Makes `bytes` the pending image of a record read by readRecord in this transaction.
+    /// false with *error when the record's former bytes cannot be read.
+    bool putRecord(qint64 index, QByteArrayView bytes, QString *error);
+    /// During a transaction: the record as this connection sees it (pending image, else the
+    /// file's bytes, read once per transaction and kept as the change's before-image).
+    /// nullptr past the visible records, or on a read error (*error set). The pointer stays
+    /// valid until the transaction ends or the record's pending image changes.
+    const unsigned char *recordForChange(qint64 index, QString *error);
     /// Appends a record; returns its index.
     qint64 appendRecord(QByteArray bytes);
 
@@ -131,8 +141,34 @@ private:
 
     bool inTransaction_ = false;
     qint64 baseCount_ = 0;
-    std::unordered_map<qint64, QByteArray> updated_;
+    // The pending images of records changed in place, in blocks of records kept until the
+    // transaction ends (a recalculation changes thousands).
+    std::unordered_map<qint64, unsigned char *> updated_;
+    std::vector<std::unique_ptr<unsigned char[]>> pendingBlocks_;
+    qint64 pendingFree_ = 0;  // records left in the last block
+    unsigned char *newPendingImage();
+    // The file's bytes of the records read under the write lock of this transaction: what a
+    // pending image is compared with and what the journal keeps of the bytes it changes. Read
+    // in blocks when the records are asked for in file order (a month's applications lie
+    // together); the pointers stay valid until the transaction ends.
+    std::unordered_map<qint64, const unsigned char *> originals_;
+    std::vector<std::unique_ptr<unsigned char[]>> originalBlocks_;
+    qint64 readAheadFrom_ = -1;  // the record after the last block read
+    qint64 readAhead_ = 1;       // records the next block in file order takes
     std::vector<QByteArray> appended_;
+    // What the updated records change, planned once per commit (see planWrites): the ranges
+    // of the file written, and within them the bytes that differ (the journal's regions).
+    struct Range {
+        qint64 offset;
+        qint64 length;
+    };
+    std::vector<Range> writes_;
+    std::vector<Range> changes_;
+    bool planned_ = false;
+    void planWrites();
+    /// The bytes of `r` from the pending images (`after`) or from the originals; a range
+    /// inside one record without a copy (valid until the transaction ends).
+    QByteArray rangeBytes(const Range &r, bool after) const;
     std::vector<Undo> undo_;
     std::vector<Savepoint> savepoints_;
     std::shared_ptr<Journal> journal_;

@@ -171,6 +171,16 @@ const std::vector<Change> &changes()
         // A recalculation: every row of a table changes in one statement.
         {"multi-row-update", nullptr,
          [](Database &db) { db.exec(QStringLiteral("UPDATE Cereri SET TOTAL=TOTAL+1, NR_CERE=NR_CERE+1, CUMODIF='X'")); }},
+        // A recalculation: one UPDATE per row by its number, in file order, fields at both ends of
+        // the records, so that the ranges written run from one record into the next.
+        {"row-by-row-update", nullptr,
+         [](Database &db) {
+             db.transaction([&] {
+                 for (int row = 1; row <= 150; ++row)
+                     db.exec(QStringLiteral("UPDATE Cereri SET LUNADEC=LUNADEC+1, SITPROF=?, TOTAL=TOTAL+1 WHERE rowid=?"),
+                             {QStringLiteral("rand %1").arg(row), row});
+             });
+         }},
         // A large append: hundreds of rows in one change.
         {"large-append", nullptr,
          [](Database &db) {
@@ -354,7 +364,7 @@ TEST_P(CrashLoop, KilledWriterLeavesTheWholeChangeOrNone)
     EXPECT_GT(figures.noChange, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Changes, CrashLoop, ::testing::Range<size_t>(0, 4), [](const auto &info) {
+INSTANTIATE_TEST_SUITE_P(Changes, CrashLoop, ::testing::Range<size_t>(0, changes().size()), [](const auto &info) {
     QString name = QString::fromLatin1(changes()[info.param].name);
     return name.remove(u'-').toStdString();
 });

@@ -199,23 +199,18 @@ protected:
 TEST_F(LockWaitTest, FrozenWriterBlocksNobodyForeverAndNothingIsHalfDone)
 {
     Folder f;
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
+    ChildSignal changing;
     const pid_t holder = spawn([&] {
         Database db;
         db.attach("Oameni", f.oameni);
         db.exec("BEGIN");
         db.exec("INSERT INTO Oameni (NROM, NRCRT, TITULAR) VALUES (500, 1, 'Nesalvat')");
-        char c = 1;
-        if (write(ready[1], &c, 1) != 1)
+        if (!changing.send())
             return 2;
         raise(SIGSTOP);
         return 0;
     });
-    char c;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
-    close(ready[0]);
-    close(ready[1]);
+    ASSERT_TRUE(changing.wait());
     const QByteArray before = f.bytes();
 
     struct Case {

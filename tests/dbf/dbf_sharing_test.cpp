@@ -112,8 +112,7 @@ TEST(DbfSharing, ReadersNeverSeeHalfAStatement)
         db.attach("Log", path);
         db.exec("INSERT INTO Log VALUES (0, 'inceput')");
     }
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
+    ChildSignal underWay;
     const pid_t child = spawn([&] {
         Database db;
         db.attach("Log", path);
@@ -121,15 +120,13 @@ TEST(DbfSharing, ReadersNeverSeeHalfAStatement)
         for (int i = 1; i <= 50; ++i)
             db.exec("INSERT INTO Log VALUES (?, 'nou')", {i});
         db.exec("UPDATE Log SET ACTIUNE='schimbat' WHERE IDLOG=0");
-        char c = 1;
-        if (write(ready[1], &c, 1) != 1)
+        if (!underWay.send())
             return 2;
         usleep(300 * 1000);  // the reader must wait this long
         db.exec("COMMIT");
         return 0;
     });
-    char c;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    ASSERT_TRUE(underWay.wait());
     Database db;
     db.attach("Log", path);
     Query q(db, "SELECT COUNT(*), MAX(IDLOG), (SELECT ACTIUNE FROM Log WHERE IDLOG=0) FROM Log");
@@ -138,8 +135,6 @@ TEST(DbfSharing, ReadersNeverSeeHalfAStatement)
     EXPECT_EQ(q.integer(1), 50);
     EXPECT_EQ(q.text(2), "schimbat");
     EXPECT_EQ(waitFor(child), 0);
-    close(ready[0]);
-    close(ready[1]);
 }
 
 }  // namespace

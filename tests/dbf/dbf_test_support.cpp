@@ -111,6 +111,32 @@ pid_t spawn(const std::function<int()> &body)
     return pid;
 }
 
+ChildSignal::ChildSignal()
+{
+    if (pipe(fds_) != 0)
+        fds_[0] = fds_[1] = -1;
+}
+
+ChildSignal::~ChildSignal()
+{
+    for (int fd : fds_) {
+        if (fd >= 0)
+            close(fd);
+    }
+}
+
+bool ChildSignal::send()
+{
+    const char c = 1;
+    return write(fds_[1], &c, 1) == 1;
+}
+
+bool ChildSignal::wait()
+{
+    char c;
+    return read(fds_[0], &c, 1) == 1;
+}
+
 int waitFor(pid_t pid)
 {
     int status = 0;

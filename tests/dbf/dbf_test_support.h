@@ -49,6 +49,23 @@ int waitFor(pid_t pid);
 /// Waits for a child that must have been killed by `signal`; false otherwise.
 bool waitForKill(pid_t pid, int signal);
 
+/// A pipe through which a forked child tells its parent that it reached a point (a change
+/// under way, a lock taken).
+class ChildSignal {
+public:
+    ChildSignal();
+    ~ChildSignal();
+    ChildSignal(const ChildSignal &) = delete;
+    ChildSignal &operator=(const ChildSignal &) = delete;
+    /// In the child: says it. false when the parent cannot hear it.
+    bool send();
+    /// In the parent: waits until the child said it; false when the child ended first.
+    bool wait();
+
+private:
+    int fds_[2] = {-1, -1};
+};
+
 /// Sets the process-wide sync mode for the life of the guard.
 class SyncModeGuard {
 public:
