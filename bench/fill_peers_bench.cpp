@@ -8,6 +8,8 @@
 #include "documents/sheet/payment_statement_template.h"
 #include "documents/template_filler.h"
 
+#include "bench/process_timing.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -15,14 +17,16 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+using vatrix::bench::median;
+using vatrix::bench::ProcessRun;
+using vatrix::bench::runProcess;
 
 namespace {
 
@@ -63,39 +67,6 @@ int fill(const QString &folder)
     return 0;
 }
 
-struct Run {
-    double wall = 0, cpu = 0;
-    int status = 0;
-};
-
-Run runProcess(const std::vector<std::string> &argv)
-{
-    Run run;
-    QElapsedTimer clock;
-    clock.start();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char *> args;
-        for (const std::string &a : argv)
-            args.push_back(const_cast<char *>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    run.wall = double(clock.nsecsElapsed()) / 1e9;
-    run.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
 
 }  // namespace
 
@@ -129,8 +100,8 @@ int main(int argc, char **argv)
     runProcess({"soffice", profile, "--headless", "--convert-to", "xlsx", "--outdir", out, result.toStdString()});  // profile set-up
     std::vector<double> fw, fc, lw, lc;
     for (int r = 0; r < rounds; ++r) {
-        const Run a = runProcess({self, "fill", folder});
-        const Run b = runProcess({"soffice", profile, "--headless", "--convert-to", "xlsx", "--outdir", out, result.toStdString()});
+        const ProcessRun a = runProcess({self, "fill", folder});
+        const ProcessRun b = runProcess({"soffice", profile, "--headless", "--convert-to", "xlsx", "--outdir", out, result.toStdString()});
         if (a.status != 0 || b.status != 0)
             fprintf(stderr, "exit %d / %d\n", a.status, b.status);
         fw.push_back(a.wall), fc.push_back(a.cpu), lw.push_back(b.wall), lc.push_back(b.cpu);

@@ -25,11 +25,11 @@
 #include "core/query_model.h"
 #include "core/text/currency.h"
 
+#include "bench/process_timing.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,6 +40,10 @@
 
 using namespace vatrix;
 using namespace vatrix::dbf;
+
+using vatrix::bench::median;
+using vatrix::bench::ProcessRun;
+using vatrix::bench::runProcess;
 
 namespace {
 
@@ -140,42 +144,6 @@ int members(const QString &path)
     return rows == 3 ? 0 : 3;
 }
 
-struct Run {
-    double wall = 0, cpu = 0, peakMB = 0;
-    int status = 0;
-};
-
-Run runProcess(const std::vector<std::string> &argv)
-{
-    Run run;
-    QElapsedTimer clock;
-    clock.start();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::vector<char *> args;
-        for (const std::string &a : argv)
-            args.push_back(const_cast<char *>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    run.wall = double(clock.nsecsElapsed()) / 1e9;
-    run.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    run.peakMB = double(usage.ru_maxrss) / 1024.0;
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
-double median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
 
 }  // namespace
 
@@ -217,14 +185,14 @@ int main(int argc, char **argv)
         {"members", {self, "members"}},
         {"members-rebuild", {self, "members-rebuild"}},
     };
-    std::map<std::string, std::vector<Run>> runs;
+    std::map<std::string, std::vector<ProcessRun>> runs;
     for (const std::string &table : {file, bench::benchMembersTable().toStdString()})
         runProcess({"/bin/sh", "-c", "exec cat \"$0\" >/dev/null", table});  // the files into the page cache
     for (int r = 0; r < rounds; ++r) {
         for (const auto &[name, argv] : commands) {
             if (name == "dbfread" && r >= dbfreadRounds)
                 continue;
-            const Run run = runProcess(argv);
+            const ProcessRun run = runProcess(argv);
             if (run.status != 0)
                 fprintf(stderr, "%s: exit %d\n", name.c_str(), run.status);
             runs[name].push_back(run);
@@ -235,7 +203,7 @@ int main(int argc, char **argv)
            "peak MB", rounds, double(QFileInfo(path).size()) / 1048576.0);
     for (const auto &[name, argv] : commands) {
         std::vector<double> w, c, p;
-        for (const Run &run : runs[name])
+        for (const ProcessRun &run : runs[name])
             w.push_back(run.wall), c.push_back(run.cpu), p.push_back(run.peakMB);
         wall[name] = median(w);
         cpu[name] = median(c);
