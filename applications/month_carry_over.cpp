@@ -100,18 +100,18 @@ CarryOverOutcome CarryOverApplications(Store &store, ActionLog &log, const QStri
         if (outcome.conflicts > 0 || rows.isEmpty())
             return;
         QHash<qint64, QList<qint64>> membersOf;  // old application key -> member rows, in table order
-        qsizetype memberCount = 0;
         {
             dbf::Query q(db,
                          QStringLiteral("SELECT rowid, NRCRT FROM Oameni WHERE NRCRT IN (SELECT NRCRT FROM Cereri WHERE "
                                         "LUNACRT=? AND ")
                              + kNotEnded + u')',
                          {source, kCeased, kRejected});
-            while (q.next()) {
+            while (q.next())
                 membersOf[q.integer(1)].append(q.integer(0));
-                ++memberCount;
-            }
         }
+        qsizetype memberCount = 0;  // counted per copied row: a key repeated in the source copies its members twice
+        for (const Row &row : rows)
+            memberCount += membersOf.value(row.key).size();
         const int total = int(rows.size() + memberCount);
         int done = 0;
         if (progress)
@@ -122,6 +122,10 @@ CarryOverOutcome CarryOverApplications(Store &store, ActionLog &log, const QStri
                                               .arg(kept);
         const QString insertMember = QStringLiteral("INSERT INTO Oameni (NROM,NRCRT,TITULAR,CNP,VENIT,CALITATE) SELECT "
                                                     "?,?,TITULAR,CNP,VENIT,CALITATE FROM Oameni WHERE rowid=?");
+        // One reservation per key: a lock and a rewrite of the key store per row would cost more
+        // than the copy itself.
+        qint64 nextApplicationKey = store.NextKeys(QStringLiteral("NRCRT"), rows.size());
+        qint64 nextMemberKey = memberCount > 0 ? store.NextKeys(QStringLiteral("NROM"), memberCount) : 0;
         for (const Row &row : rows) {
             QVariant months = row.months;
             if (!months.isNull()) {
@@ -130,13 +134,13 @@ CarryOverOutcome CarryOverApplications(Store &store, ActionLog &log, const QStri
                     left = 5;  // the period ended: a new one of five months starts
                 months = left;
             }
-            const qint64 key = store.NextKey(QStringLiteral("NRCRT"));
+            const qint64 key = nextApplicationKey++;
             db.exec(insertApplication, {key, target, months, totalFor(months, row.monthlyMaximum), row.rowid});
             ++outcome.applications;
             if (progress)
                 progress(++done, total);
             for (const qint64 memberRow : membersOf.value(row.key)) {
-                db.exec(insertMember, {store.NextKey(QStringLiteral("NROM")), key, memberRow});
+                db.exec(insertMember, {nextMemberKey++, key, memberRow});
                 ++outcome.members;
                 if (progress)
                     progress(++done, total);
