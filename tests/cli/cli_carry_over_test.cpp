@@ -165,8 +165,8 @@ TEST_F(CliCarryOver, ANumberOfMonthsKilledAtAnyStepLeavesTheMonthAllOldOrAllNew)
     EXPECT_TRUE(finished) << "the change never ran to its end";
 }
 
-// Another user in the middle of a change of Oameni: the applications must not be stored without
-// their members.
+// Another user in the middle of a change of Oameni: the carry-over is refused and stores no
+// application without its members.
 TEST_F(CliCarryOver, AHeldLockOnTheMembersStoresNoApplication)
 {
     folder.addApplication("10.2026", 1, "ANA", 3);
