@@ -1,7 +1,12 @@
 #include "applications/applications_list.h"
 
 #include "applications/applications_query.h"
+#include "applications/application_date_dialog.h"
+#include "applications/choose_month_dialog.h"
+#include "applications/month_carry_over.h"
+#include "applications/month_count_dialog.h"
 #include "applications/numbering_dialog.h"
+#include "core/dialogs/progress_window.h"
 #include "core/dialogs/message_dialog.h"
 #include "core/dialogs/problem_balloon.h"
 #include "core/dbf/record_cursor.h"
@@ -109,7 +114,9 @@ const QList<ColumnBand> &TCereriF::listBands()
 
 TCereriF::TCereriF(Session &session, QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui::TCereriF>()), session_(session),
-      numbering_(std::make_unique<TNrDispozF>(this)), sortField_(QStringLiteral("SUBSEMN"))
+      numbering_(std::make_unique<TNrDispozF>(this)), chooseMonth_(std::make_unique<TAddLuna>(this)),
+      monthCount_(std::make_unique<TFNrLuni>(this)), applicationDate_(std::make_unique<TNrCereriF>(this)),
+      sortField_(QStringLiteral("SUBSEMN"))
 {
     ui->setupUi(this);
     setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
@@ -137,9 +144,9 @@ TCereriF::TCereriF(Session &session, QWidget *parent)
     connect(ui->BitBtn9, &QPushButton::clicked, this, &TCereriF::BitBtn9Click);
     connect(ui->BitBtn7, &QPushButton::clicked, this, &TCereriF::BitBtn7Click);
 
-    // Commands whose work comes with later versions: visible, and they say so.
-    for (QPushButton *button : {ui->BitBtn4, ui->BitBtn12, ui->BitBtn13})
-        connect(button, &QPushButton::clicked, this, [button] { NotAvailable(plainCaption(button)); });
+    connect(ui->BitBtn4, &QPushButton::clicked, this, &TCereriF::BitBtn4Click);
+    connect(ui->BitBtn12, &QPushButton::clicked, this, &TCereriF::BitBtn12Click);
+    connect(ui->BitBtn13, &QPushButton::clicked, this, &TCereriF::BitBtn13Click);
     auto *dispositionMenu = new QMenu(ui->DispAp);
     dispositionMenu->addAction(QStringLiteral("Dispozitie Unica de Stabilire"), this, &TCereriF::ListeazaDispCum)
         ->setObjectName(QStringLiteral("DispozitieUnica1"));
@@ -385,7 +392,114 @@ void TCereriF::BitBtn8Click()
 {
     if (!needsList(ui->BitBtn8))
         return;
-    NotAvailable(plainCaption(ui->BitBtn8));
+    const std::optional<qint64> key = currentKey();
+    applicationDate_->Execute(session_.store(), session_.workMonth());
+    reopen(key);
+    session_.log().LogAction(QStringLiteral("Modificare Data Cereri."));
+}
+
+namespace {
+
+// The progress window driven by a bulk edit's progress(done, total).
+BulkProgress progressWindowSteps()
+{
+    return [](int done, int total) {
+        dialogs::TContor &progress = dialogs::TContor::instance();
+        if (done == 0) {
+            progress.setMaximum(total);
+            progress.Begin();
+        } else {
+            progress.Step();
+        }
+    };
+}
+
+// A bulk edit that failed changed nothing (each is one transaction); the reason is shown.
+void showFailure(const QString &title, const std::exception &e)
+{
+    dialogs::TContor::instance().End();
+    const auto *db = dynamic_cast<const dbf::DbError *>(&e);
+    dialogs::Mesaj(title, u'\r' + (db ? db->message() : QString::fromUtf8(e.what())), dialogs::OK, dialogs::Error);
+}
+
+}  // namespace
+
+void TCereriF::reopenOnLastRow()
+{
+    reopen(std::nullopt);
+    if (model_->rowCount() > 0)
+        ui->SMDBGrid1->selectRow(model_->rowCount() - 1);
+}
+
+void TCereriF::BitBtn12Click()
+{
+    if (!chooseMonth_->Execute(QStringLiteral("Adaugare cereri din luna"), session_.folders().data, session_.workMonth()))
+        return;
+    const QString chosen = chooseMonth_->chosenMonth();
+    const QString title = QStringLiteral("Adaugare Cereri");
+    dialogs::TContor &progress = dialogs::TContor::instance();
+    progress.setDescr(QStringLiteral("Copii cererile..."));
+    progress.setMaximum(0);
+    progress.Begin();
+    CarryOverOutcome outcome;
+    try {
+        outcome = CarryOverApplications(session_.store(), session_.log(), chosen, session_.workMonth(), progressWindowSteps());
+    } catch (const std::exception &e) {
+        showFailure(title, e);
+        reopen(currentKey());
+        return;
+    }
+    progress.End();
+    if (outcome.conflicts > 0) {
+        dialogs::Mesaj(title, carryOverConflictMessage(outcome), dialogs::OK, dialogs::Error);
+        reopen(currentKey());
+        return;
+    }
+    reopenOnLastRow();
+}
+
+void TCereriF::BitBtn13Click()
+{
+    if (!chooseMonth_->Execute(QStringLiteral("Sterge cereri din luna"), session_.folders().data, session_.workMonth()))
+        return;
+    const QString chosen = chooseMonth_->chosenMonth();
+    dialogs::TContor &progress = dialogs::TContor::instance();
+    progress.setDescr(QStringLiteral("Sterg cererile..."));
+    progress.setMaximum(10);
+    progress.Begin();
+    try {
+        DeleteApplicationsInOtherMonth(session_.store(), session_.log(), chosen, session_.workMonth());
+    } catch (const std::exception &e) {
+        showFailure(QStringLiteral("Stergere Cereri"), e);
+        reopen(currentKey());
+        return;
+    }
+    progress.End();
+    reopenOnLastRow();
+}
+
+void TCereriF::BitBtn4Click()
+{
+    if (session_.workMonth().size() < 7) {
+        dialogs::Mesaj(QStringLiteral("Recalculare cereri"), QStringLiteral("Alegeti mai intai o luna de la butonul Perioada!"),
+                       dialogs::OK, dialogs::Error);
+        return;
+    }
+    if (!monthCount_->Execute())
+        return;
+    const std::optional<qint64> key = currentKey();
+    const QString title = QStringLiteral("Modificare Numar luni");
+    dialogs::TContor::instance().setDescr(QStringLiteral("Recalculez cererile..."));
+    try {
+        SetMonthCount(session_.store(), session_.log(), session_.workMonth(), monthCount_->months(), progressWindowSteps());
+    } catch (const std::exception &e) {
+        showFailure(title, e);
+        reopen(key);
+        return;
+    }
+    dialogs::TContor::instance().End();
+    reopen(key);
+    dialogs::Mesaj(title, QStringLiteral("Recalcularea s-a incheiat cu succes!"), dialogs::OK, dialogs::Information);
 }
 
 void TCereriF::BitBtn7Click()

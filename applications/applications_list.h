@@ -25,6 +25,9 @@ class BandedTable;
 class QueryTableModel;
 class Session;
 class TNrDispozF;
+class TAddLuna;
+class TFNrLuni;
+class TNrCereriF;
 class TAlegeCere;
 class TListDispF;
 class TAlegeNrDisp;
@@ -69,6 +72,9 @@ public:
     /// Key (NRCRT) of the current row, nullopt when the list is empty.
     std::optional<qint64> currentKey() const;
     TNrDispozF &numberingDialog() { return *numbering_; }
+    TAddLuna &chooseMonthDialog() { return *chooseMonth_; }
+    TFNrLuni &monthCountDialog() { return *monthCount_; }
+    TNrCereriF &applicationDateDialog() { return *applicationDate_; }
     /// What "E&xporta tabel" writes: the shown columns in their order, titles, office, month.
     GridExportLayout exportLayout() const;
 
@@ -85,6 +91,11 @@ private:
     void DelCerereBClick();
     void BitBtn5Click();
     void BitBtn8Click();
+    // The bulk edits of the month: carry-over, deletion of the applicants of another month, number of months.
+    void BitBtn12Click();
+    void BitBtn13Click();
+    void BitBtn4Click();
+    void reopenOnLastRow();
     void BitBtn9Click();
     void BitBtn7Click();
     bool needsList(QPushButton *button);
@@ -106,6 +117,9 @@ private:
     Session &session_;
     QueryTableModel *model_;
     std::unique_ptr<TNrDispozF> numbering_;
+    std::unique_ptr<TAddLuna> chooseMonth_;
+    std::unique_ptr<TFNrLuni> monthCount_;  // kept: its input keeps the last number
+    std::unique_ptr<TNrCereriF> applicationDate_;
     QString sortField_;
     std::unique_ptr<TAlegeCere> referatRange_;
     std::unique_ptr<TListDispF> dispositionRange_;

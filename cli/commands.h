@@ -36,6 +36,11 @@ int runReferats(const QStringList &arguments);
 int runPersonsTable(const QStringList &arguments);
 int runApplicationForm(const QStringList &arguments);
 int runInquiry(const QStringList &arguments);
+// carry_over_commands.cpp
+int runCarryOver(const QStringList &arguments);
+int runDeleteExisting(const QStringList &arguments);
+int runSetMonths(const QStringList &arguments);
+int runSetDate(const QStringList &arguments);
 // list_commands.cpp
 int runList(const QStringList &arguments);
 // check_command.cpp

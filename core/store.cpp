@@ -219,8 +219,10 @@ const KeyedTable *tableOfKey(const QString &name)
 
 }  // namespace
 
-qint64 Store::NextKey(const QString &name)
+qint64 Store::NextKeys(const QString &name, qint64 count)
 {
+    if (count < 1)
+        throw std::invalid_argument("NextKeys: count below 1");
     const QString section = QStringLiteral("INDEX");
     qint64 handedOut = 1;
     QString error;
@@ -248,7 +250,7 @@ qint64 Store::NextKey(const QString &name)
                     return false;
                 }
             }
-            content = IniFile::withValue(content, section, name, QString::number(handedOut + 1));
+            content = IniFile::withValue(content, section, name, QString::number(handedOut + count));
             return true;
         },
         &error);

@@ -60,7 +60,10 @@ public:
     /// drawing keys at the same moment never receive the same value. A damaged counter ("abc",
     /// "-5", missing) of a table's key is re-seeded from that table under the same lock. Throws
     /// std::runtime_error when the lock cannot be had in the bounded wait or the file not written.
-    qint64 NextKey(const QString &name);
+    qint64 NextKey(const QString &name) { return NextKeys(name, 1); }
+    /// Reserves `count` consecutive keys under one lock of the key store and returns the first;
+    /// for bulk copies, where a lock and a rewrite of Vatrix.set per row would be slow.
+    qint64 NextKeys(const QString &name, qint64 count);
     QString NextKeyText(const QString &name) { return QString::number(NextKey(name)); }
     qint64 PeekKey(const QString &name) const;
     QString PeekKeyText(const QString &name) const { return QString::number(PeekKey(name)); }

@@ -1,17 +1,23 @@
 #include "applications/applications_list.h"
+#include "applications/application_date_dialog.h"
+#include "applications/choose_month_dialog.h"
+#include "applications/month_count_dialog.h"
 #include "applications/numbering_dialog.h"
 #include "core/dialogs/problem_balloon.h"
 #include "core/query_model.h"
 #include "core/widgets/banded_table.h"
 #include "dialogs/modal_helper.h"
 #include "list_test_support.h"
+#include "months/working_months.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -296,24 +302,94 @@ TEST(ApplicationsList, EditorAddsAndModifiesThroughTheList)
     EXPECT_FALSE(w.isVisible());
 }
 
-TEST(ApplicationsList, LaterCommandsSayTheyAreNotAvailable)
+// The month's bulk edits run from their buttons through their dialogs: carry-over (and its
+// refusal when the applicants are already there), number of months, application date, and the
+// deletion of the applicants of another month.
+TEST(ApplicationsList, BulkEditsRunFromTheirButtons)
 {
     ListFixture f;
-    addApplication(*f.store, {1, kMonth, 1, "BRAN ION"});
+    WorkingMonths(f.data).save({"12.2026", "11.2026", "10.2026"});
+    addApplication(*f.store, {1, kMonth, 1, "BRAN ION"}, 1);
+    addApplication(*f.store, {2, kMonth - 1, 2, "ALBU ANA"}, 2);
+    addApplication(*f.store, {3, kMonth - 1, 3, "COSTE DAN"}, 1);
+    f.store->db().exec("UPDATE Cereri SET NR_LUNI=5, VALMAX=10, CUANTUM=50");
+    f.store->SetKey("NRCRT", 10);
+    f.store->SetKey("NROM", 1000);
     TCereriF w(*f.session);
     w.open();
     w.show();
-    const std::pair<const char *, const char *> buttons[] = {
-        {"BitBtn8", "Modificare Data cereri"}, {"BitBtn4", "Modificare Numar luni"},
-        {"BitBtn12", "Adauga cereri din alta luna"}, {"BitBtn13", "Sterge cereri din alta luna"}};
-    for (const auto &[name, title] : buttons) {
-        f.messages.clear();
-        QTest::mouseClick(f.button(w, name), Qt::LeftButton);
-        ASSERT_EQ(f.messages.size(), 1) << name;
-        EXPECT_EQ(f.messages[0].title, title);
-    }
-    // The dispositions' menu does its work now (tests/dispositions).
-    EXPECT_EQ(f.button(w, "DispAp")->menu()->actions().size(), 4);
+    auto chooseOctober = [](TAddLuna *d) {
+        EXPECT_EQ(d->findChild<QListWidget *>("ListBox1")->count(), 2);  // the work month is left out
+        d->findChild<QListWidget *>("ListBox1")->setCurrentRow(1);
+        QTest::mouseClick(d->findChild<QPushButton *>("BitBtn1"), Qt::LeftButton);
+    };
+
+    whenModal<TAddLuna>([&](TAddLuna *d) {
+        EXPECT_EQ(d->windowTitle(), "Adaugare cereri din luna");
+        chooseOctober(d);
+    });
+    QTest::mouseClick(f.button(w, "BitBtn12"), Qt::LeftButton);
+    EXPECT_TRUE(f.messages.isEmpty()) << f.lastText().toStdString();
+    EXPECT_EQ(f.counter(w), "3");
+    EXPECT_EQ(w.grid()->currentRow(), 2);  // on the last row
+    EXPECT_EQ(countOf(*f.store, "SELECT COUNT(*) FROM Oameni WHERE NRCRT>=10"), 3);
+
+    whenModal<TAddLuna>(chooseOctober);
+    QTest::mouseClick(f.button(w, "BitBtn12"), Qt::LeftButton);
+    ASSERT_EQ(f.messages.size(), 1);
+    EXPECT_EQ(f.messages[0].title, "Adaugare Cereri");
+    EXPECT_TRUE(f.messages[0].text.startsWith("Exista 2 CNP-uri care exista deja!\rDe exemplu: ALBU ANA CNP: "))
+        << f.messages[0].text.toStdString();
+    EXPECT_EQ(f.counter(w), "3");
+
+    f.messages.clear();
+    whenModal<TFNrLuni>([](TFNrLuni *d) {
+        auto *edit = d->findChild<QLineEdit *>("NumericEdit1");
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, "3");
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    QTest::mouseClick(f.button(w, "BitBtn4"), Qt::LeftButton);
+    ASSERT_EQ(f.messages.size(), 1);
+    EXPECT_EQ(f.messages[0].text, "Recalcularea s-a incheiat cu succes!");
+    EXPECT_EQ(countOf(*f.store, "SELECT COUNT(*) FROM Cereri WHERE LUNACRT=? AND NR_LUNI=3 AND TOTAL=30", {kMonth}), 3);
+
+    f.messages.clear();
+    whenModal<TNrCereriF>([](TNrCereriF *d) {
+        auto type = [](QLineEdit *edit, const char *text) {
+            edit->selectAll();
+            QTest::keyClicks(edit, text);
+        };
+        type(d->findChild<QLineEdit *>("NumericEdit1"), "2");
+        type(d->findChild<QLineEdit *>("NumericEdit2"), "3");
+        d->findChild<QDateEdit *>("DataCere")->setDate(QDate(2026, 11, 27));
+        QTest::mouseClick(d->findChild<QPushButton *>("BitBtn1"), Qt::LeftButton);
+    });
+    QTest::mouseClick(f.button(w, "BitBtn8"), Qt::LeftButton);
+    ASSERT_EQ(f.messages.size(), 1);
+    EXPECT_EQ(f.messages[0].text, "Cererilor specificate li s-a setat data.");
+    EXPECT_EQ(countOf(*f.store, "SELECT COUNT(*) FROM Cereri WHERE DATACERE='2026-11-27'"), 2);
+
+    whenModal<TAddLuna>([](TAddLuna *d) {
+        EXPECT_EQ(d->windowTitle(), "Sterge cereri din luna");
+        d->findChild<QListWidget *>("ListBox1")->setCurrentRow(1);
+        QTest::keyClick(d->findChild<QListWidget *>("ListBox1"), Qt::Key_Return);
+    });
+    QTest::mouseClick(f.button(w, "BitBtn13"), Qt::LeftButton);
+    EXPECT_EQ(f.counter(w), "1");
+    EXPECT_EQ(countOf(*f.store, "SELECT COUNT(*) FROM Oameni"), 4);
+
+    EXPECT_EQ(logLines(*f.store), (QStringList{"Adaugare Cereri din luna 10.2026", "Modificare Numar luni.",
+                                               "Modificare Data Cereri.", "Stergere Cereri care sunt si in luna 10.2026"}));
+
+    // the number of months wants a work month
+    f.messages.clear();
+    f.session->setWorkMonth(QString());
+    QTest::mouseClick(f.button(w, "BitBtn4"), Qt::LeftButton);
+    ASSERT_EQ(f.messages.size(), 1);
+    EXPECT_EQ(f.messages[0].title, "Recalculare cereri");
+    EXPECT_EQ(f.messages[0].text, "Alegeti mai intai o luna de la butonul Perioada!");
 }
 
 TEST(ApplicationsList, ExportWritesTheFileChosenOrTheClipboard)

@@ -172,6 +172,12 @@ TEST(Store, KeyStore)
     EXPECT_EQ(f.store.PeekKeyText("NRCRT"), "3");
     f.store.SetKey("NR_CERE", 0);
     EXPECT_EQ(f.store.NextKey("NR_CERE"), 1);  // 0 counts as 1
+    // a block for a bulk copy: the keys after it go on from its end
+    EXPECT_EQ(f.store.NextKeys("NROM", 40), 1);
+    EXPECT_EQ(f.store.NextKey("NROM"), 41);
+    EXPECT_THROW(f.store.NextKeys("NROM", 0), std::invalid_argument);
+    EXPECT_EQ(f.store.PeekKey("NROM"), 42);
+    f.store.SetKey("NROM", 1);
     // a restored archive whose tables hold higher keys than its settings
     f.store.SetKey("NRCRT", 5);
     f.store.db().exec("INSERT INTO Cereri (NRCRT) VALUES (41)");
