@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QTimer>
 #include <QWidget>
+#include <QtWidgets/qtestsupport_widgets.h>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,8 @@ void whenModal(std::function<void(T *)> act)
         if (auto *dialog = qobject_cast<T *>(modal); dialog && dialog->isVisible()) {
             timer->stop();
             timer->deleteLater();
+            // Keys go to the active window: on a loaded machine its activation may come a moment later.
+            QTest::qWaitForWindowActive(dialog);
             act(dialog);
         } else if (++*ticks > 500) {
             timer->stop();
