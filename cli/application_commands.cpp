@@ -101,11 +101,8 @@ int runReferats(const QStringList &arguments)
     const QString folder = run.pathArgument();
     const QString target = QDir(folder).filePath(QStringLiteral("Referat_%1-%2.rtf").arg(first).arg(last));
     const QString title = QStringLiteral("Listare Referate");
-    if (!run.mayWrite(target, title))
-        return Failed;
-
     QString month;
-    Session *session = run.openSessionOnMonth(&month);
+    Session *session = run.openSessionToWrite(target, title, &month);
     if (!session)
         return run.exitCode();
     return run.guarded(title, [&]() -> int {
@@ -135,11 +132,8 @@ int runPersonsTable(const QStringList &arguments)
         return *exit;
     const QString target = run.pathArgument();
     const QString title = QStringLiteral("Creare DBF Persoane");
-    if (!run.mayWrite(target, title))
-        return Failed;
-
     QString month;
-    Session *session = run.openSessionOnMonth(&month);
+    Session *session = run.openSessionToWrite(target, title, &month);
     if (!session)
         return run.exitCode();
     return run.guarded(title, [&]() -> int {
@@ -218,10 +212,8 @@ int runApplicationForm(const QStringList &arguments)
         return *exit;
     const QString target = run.pathArgument();
     const QString title = QStringLiteral("Listare Cerere");
-    if (!run.mayWrite(target, title))
-        return Failed;
     QString month;
-    Session *session = run.openSessionOnMonth(&month);
+    Session *session = run.openSessionToWrite(target, title, &month);
     if (!session)
         return run.exitCode();
     return run.guarded(title, [&]() -> int {

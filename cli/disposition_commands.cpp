@@ -45,11 +45,8 @@ int runSeparate(DispositionKind kind, const char *command, const QString &what, 
                                                      .arg(first)
                                                      .arg(last));
     const QString title = QStringLiteral("Listare Dispozitii");
-    if (!run.mayWrite(target, title))
-        return Failed;
-
     QString month;
-    Session *session = run.openSessionOnMonth(&month);
+    Session *session = run.openSessionToWrite(target, title, &month);
     if (!session)
         return run.exitCode();
     run.phase(title + QStringLiteral("..."));
@@ -110,11 +107,9 @@ int runUniqueDisposition(const QStringList &arguments)
         return run.usageError(QStringLiteral("Data se scrie zz.ll.aaaa."));
     const QString folder = run.pathArgument();
     const QString title = QStringLiteral("Listare Dispozitie Unica");
-    if (!run.mayWrite(QDir(folder).filePath(QStringLiteral("DispozitieUnica%1.xls").arg(*number)), title))
-        return Failed;
-
     QString month;
-    Session *session = run.openSessionOnMonth(&month);
+    Session *session =
+        run.openSessionToWrite(QDir(folder).filePath(QStringLiteral("DispozitieUnica%1.xls").arg(*number)), title, &month);
     if (!session)
         return run.exitCode();
     auto text = [&](const char *option, const char *key) {

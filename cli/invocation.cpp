@@ -345,6 +345,11 @@ void Invocation::info(const QString &line)
         output(forTerminal(line));
 }
 
+Session *Invocation::openSessionToWrite(const QString &target, const QString &title, QString *month)
+{
+    return mayWrite(target, title) ? openSessionOnMonth(month) : nullptr;
+}
+
 int Invocation::fail(const QString &title, const QString &message)
 {
     finishProgressLine();

@@ -88,6 +88,9 @@ public:
     /// openSession() and the month to work on: --month, else the work month the program shows.
     /// nullptr after a failure or usage mistake reported on stderr; exitCode() says how to end.
     Session *openSessionOnMonth(QString *month);
+    /// For a command that writes `target`: mayWrite() (its refusal reported under `title`), then
+    /// openSessionOnMonth(). nullptr after either refused; exitCode() says how to end.
+    Session *openSessionToWrite(const QString &target, const QString &title, QString *month);
     /// A scratch folder of this run, removed at exit (never the program's own Temp folder,
     /// which a running Vatrix deletes when it ends).
     QString scratchFolder();

@@ -45,11 +45,8 @@ int runPaymentStatement(const QStringList &arguments)
         return run.usageError(QStringLiteral("Litera este una din: %1").arg(paymentStatementLetters().join(u' ')));
     const QString target = run.pathArgument();
     const QString title = QStringLiteral("Situatie Plati");
-    if (!run.mayWrite(target, title))
-        return Failed;
-
     QString month;
-    Session *session = run.openSessionOnMonth(&month);
+    Session *session = run.openSessionToWrite(target, title, &month);
     if (!session)
         return run.exitCode();
     choice.period = run.isSet(QStringLiteral("period"))

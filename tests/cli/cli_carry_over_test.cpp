@@ -14,11 +14,7 @@ struct CliCarryOver : ::testing::Test {
         arguments << folder.dataArgs() << "--quiet";
         return runCli(arguments, environment);
     }
-    qint64 count(const QString &sql)
-    {
-        dbf::Query q(folder.store->db(), sql);
-        return q.next() ? q.integer(0) : -1;
-    }
+    qint64 count(const QString &sql) { return folder.count(sql); }
     QString monthKey(const char *month) { return QString::number(MonthKey(QString::fromLatin1(month))); }
     // "NR_CERE:NR_LUNI:members" of the month's applications, by number.
     QStringList applications(const char *month)
@@ -30,22 +26,6 @@ struct CliCarryOver : ::testing::Test {
         while (q.next())
             out << QStringLiteral("%1:%2:%3").arg(q.integer(0)).arg(q.integer(1)).arg(q.integer(2));
         return out;
-    }
-    void reopen()
-    {
-        folder.store = std::make_unique<Store>(folder.data, *folder.settings);
-        folder.store->CreateMissingTables();
-    }
-    // The folder put back as `pristine` holds it.
-    void restore(const QMap<QString, QByteArray> &pristine)
-    {
-        for (const QString &name : QDir(folder.data).entryList(QDir::Files | QDir::Hidden))
-            QFile::remove(folder.data + u'/' + name);
-        for (auto it = pristine.cbegin(); it != pristine.cend(); ++it) {
-            QFile f(folder.data + u'/' + it.key());
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(it.value());
-        }
     }
 };
 
@@ -88,7 +68,7 @@ TEST_F(CliCarryOver, CarriesOverOnceAndRefusesASecondTimeOrAMonthNotListed)
         EXPECT_EQ(cli(r.arguments).exit, r.exit) << r.arguments.join(u' ').toStdString();
     EXPECT_EQ(snapshot(folder.data), before);
 
-    reopen();
+    folder.reopen();
     EXPECT_EQ(applications("11.2026"), (QStringList{"1:4:3", "9:5:1"}));
     dbf::Query log(folder.store->db(), "SELECT ACTIUNE FROM Log");
     ASSERT_TRUE(log.next());
@@ -113,7 +93,7 @@ TEST_F(CliCarryOver, DeletesTheSharedApplicantsThenSetsMonthsAndDates)
     ASSERT_EQ(run.exit, 0) << run.err.toStdString();
     EXPECT_EQ(run.out.trimmed(), "11.2026\t1 cereri");
 
-    reopen();
+    folder.reopen();
     EXPECT_EQ(applications("11.2026"), (QStringList{"2:3:2", "3:3:1"}));
     EXPECT_EQ(applications("12.2026"), (QStringList{"1:5:2"}));
     EXPECT_EQ(count("SELECT COUNT(*) FROM Cereri WHERE DATACERE='2026-11-27'"), 1);
@@ -131,11 +111,9 @@ TEST_F(CliCarryOver, ACarryOverKilledAtAnyStepLeavesAllOrNothing)
     const QMap<QString, QByteArray> pristine = snapshot(folder.data);
     bool finished = false;
     for (int step = 1; step <= 300 && !finished; ++step) {
-        restore(pristine);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("VATRIX_DBF_CRASH_AFTER", QString::number(step));
-        finished = cli({"carry-over", "--from-month", "10.2026"}, environment).exit == 0;
-        reopen();
+        folder.restore(pristine);
+        finished = cli({"carry-over", "--from-month", "10.2026"}, killedAtStep(step)).exit == 0;
+        folder.reopen();
         const QStringList november = applications("11.2026");
         EXPECT_TRUE(november == (QStringList{"9:5:1"}) || november == (QStringList{"1:4:3", "2:4:2", "9:5:1"}))
             << "killed at step " << step << ": " << november.join(u' ').toStdString();
@@ -153,11 +131,9 @@ TEST_F(CliCarryOver, ANumberOfMonthsKilledAtAnyStepLeavesTheMonthAllOldOrAllNew)
     const QMap<QString, QByteArray> pristine = snapshot(folder.data);
     bool finished = false;
     for (int step = 1; step <= 300 && !finished; ++step) {
-        restore(pristine);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("VATRIX_DBF_CRASH_AFTER", QString::number(step));
-        finished = cli({"set-months", "2"}, environment).exit == 0;
-        reopen();
+        folder.restore(pristine);
+        finished = cli({"set-months", "2"}, killedAtStep(step)).exit == 0;
+        folder.reopen();
         const qint64 changed = count("SELECT COUNT(*) FROM Cereri WHERE NR_LUNI=2");
         EXPECT_TRUE(changed == 0 || changed == 4) << "killed at step " << step << ": " << changed << " changed";
         folder.close();
@@ -181,6 +157,6 @@ TEST_F(CliCarryOver, AHeldLockOnTheMembersStoresNoApplication)
     }
     const CliRun run = cli({"carry-over", "--from-month", "10.2026"});
     ASSERT_EQ(run.exit, 0) << run.err.toStdString();
-    reopen();
+    folder.reopen();
     EXPECT_EQ(applications("11.2026"), (QStringList{"1:4:3"}));
 }

@@ -38,11 +38,7 @@ struct CliMonths : ::testing::Test {
         }
         return numbers;
     }
-    qint64 count(const QString &sql)
-    {
-        dbf::Query q(folder.store->db(), sql);
-        return q.next() ? q.integer(0) : -1;
-    }
+    qint64 count(const QString &sql) { return folder.count(sql); }
 };
 
 TEST_F(CliMonths, AddsAMonthInFrontAndRefusesADuplicateOrAMalformedMonth)
@@ -91,8 +87,7 @@ TEST_F(CliMonths, DeletesOnlyTheChosenMonthWithItsMembersAndOnlyWhenConfirmed)
     // the work month was the deleted one: the first listed takes its place
     EXPECT_EQ(cli({"months", "--current"}).out.trimmed(), "12.2026");
 
-    folder.store = std::make_unique<Store>(folder.data, *folder.settings);
-    folder.store->CreateMissingTables();
+    folder.reopen();
     EXPECT_EQ(count("SELECT COUNT(*) FROM Cereri"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM Oameni"), 2);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Oameni WHERE NRCRT=%1").arg(kept)), 2);
@@ -110,20 +105,11 @@ TEST_F(CliMonths, ADeletionKilledAtAnyStepLeavesTheMonthWholeOrGone)
     const QMap<QString, QByteArray> pristine = snapshot(folder.data);
     bool finished = false;
     for (int step = 1; step <= 200 && !finished; ++step) {
-        for (const QString &name : QDir(folder.data).entryList(QDir::Files | QDir::Hidden))
-            QFile::remove(folder.data + u'/' + name);
-        for (auto it = pristine.cbegin(); it != pristine.cend(); ++it) {
-            QFile f(folder.data + u'/' + it.key());
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-            f.write(it.value());
-        }
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("VATRIX_DBF_CRASH_AFTER", QString::number(step));
-        const CliRun run = runCli(QStringList{"month-delete", "11.2026", "--yes", "--quiet"} + folder.dataArgs(), environment);
+        folder.restore(pristine);
+        const CliRun run = runCli(QStringList{"month-delete", "11.2026", "--yes", "--quiet"} + folder.dataArgs(), killedAtStep(step));
         finished = run.exit == 0;
 
-        folder.store = std::make_unique<Store>(folder.data, *folder.settings);
-        folder.store->CreateMissingTables();
+        folder.reopen();
         const qint64 applications = count("SELECT COUNT(*) FROM Cereri WHERE LUNACRT=" + QString::number(MonthKey(u"11.2026")));
         const qint64 members = count("SELECT COUNT(*) FROM Oameni WHERE NRCRT NOT IN (SELECT NRCRT FROM Cereri WHERE LUNACRT="
                                      + QString::number(MonthKey(u"10.2026")) + ")");

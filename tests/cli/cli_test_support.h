@@ -3,6 +3,7 @@
 // as a real process, and snapshots of folders.
 
 #include "core/dbf/os_file.h"
+#include "core/dbf/sql_database.h"
 #include "core/settings.h"
 #include "core/store.h"
 #include "core/text/month_key.h"
@@ -52,6 +53,14 @@ inline QByteArray readFile(const QString &path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+/// The environment that kills the tool at the `step`-th step of a change of the tables.
+inline QProcessEnvironment killedAtStep(int step)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VATRIX_DBF_CRASH_AFTER"), QString::number(step));
+    return environment;
 }
 
 /// Every file below `root`: relative path -> content.
@@ -112,6 +121,29 @@ public:
 
     /// Drops the store (and with it every lock this process holds on the tables).
     void close() { store.reset(); }
+    /// Opens the store again (after a run of the tool), recovering an interrupted change.
+    void reopen()
+    {
+        store = std::make_unique<Store>(data, *settings);
+        store->CreateMissingTables();
+    }
+    /// Puts the data folder back as `saved` (from snapshot()) holds it.
+    void restore(const QMap<QString, QByteArray> &saved)
+    {
+        for (const QString &name : QDir(data).entryList(QDir::Files | QDir::Hidden))
+            QFile::remove(data + u'/' + name);
+        for (auto it = saved.cbegin(); it != saved.cend(); ++it) {
+            QFile f(data + u'/' + it.key());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(it.value());
+        }
+    }
+    /// The first column of the first row of `sql` through the open store (-1 when no row).
+    qint64 count(const QString &sql)
+    {
+        dbf::Query q(store->db(), sql);
+        return q.next() ? q.integer(0) : -1;
+    }
 
     QStringList dataArgs() const { return {QStringLiteral("--data"), data}; }
 
