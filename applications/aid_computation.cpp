@@ -53,58 +53,55 @@ int RecalculateMonth(Store &store, const OfficeSettings &office, int monthKey, c
         QString status, reason;
         Currency percentage, sumL, sumG, sumT, sumE, valmax, total;
     };
+    // One transaction that holds the table from the read on: all rows or none, and no other
+    // user's change between the read of a row and its new values.
     QList<Row> rows;
-    {
-        dbf::Query q(store.db(),
-                     QStringLiteral("SELECT rowid, NR_MEMBRI, STATUT, TVENIT, CUAJUT, SUMAL, SUMAG, SUMAE, SUMAT, NRCAM, TARIF, "
-                                    "NR_LUNI FROM Cereri WHERE LUNACRT=?"),
-                     {monthKey});
-        while (q.next()) {
-            Row r;
-            r.rowid = q.integer(0);
-            r.sumL = q.currency(5);
-            r.sumG = q.currency(6);
-            r.sumE = q.currency(7);
-            r.sumT = q.currency(8);
-            const Currency supplementsBefore = r.sumL + r.sumG + r.sumE + r.sumT;
-            const int percent = CompensationPercent(office, int(q.integer(1)), q.text(2) == QStringLiteral("APROBAT"), q.currency(3));
-            if (percent > 1) {
-                r.status = QStringLiteral("APROBAT");
-            } else {
-                r.status = QStringLiteral("RESPINS");
-                r.reason = QString::fromLatin1(kIncomeRejectionReason);
-            }
-            r.percentage = q.text(4) == QStringLiteral("X") ? Currency::fromLei(percent) : Currency();
-            if (r.sumL > Currency())
-                r.sumL = office.solidFuel;
-            if (r.sumG > Currency())
-                r.sumG = office.gas;
-            if (r.sumT > Currency())
-                r.sumT = office.thermal;
-            if (r.sumE > Currency())
-                r.sumE = r.sumE == supplementsBefore ? office.electricityOnly : office.electricity;
-            r.valmax = MonthlyMaximum(office, int(q.integer(9)), q.currency(10), r.percentage);
-            r.total = r.valmax * q.integer(11);
-            rows.append(r);
-        }
-    }
-    // one transaction: one lock of the table for the whole month, and all rows or none
-    store.db().exec(QStringLiteral("BEGIN"));
     int done = 0;
-    try {
-    for (const Row &r : rows) {
-        store.db().exec(QStringLiteral("UPDATE Cereri SET STATUT=?, MOTIVR=?, CUANTUM=?, SUMAL=?, SUMAG=?, SUMAT=?, SUMAE=?, "
-                                       "VALMAX=?, TOTAL=? WHERE rowid=?"),
-                        {r.status, r.reason, r.percentage.toFixed(4), r.sumL.toFixed(4), r.sumG.toFixed(4), r.sumT.toFixed(4),
-                         r.sumE.toFixed(4), r.valmax.toFixed(4), r.total.toFixed(4), r.rowid});
-        if (++done % 100 == 0 && step)
-            step();
-    }
-    } catch (...) {
-        store.db().exec(QStringLiteral("ROLLBACK"));
-        throw;
-    }
-    store.db().exec(QStringLiteral("COMMIT"));
+    store.db().transaction([&] {
+        store.db().holdForChange(QStringLiteral("Cereri"));
+        {
+            dbf::Query q(store.db(),
+                         QStringLiteral("SELECT rowid, NR_MEMBRI, STATUT, TVENIT, CUAJUT, SUMAL, SUMAG, SUMAE, SUMAT, NRCAM, TARIF, "
+                                        "NR_LUNI FROM Cereri WHERE LUNACRT=?"),
+                         {monthKey});
+            while (q.next()) {
+                Row r;
+                r.rowid = q.integer(0);
+                r.sumL = q.currency(5);
+                r.sumG = q.currency(6);
+                r.sumE = q.currency(7);
+                r.sumT = q.currency(8);
+                const Currency supplementsBefore = r.sumL + r.sumG + r.sumE + r.sumT;
+                const int percent = CompensationPercent(office, int(q.integer(1)), q.text(2) == QStringLiteral("APROBAT"), q.currency(3));
+                if (percent > 1) {
+                    r.status = QStringLiteral("APROBAT");
+                } else {
+                    r.status = QStringLiteral("RESPINS");
+                    r.reason = QString::fromLatin1(kIncomeRejectionReason);
+                }
+                r.percentage = q.text(4) == QStringLiteral("X") ? Currency::fromLei(percent) : Currency();
+                if (r.sumL > Currency())
+                    r.sumL = office.solidFuel;
+                if (r.sumG > Currency())
+                    r.sumG = office.gas;
+                if (r.sumT > Currency())
+                    r.sumT = office.thermal;
+                if (r.sumE > Currency())
+                    r.sumE = r.sumE == supplementsBefore ? office.electricityOnly : office.electricity;
+                r.valmax = MonthlyMaximum(office, int(q.integer(9)), q.currency(10), r.percentage);
+                r.total = r.valmax * q.integer(11);
+                rows.append(r);
+            }
+        }
+        for (const Row &r : rows) {
+            store.db().exec(QStringLiteral("UPDATE Cereri SET STATUT=?, MOTIVR=?, CUANTUM=?, SUMAL=?, SUMAG=?, SUMAT=?, SUMAE=?, "
+                                           "VALMAX=?, TOTAL=? WHERE rowid=?"),
+                            {r.status, r.reason, r.percentage.toFixed(4), r.sumL.toFixed(4), r.sumG.toFixed(4), r.sumT.toFixed(4),
+                             r.sumE.toFixed(4), r.valmax.toFixed(4), r.total.toFixed(4), r.rowid});
+            if (++done % 100 == 0 && step)
+                step();
+        }
+    });
     return done;
 }
 

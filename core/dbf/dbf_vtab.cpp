@@ -342,6 +342,7 @@ bool useFieldCache(Cursor *c)
         // Records under one key compare alike: one sample of each key decides for all.
         c->cachedMatches = cache->index.rowsWhere([&](const unsigned char *sample) { return matchesField(f, sample); });
     }
+    addPendingRows(*c->table, c->cachedMatches);
     c->candidates = &c->cachedMatches;
     c->candidatePos = 0;
     return true;

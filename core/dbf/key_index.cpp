@@ -175,6 +175,36 @@ bool KeyIndex::append(qint64 n, int width, const KeyOf &keyOf)
     return true;
 }
 
+bool KeyIndex::rekey(const std::vector<qint64> &changed, const KeyOf &keyOf)
+{
+    if (changed.empty())
+        return true;
+    std::vector<quint32> entryOf(rows_.size());
+    for (size_t k = 0; k < entries_.size(); ++k) {
+        const auto [rows, n] = rowsAt(k);
+        for (size_t x = 0; x < n; ++x)
+            entryOf[rows[x]] = quint32(k);
+    }
+    // Built again in one pass over the records: a key change in place is rare (a month moved),
+    // and the pass costs a few milliseconds even for half a million records.
+    KeyIndex rebuilt;
+    size_t next = 0;
+    const bool ok = rebuilt.append(recordCount(), width_, [&](qint64 row, std::string *k, const unsigned char **bytes) {
+        if (next < changed.size() && changed[next] == row) {
+            ++next;
+            return keyOf(row, k, bytes);
+        }
+        const quint32 e = entryOf[size_t(row)];
+        k->assign(key(e));
+        *bytes = samples_.data() + size_t(e) * size_t(width_);
+        return true;
+    });
+    if (!ok)
+        return false;
+    *this = std::move(rebuilt);
+    return true;
+}
+
 QString KeyIndex::check() const
 {
     if (samples_.size() != entries_.size() * size_t(width_))
@@ -210,17 +240,19 @@ QString KeyIndex::check() const
 
 // --- The stored index --------------------------------------------------------------------------
 //
-// Little-endian: "VTXKEYS1", u32 checksum (zlib CRC-32 of every byte after it), u32 format,
-// u64 file length, i64 record count, u32 change counter, u32 0, i64 table size, i64 table
-// modification time (ns), i32 header length, i32 record length, i32 field offset, i32 width,
-// i32 decimals, u8 type, u8 0, u16 name length, u32 keys, u32 records, u32 key bytes, u32 0
-// (96 bytes); the field name (padded to 4); the entries (4 x u32 each); the samples (width bytes
-// each, padded to 4); the key bytes (padded to 4); the records (u32 each).
+// Little-endian: "VTXKEYS1", u32 head checksum, u32 format, u64 file length, i64 record count,
+// u32 change counter, u32 body checksum, i64 table size, i64 table modification time (ns), i32
+// header length, i32 record length, i32 field offset, i32 width, i32 decimals, u8 type, u8 0,
+// u16 name length, u32 keys, u32 records, u32 key bytes, u32 0 (96 bytes); the field name (padded
+// to 4). That is the head; its checksum (zlib CRC-32) covers its bytes after the checksum. The
+// body follows: the entries (4 x u32 each); the samples (width bytes each, padded to 4); the key
+// bytes (padded to 4); the records (u32 each), under the body checksum. A change that leaves every
+// key where it was rewrites only the head (restamp).
 
 namespace {
 
 constexpr char kMagic[8] = {'V', 'T', 'X', 'K', 'E', 'Y', 'S', '1'};
-constexpr quint32 kFormat = 2;  // 2: numbers keyed in their order
+constexpr quint32 kFormat = 3;  // 2: numbers keyed in their order; 3: head and body checked apart
 constexpr int kFixed = 96;
 
 qint64 padded(qint64 n) { return (n + 3) & ~qint64(3); }
@@ -236,18 +268,61 @@ bool plainFieldName(const QString &name)
     return true;
 }
 
-quint32 checksumOf(QByteArrayView bytes)
+quint32 crcOf(const void *data, qint64 length, uLong crc = crc32(0L, Z_NULL, 0))
 {
-    uLong crc = crc32(0L, Z_NULL, 0);
-    const auto *p = reinterpret_cast<const Bytef *>(bytes.data()) + 16;
-    qint64 left = bytes.size() - 16;
-    while (left > 0) {
-        const uInt n = uInt(qMin<qint64>(left, 1 << 30));
+    const auto *p = static_cast<const Bytef *>(data);
+    while (length > 0) {
+        const uInt n = uInt(qMin<qint64>(length, 1 << 30));
         crc = crc32(crc, p, n);
         p += n;
-        left -= n;
+        length -= n;
     }
     return quint32(crc);
+}
+
+qint64 headLengthOf(qint64 nameLength) { return kFixed + padded(nameLength); }
+
+void putStamp(unsigned char *p, const IndexedState &state)
+{
+    qToLittleEndian<qint64>(state.count, p + 28);
+    qToLittleEndian<quint32>(state.changes, p + 36);
+    qToLittleEndian<qint64>(state.size, p + 44);
+    qToLittleEndian<qint64>(state.modifiedNs, p + 52);
+}
+
+void sealHead(unsigned char *p, qint64 headLength) { qToLittleEndian<quint32>(crcOf(p + 16, headLength - 16), p + 12); }
+
+// The state and layout a head names, when it is whole and of this format; its counts in *entries,
+// *rows, *keyBytes. `head` holds headLength bytes (the fixed part and the name).
+bool readHead(const unsigned char *p, qint64 headLength, IndexedState &s, qint64 *entries, qint64 *rows, qint64 *keyBytes)
+{
+    if (headLength < kFixed || memcmp(p, kMagic, 8) != 0 || qFromLittleEndian<quint32>(p + 16) != kFormat)
+        return false;
+    const qint64 nameLength = qFromLittleEndian<quint16>(p + 82);
+    if (headLengthOf(nameLength) != headLength || crcOf(p + 16, headLength - 16) != qFromLittleEndian<quint32>(p + 12))
+        return false;
+    s.count = qFromLittleEndian<qint64>(p + 28);
+    s.changes = qFromLittleEndian<quint32>(p + 36);
+    s.size = qFromLittleEndian<qint64>(p + 44);
+    s.modifiedNs = qFromLittleEndian<qint64>(p + 52);
+    s.headerLength = qFromLittleEndian<qint32>(p + 60);
+    s.recordLength = qFromLittleEndian<qint32>(p + 64);
+    s.fieldOffset = qFromLittleEndian<qint32>(p + 68);
+    s.fieldWidth = qFromLittleEndian<qint32>(p + 72);
+    s.fieldDecimals = qFromLittleEndian<qint32>(p + 76);
+    s.fieldType = char(p[80]);
+    s.fieldName = QString::fromLatin1(reinterpret_cast<const char *>(p + kFixed), qsizetype(nameLength));
+    *entries = qFromLittleEndian<quint32>(p + 84);
+    *rows = qFromLittleEndian<quint32>(p + 88);
+    *keyBytes = qFromLittleEndian<quint32>(p + 92);
+    return true;
+}
+
+// The head's length from its fixed part (before its checksum is known to hold).
+qint64 headLengthIn(const unsigned char *fixed)
+{
+    const qint64 nameLength = qFromLittleEndian<quint16>(fixed + 82);
+    return nameLength > 64 ? -1 : headLengthOf(nameLength);
 }
 
 }  // namespace
@@ -268,17 +343,15 @@ QByteArray StoredIndex::encode(const KeyIndex &index, const IndexedState &state)
 {
     const QByteArray name = state.fieldName.toLatin1();
     const qint64 entries = qint64(index.entries_.size());
-    const qint64 length = kFixed + padded(name.size()) + entries * 16 + padded(qint64(index.samples_.size()))
-        + padded(qint64(index.keys_.size())) + qint64(index.rows_.size()) * 4;
+    const qint64 headLength = headLengthOf(name.size());
+    const qint64 length = headLength + entries * 16 + padded(qint64(index.samples_.size())) + padded(qint64(index.keys_.size()))
+        + qint64(index.rows_.size()) * 4;
     QByteArray out(qsizetype(length), '\0');
     auto *p = reinterpret_cast<unsigned char *>(out.data());
     memcpy(p, kMagic, 8);
     qToLittleEndian<quint32>(kFormat, p + 16);
     qToLittleEndian<quint64>(quint64(length), p + 20);
-    qToLittleEndian<qint64>(state.count, p + 28);
-    qToLittleEndian<quint32>(state.changes, p + 36);
-    qToLittleEndian<qint64>(state.size, p + 44);
-    qToLittleEndian<qint64>(state.modifiedNs, p + 52);
+    putStamp(p, state);
     qToLittleEndian<qint32>(state.headerLength, p + 60);
     qToLittleEndian<qint32>(state.recordLength, p + 64);
     qToLittleEndian<qint32>(state.fieldOffset, p + 68);
@@ -289,9 +362,8 @@ QByteArray StoredIndex::encode(const KeyIndex &index, const IndexedState &state)
     qToLittleEndian<quint32>(quint32(entries), p + 84);
     qToLittleEndian<quint32>(quint32(index.rows_.size()), p + 88);
     qToLittleEndian<quint32>(quint32(index.keys_.size()), p + 92);
-    qint64 at = kFixed;
-    memcpy(p + at, name.constData(), size_t(name.size()));
-    at += padded(name.size());
+    memcpy(p + kFixed, name.constData(), size_t(name.size()));
+    qint64 at = headLength;
     for (const KeyIndex::Entry &e : index.entries_) {
         qToLittleEndian<quint32>(e.keyOffset, p + at);
         qToLittleEndian<quint32>(e.keyLength, p + at + 4);
@@ -307,7 +379,8 @@ QByteArray StoredIndex::encode(const KeyIndex &index, const IndexedState &state)
     qToLittleEndian<quint32>(index.rows_.data(), qsizetype(index.rows_.size()), p + at);
     at += qint64(index.rows_.size()) * 4;
     Q_ASSERT(at == length);
-    qToLittleEndian<quint32>(checksumOf(out), p + 12);
+    qToLittleEndian<quint32>(crcOf(p + headLength, length - headLength), p + 40);
+    sealHead(p, headLength);
     return out;
 }
 
@@ -319,54 +392,32 @@ bool StoredIndex::decodeWith(qint64 size, const std::function<bool(qint64, qint6
     unsigned char fixed[kFixed];
     if (size < kFixed || !read(0, kFixed, fixed))
         return false;
-    const unsigned char *p = fixed;
-    if (memcmp(p, kMagic, 8) != 0 || qFromLittleEndian<quint32>(p + 16) != kFormat || qFromLittleEndian<quint64>(p + 20) != quint64(size))
+    const qint64 headLength = headLengthIn(fixed);
+    if (headLength < 0 || headLength > size || qFromLittleEndian<quint64>(fixed + 20) != quint64(size))
         return false;
-    const quint32 checksum = qFromLittleEndian<quint32>(p + 12);
-    s.count = qFromLittleEndian<qint64>(p + 28);
-    s.changes = qFromLittleEndian<quint32>(p + 36);
-    s.size = qFromLittleEndian<qint64>(p + 44);
-    s.modifiedNs = qFromLittleEndian<qint64>(p + 52);
-    s.headerLength = qFromLittleEndian<qint32>(p + 60);
-    s.recordLength = qFromLittleEndian<qint32>(p + 64);
-    s.fieldOffset = qFromLittleEndian<qint32>(p + 68);
-    s.fieldWidth = qFromLittleEndian<qint32>(p + 72);
-    s.fieldDecimals = qFromLittleEndian<qint32>(p + 76);
-    s.fieldType = char(p[80]);
-    const qint64 nameLength = qFromLittleEndian<quint16>(p + 82);
-    const qint64 entries = qFromLittleEndian<quint32>(p + 84);
-    const qint64 rows = qFromLittleEndian<quint32>(p + 88);
-    const qint64 keyBytes = qFromLittleEndian<quint32>(p + 92);
-    if (nameLength > 64 || s.fieldWidth <= 0 || s.fieldWidth > 255 || s.count != rows || entries > rows)
+    unsigned char headBytes[kFixed + 64];
+    memcpy(headBytes, fixed, kFixed);
+    qint64 entries = 0, rows = 0, keyBytes = 0;
+    if (!read(kFixed, headLength - kFixed, headBytes + kFixed) || !readHead(headBytes, headLength, s, &entries, &rows, &keyBytes))
+        return false;
+    if (!s.sameLayout(layout) || s.fieldWidth <= 0 || s.fieldWidth > 255 || s.count != rows || entries > rows)
         return false;
     const qint64 sampleBytes = entries * s.fieldWidth;
-    const qint64 headLength = kFixed + padded(nameLength) + entries * 16 + padded(sampleBytes) + padded(keyBytes);
-    if (headLength + rows * 4 != size)
+    const qint64 tableLength = entries * 16 + padded(sampleBytes) + padded(keyBytes);
+    if (headLength + tableLength + rows * 4 != size)
         return false;
-    QByteArray head(qsizetype(headLength), Qt::Uninitialized);
-    memcpy(head.data(), fixed, kFixed);
+    QByteArray table(qsizetype(tableLength), Qt::Uninitialized);
     k.rows_.resize(size_t(rows));
-    if (!read(kFixed, headLength - kFixed, head.data() + kFixed) || !read(headLength, rows * 4, k.rows_.data()))
+    if (!read(headLength, tableLength, table.data()) || !read(headLength + tableLength, rows * 4, k.rows_.data()))
         return false;
-    uLong crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef *>(head.constData()) + 16, uInt(headLength - 16));
-    const auto *rowBytes = reinterpret_cast<const Bytef *>(k.rows_.data());
-    for (qint64 left = rows * 4; left > 0;) {
-        const uInt n = uInt(qMin<qint64>(left, 1 << 30));
-        crc = crc32(crc, rowBytes, n);
-        rowBytes += n;
-        left -= n;
-    }
-    if (quint32(crc) != checksum)
+    const quint32 crc = crcOf(k.rows_.data(), rows * 4, crcOf(table.constData(), tableLength));
+    if (crc != qFromLittleEndian<quint32>(headBytes + 40))
         return false;
     if constexpr (QSysInfo::ByteOrder != QSysInfo::LittleEndian)
         qFromLittleEndian<quint32>(k.rows_.data(), qsizetype(rows), k.rows_.data());
 
-    qint64 at = kFixed;
-    p = reinterpret_cast<const unsigned char *>(head.constData());
-    s.fieldName = QString::fromLatin1(reinterpret_cast<const char *>(p + at), qsizetype(nameLength));
-    at += padded(nameLength);
-    if (!s.sameLayout(layout))
-        return false;
+    const auto *p = reinterpret_cast<const unsigned char *>(table.constData());
+    qint64 at = 0;
     k.width_ = s.fieldWidth;
     k.entries_.resize(size_t(entries));
     for (KeyIndex::Entry &e : k.entries_) {
@@ -379,7 +430,7 @@ bool StoredIndex::decodeWith(qint64 size, const std::function<bool(qint64, qint6
     k.samples_.assign(p + at, p + at + sampleBytes);
     at += padded(sampleBytes);
     k.keys_.assign(reinterpret_cast<const char *>(p + at), size_t(keyBytes));
-    // The checksum says the file is whole; this says it is an index (a file written by a
+    // The checksums say the file is whole; this says it is an index (a file written by a
     // faulty or hostile program must not send a reader outside its vectors).
     return k.check().isEmpty();
 }
@@ -447,6 +498,50 @@ bool StoredIndex::save(const QString &path, const KeyIndex &index, const Indexed
     if (!ok)
         removeFile(temporary);
     return ok;
+}
+
+void StoredIndex::fitChecksums(QByteArray &bytes)
+{
+    if (bytes.size() < kFixed)
+        return;
+    auto *p = reinterpret_cast<unsigned char *>(bytes.data());
+    const qint64 headLength = qMin<qint64>(qMax<qint64>(headLengthIn(p), kFixed), bytes.size());
+    qToLittleEndian<quint32>(crcOf(p + headLength, bytes.size() - headLength), p + 40);
+    sealHead(p, headLength);
+}
+
+bool StoredIndex::restamp(const QString &path, const IndexedState &before, const IndexedState &after)
+{
+    if (path.isEmpty() || after.count < before.count)
+        return false;
+    std::unique_ptr<OsFile> file = OsFile::open(path, OsFile::Mode::ReadWrite, nullptr);
+    if (!file)
+        return false;
+    unsigned char head[kFixed + 64];
+    if (file->readAt(0, head, kFixed) != kFixed)
+        return false;
+    const qint64 headLength = headLengthIn(head);
+    IndexedState s;
+    qint64 entries = 0, rows = 0, keyBytes = 0;
+    if (headLength < 0 || file->readAt(kFixed, head + kFixed, headLength - kFixed) != headLength - kFixed
+        || !readHead(head, headLength, s, &entries, &rows, &keyBytes) || !s.sameLayout(before) || !s.sameLayout(after))
+        return false;
+    IndexedState target;
+    if (s.sameTable(before) && after.count == before.count) {
+        target = after;
+    } else if (s.sameTable(before) || before.onlyAppendedSince(s)) {
+        // Records past the stored ones: the index stays that of its own records, under the new
+        // counter, so that a reader adds the others.
+        target = s;
+        target.changes = after.changes;
+    } else {
+        return false;
+    }
+    putStamp(head, target);
+    sealHead(head, headLength);
+    // One write of the head: a reader that meets it half written finds its checksum wrong and
+    // builds the index again, as after a crash here.
+    return file->writeAt(0, head, headLength);
 }
 
 }  // namespace vatrix::dbf::detail

@@ -8,7 +8,7 @@
 //     the entries' ranges follow one another and cover rows[] exactly.
 //  K2 Every record 0..recordCount()-1 is under exactly one key, ascending within its key.
 //  K3 A stored index is used only for the table state it names (record count, change counter,
-//     size, modification time, layout of the field) and only when its checksum holds; appends
+//     size, modification time, layout of the field) and only when its checksums hold; appends
 //     extend it only while the change counter is the one it was built under.
 
 #include <QByteArray>
@@ -61,6 +61,9 @@ public:
     /// key keeps the `width` field bytes of its first record as its sample.
     using KeyOf = std::function<bool(qint64 row, std::string *key, const unsigned char **bytes)>;
     bool append(qint64 n, int width, const KeyOf &keyOf);
+    /// Puts the records `changed` (ascending, each already indexed) under the key that `keyOf`
+    /// gives them now; the others keep theirs. false when `keyOf` fails (the index stays as it was).
+    bool rekey(const std::vector<qint64> &changed, const KeyOf &keyOf);
 
     /// Empty when K1 and K2 hold, else what is wrong.
     QString check() const;
@@ -133,6 +136,15 @@ struct StoredIndex {
     /// the whole new one. A folder that cannot take it (read-only, full) keeps no index: false,
     /// nothing left behind.
     static bool save(const QString &path, const KeyIndex &index, const IndexedState &state);
+    /// A change took the table from state `before` to `after` and left every key of the field
+    /// where it was (it may have appended records): the stored index, when it was good for
+    /// `before` (or for fewer records under its counter), is made good for `after` (or for its own
+    /// records under the new counter) by rewriting its head only. false, the file untouched,
+    /// when it cannot be.
+    /// Makes the checksums of `bytes` (an index, or what is left of one) fit them: for tests that
+    /// check what decoding does with damage that the checksums would otherwise catch.
+    static void fitChecksums(QByteArray &bytes);
+    static bool restamp(const QString &path, const IndexedState &before, const IndexedState &after);
 
 private:
     static bool decodeWith(qint64 size, const std::function<bool(qint64, qint64, void *)> &read, const IndexedState &layout,

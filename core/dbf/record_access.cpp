@@ -3,9 +3,12 @@
 #include "core/dbf/codepages.h"
 #include "core/text/romanian_collation.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QtEndian>
 
 #include <algorithm>
+#include <iterator>
 #include <cmath>
 #include <cstring>
 
@@ -241,10 +244,17 @@ bool extendIndex(BlockReader &reader, const Field &field, KeyIndex &index, qint6
 
 TableFile::FieldCache *currentFieldCache(TableFile &t, BlockReader &reader, const Field &field)
 {
-    if (t.inTransaction())
-        return nullptr;  // the pending images are not in the index
     TableFile::Stamp stamp;
-    if (!t.readStamp(&stamp) || stamp.count != reader.fileCount())
+    if (t.inTransaction()) {
+        // The transaction's lock keeps the file as it was at its start until it is written; the
+        // records it changes or appends are added to the index's rows by addPendingRows.
+        if (t.written())
+            return nullptr;
+        stamp = t.stampAtBegin();
+    } else if (!t.readStamp(&stamp)) {
+        return nullptr;
+    }
+    if (stamp.count != reader.fileCount())
         return nullptr;  // changed since the count was read: a plain scan
     if (reader.fileCount() * field.width > qint64(64) << 20 || reader.fileCount() >= qint64(std::numeric_limits<quint32>::max()))
         return nullptr;  // a wide field of a huge table: not worth the memory
@@ -254,6 +264,8 @@ TableFile::FieldCache *currentFieldCache(TableFile &t, BlockReader &reader, cons
     const IndexedState kept = indexedState(t, field, cache.stamp);
     if (cache.stamp.count >= 0 && now.sameTable(kept))
         return &cache;
+    if (t.inTransaction() && t.hasPending())
+        return nullptr;  // records read now would show the pending images, not the file's keys
 
     // What changed since the index in memory (or the stored one) was made: appends by this
     // engine leave the change counter alone and only add records, which are added to it; any
@@ -290,6 +302,118 @@ TableFile::FieldCache *currentFieldCache(TableFile &t, BlockReader &reader, cons
     }
     Q_ASSERT(cache.index.recordCount() == cache.stamp.count);
     return &cache;
+}
+
+void addPendingRows(const TableFile &t, std::vector<qint64> &rows)
+{
+    if (!t.inTransaction() || !t.hasPending())
+        return;
+    std::vector<qint64> pending = t.updatedRows();
+    for (qint64 i = 0; i < t.pendingAppends(); ++i)
+        pending.push_back(t.baseCount() + i);
+    std::vector<qint64> merged;
+    merged.reserve(rows.size() + pending.size());
+    std::set_union(rows.begin(), rows.end(), pending.begin(), pending.end(), std::back_inserter(merged));
+    rows.swap(merged);
+}
+
+namespace {
+
+// The fields whose index is stored beside the table ("<table file>.<FIELD>.vxi"); not the
+// temporary files of an index being written.
+std::vector<int> fieldsWithStoredIndex(const TableFile &t)
+{
+    std::vector<int> out;
+    const QFileInfo table(t.path());
+    const QString prefix = table.fileName() + u'.';
+    const QStringList names = QDir(table.absolutePath()).entryList({prefix + QStringLiteral("*.vxi")}, QDir::Files | QDir::Hidden);
+    for (const QString &name : names) {
+        if (!name.startsWith(prefix) || !name.endsWith(QStringLiteral(".vxi")))
+            continue;
+        const QString fieldName = name.mid(prefix.size(), name.size() - prefix.size() - 4);
+        for (qsizetype i = 0; i < t.header().fields.size(); ++i) {
+            const Field &f = t.header().fields[i];
+            if (!f.system && f.name.compare(fieldName, Qt::CaseInsensitive) == 0 && StoredIndex::pathFor(t.path(), f.name) == table.absolutePath() + u'/' + name)
+                out.push_back(int(i));
+        }
+    }
+    return out;
+}
+
+void carryIndexesOverOrThrow(TableFile &t)
+{
+    const TableFile::Stamp before = t.stampAtBegin();
+    TableFile::Stamp after;
+    const bool known = t.readStamp(&after);
+    const std::vector<qint64> updated = t.updatedRows();
+    const qint64 appended = t.pendingAppends();
+    std::vector<int> fields;
+    for (const TableFile::FieldCache &c : t.fieldCaches()) {
+        if (c.field >= 0)
+            fields.push_back(c.field);
+    }
+    // Appends alone leave the change counter, and a stored index stays good for the records it
+    // covers (readers add the new ones); a change in place makes every stored one old.
+    if (known && t.changedInPlace()) {
+        for (const int f : fieldsWithStoredIndex(t)) {
+            if (std::find(fields.begin(), fields.end(), f) == fields.end())
+                fields.push_back(f);
+        }
+    }
+    for (const int fieldIndex : fields) {
+        const Field &field = t.header().fields[fieldIndex];
+        const Filter::Kind kind = filterKindOf(field);
+        std::vector<qint64> moved;
+        for (const qint64 row : updated) {
+            const unsigned char *was = t.originalRecord(row);
+            const unsigned char *now = t.pendingRecord(row);
+            if (!was || !now || memcmp(was + field.offset, now + field.offset, size_t(field.width)) != 0)
+                moved.push_back(row);
+        }
+        const IndexedState was = indexedState(t, field, before);
+        TableFile::FieldCache *cache = t.findFieldCache(fieldIndex);
+        const bool current = known && cache && cache->stamp.count >= 0 && was.sameTable(indexedState(t, field, cache->stamp));
+        if (current) {
+            const auto keyOf = [&](qint64 row, std::string *key, const unsigned char **bytes) {
+                const unsigned char *rec = t.pendingRecord(row);
+                if (!rec)
+                    return false;
+                *bytes = rec + field.offset;
+                *key = keyOfField(field, kind, *bytes);
+                return true;
+            };
+            if (cache->index.rekey(moved, keyOf) && cache->index.append(appended, field.width, keyOf)) {
+                cache->stamp = after;
+            } else {
+                cache->index.clear();
+                cache->stamp = {};
+            }
+        }
+        if (!known || !t.changedInPlace())
+            continue;
+        const QString path = StoredIndex::pathFor(t.path(), field.name);
+        const IndexedState now = indexedState(t, field, after);
+        if (moved.empty() && StoredIndex::restamp(path, was, now))
+            continue;
+        if (cache && cache->stamp.count >= 0 && indexedState(t, field, cache->stamp).sameTable(now) && groupsRecords(cache->index)
+            && after.size >= kSmallestIndexedTable)
+            StoredIndex::save(path, cache->index, now);
+    }
+}
+
+}  // namespace
+
+void carryIndexesOver(TableFile &t)
+{
+    try {
+        carryIndexesOverOrThrow(t);
+    } catch (...) {
+        // Out of memory while moving an index on: dropped, and built again when next asked for.
+        for (TableFile::FieldCache &c : t.fieldCaches()) {
+            c.index.clear();
+            c.stamp = {};
+        }
+    }
 }
 
 std::span<const quint32> rowsWithKey(const TableFile::FieldCache &cache, const Filter &equality)

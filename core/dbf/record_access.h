@@ -104,6 +104,17 @@ IndexedState indexedState(const TableFile &table, const Field &field, const Tabl
 /// changed since the count was read, too large) or on a read error (reader.error() set).
 TableFile::FieldCache *currentFieldCache(TableFile &table, BlockReader &reader, const Field &field);
 
+/// Adds to `rows` (ascending) the records a transaction under way has changed or appended, whose
+/// keys the index does not know yet; the caller checks every row against its filters.
+void addPendingRows(const TableFile &table, std::vector<qint64> &rows);
+
+/// After a change was written, under its lock: the kept key indexes of the table move on to the
+/// file as the change left it (the records it moved to another key, the ones it appended), and
+/// the indexes stored beside the table with them: a change that left every key in place only
+/// rewrites the stored index's head, one that moved keys stores the kept index again. An index
+/// that cannot follow is dropped (and the next reader builds it).
+void carryIndexesOver(TableFile &table);
+
 /// The rows whose `field` holds the equality filter's value, ascending, from a current field
 /// cache. Valid until the cache changes.
 std::span<const quint32> rowsWithKey(const TableFile::FieldCache &cache, const Filter &equality);

@@ -452,6 +452,7 @@ bool RecordCursor::start()
         if (detail::TableFile::FieldCache *cache = detail::currentFieldCache(t, *d->reader, *d->filters.front().field)) {
             const std::span<const quint32> rows = detail::rowsWithKey(*cache, d->filters.front());
             d->candidates.assign(rows.begin(), rows.end());
+            detail::addPendingRows(t, d->candidates);
             d->useCandidates = true;
         } else if (!d->reader->error().isEmpty()) {
             d->fail();

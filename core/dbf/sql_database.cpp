@@ -290,6 +290,25 @@ void Database::transaction(const std::function<void()> &work)
     }
 }
 
+void Database::holdForChange(const QString &name)
+{
+    const std::shared_ptr<detail::TableFile> table = attachedTable(name);
+    if (!table)
+        throw DbError(QStringLiteral("tabela %1 nu este atasata").arg(name));
+    if (table->inTransaction())
+        return;
+    if (sqlite3_get_autocommit(d->db))
+        throw DbError(QStringLiteral("tabela %1: blocarea pentru modificare cere o tranzactie").arg(name));
+    // A change statement that changes nothing: SQLite begins the table's transaction for it (the
+    // lock), and keeps it until COMMIT or ROLLBACK.
+    if (table->columnNames().isEmpty())
+        throw DbError(QStringLiteral("tabela %1 nu are campuri").arg(name));
+    const QString column = quoted(table->columnNames().first());
+    exec(QStringLiteral("UPDATE %1 SET %2=%2 WHERE 0").arg(quoted(d->attached.value(name.toUpper()).name), column));
+    if (!table->inTransaction())
+        throw DbError(QStringLiteral("tabela %1 nu a putut fi blocata pentru modificare").arg(name));
+}
+
 int Database::exec(const QString &sql, const QVariantList &params)
 {
     Query q(*this, sql, params);

@@ -77,6 +77,10 @@ public:
     /// Runs `work` as one change: every statement of it is kept, or none when it throws
     /// (the exception then goes on).
     void transaction(const std::function<void()> &work);
+    /// Inside a transaction: takes the write lock of the attached table now rather than at its
+    /// first change, so that what the transaction reads of it stays as read until it ends (no
+    /// other user's change can come between a read and the change computed from it).
+    void holdForChange(const QString &name);
 
     /// Runs structural changes on an attached table (see alterTable), then attaches it again.
     void alter(const QString &name, const QList<FieldSpec> &add, const QStringList &drop);

@@ -1,5 +1,7 @@
 #include "core/dbf/table_file.h"
 
+#include "core/dbf/record_access.h"
+
 #include <QDate>
 #include <QFileInfo>
 #include <QtEndian>
@@ -121,11 +123,29 @@ bool TableFile::begin(QString *error)
     }
     inTransaction_ = true;
     baseCount_ = currentRecordCount(error);
-    if (baseCount_ < 0) {
+    if (baseCount_ < 0 || !readStamp(&stampAtBegin_)) {
+        if (baseCount_ >= 0 && error)
+            *error = fileError(path_, QStringLiteral("starea tabelei nu poate fi citita (%1)").arg(file_->lastError()));
         rollback();
         return false;
     }
     return true;
+}
+
+std::vector<qint64> TableFile::updatedRows() const
+{
+    std::vector<qint64> rows;
+    rows.reserve(updated_.size());
+    for (const auto &entry : updated_)
+        rows.push_back(entry.first);
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+const unsigned char *TableFile::originalRecord(qint64 index) const
+{
+    const auto it = originals_.find(index);
+    return it == originals_.end() ? nullptr : it->second;
 }
 
 const unsigned char *TableFile::pendingRecord(qint64 index) const
@@ -303,11 +323,7 @@ void TableFile::planWrites()
     changes_.clear();
     const qint64 recLen = header_.recordLength;
     const qint64 headerLen = header_.headerLength;
-    std::vector<qint64> rows;
-    rows.reserve(updated_.size());
-    for (const auto &entry : updated_)
-        rows.push_back(entry.first);
-    std::sort(rows.begin(), rows.end());
+    const std::vector<qint64> rows = updatedRows();
     qint64 lastRow = -2;  // the record in which the last range ends
     auto extend = [](std::vector<Range> &ranges, qint64 from, qint64 to, qint64 gap, bool joinable) {
         if (joinable && !ranges.empty() && from - (ranges.back().offset + ranges.back().length) <= gap)
@@ -469,12 +485,19 @@ bool TableFile::readStamp(Stamp *out)
     return out->size >= 0;
 }
 
-TableFile::FieldCache &TableFile::fieldCache(int field)
+TableFile::FieldCache *TableFile::findFieldCache(int field)
 {
     for (FieldCache &c : caches_) {
         if (c.field == field)
-            return c;
+            return &c;
     }
+    return nullptr;
+}
+
+TableFile::FieldCache &TableFile::fieldCache(int field)
+{
+    if (FieldCache *c = findFieldCache(field))
+        return *c;
     // Two fields at most: the month key and perhaps one other.
     if (caches_.size() >= 2)
         caches_.erase(caches_.begin());
@@ -485,6 +508,9 @@ TableFile::FieldCache &TableFile::fieldCache(int field)
 
 void TableFile::finish()
 {
+    // Still under the write lock: the indexes move on to the file as this change left it.
+    if (written_)
+        carryIndexesOver(*this);
     written_ = false;  // the change stays
     rollback();
 }

@@ -39,6 +39,17 @@ public:
     /// -1 with *error on failure.
     qint64 currentRecordCount(QString *error);
 
+    /// What tells whether the file changed: the header's record count and change counter
+    /// (bumped by every statement of this engine that changes records in place), the file's
+    /// size and modification time.
+    struct Stamp {
+        qint64 count = -1;
+        quint32 changes = 0;
+        qint64 size = -1;
+        qint64 modifiedNs = 0;
+    };
+    bool readStamp(Stamp *out);
+
     // --- Changes of one statement (or transaction) ----------------------------------------
     bool inTransaction() const { return inTransaction_; }
     /// Takes the folder's journal lock, then the table's write lock (bounded waits).
@@ -66,6 +77,17 @@ public:
     qint64 baseCount() const { return baseCount_; }
     qint64 pendingAppends() const { return qint64(appended_.size()); }
     bool hasPending() const { return !updated_.empty() || !appended_.empty(); }
+    /// Whether writePending has written this transaction's changes to the file.
+    bool written() const { return written_; }
+    /// The file's state when the transaction began (under its write lock: the file stays so
+    /// until writePending).
+    const Stamp &stampAtBegin() const { return stampAtBegin_; }
+    /// After writePending: whether records were changed in place (the change counter moved).
+    bool changedInPlace() const { return !writes_.empty(); }
+    /// The records with a pending image in place, ascending, and their bytes in the file before
+    /// this transaction (read under its lock).
+    std::vector<qint64> updatedRows() const;
+    const unsigned char *originalRecord(qint64 index) const;
     /// The pending image of a record, or nullptr when it is unchanged.
     const unsigned char *pendingRecord(qint64 index) const;
 
@@ -96,16 +118,6 @@ public:
             arena_ = std::move(a);
     }
 
-    /// What tells whether the file changed: the header's record count and change counter
-    /// (bumped by every statement of this engine that changes records in place), the file's
-    /// size and modification time.
-    struct Stamp {
-        qint64 count = -1;
-        quint32 changes = 0;
-        qint64 size = -1;
-        qint64 modifiedNs = 0;
-    };
-    bool readStamp(Stamp *out);
 
     /// The key index of one field, kept between statements so that a filter on that field
     /// does not read the whole file again, and stored beside the table for the next process
@@ -117,6 +129,9 @@ public:
         KeyIndex index;
     };
     FieldCache &fieldCache(int field);
+    /// The kept index of `field`, nullptr when none.
+    FieldCache *findFieldCache(int field);
+    std::vector<FieldCache> &fieldCaches() { return caches_; }
 
 private:
     TableFile() = default;
@@ -141,6 +156,7 @@ private:
 
     bool inTransaction_ = false;
     qint64 baseCount_ = 0;
+    Stamp stampAtBegin_;
     // The pending images of records changed in place, in blocks of records kept until the
     // transaction ends (a recalculation changes thousands).
     std::unordered_map<qint64, unsigned char *> updated_;

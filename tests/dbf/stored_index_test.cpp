@@ -244,6 +244,8 @@ TEST(StoredIndex, DamagedOrTruncatedIndexIsIgnoredAndReplaced)
         {"a record's number changed", [](QByteArray b) { b[b.size() - 5] = char(b[b.size() - 5] ^ 0x01); return b; }},
         {"an entry's count changed", [](QByteArray b) { b[96 + 8 + 12] = char(b[96 + 8 + 12] + 1); return b; }},
         {"the stamp changed", [](QByteArray b) { b[36] = char(b[36] + 1); return b; }},
+        {"the body's checksum changed", [](QByteArray b) { b[40] = char(b[40] ^ 0x10); return b; }},
+        {"a head half written", [](QByteArray b) { return b.left(48) + QByteArray(48, '\0') + b.mid(96); }},
         {"zeros", [](QByteArray b) { return QByteArray(b.size(), '\0'); }},
         {"another file", [](QByteArray b) { return QByteArray(b.size(), 'x'); }},
     };
@@ -277,11 +279,8 @@ TEST(StoredIndex, DecodingDamageWithAFittingChecksumIsSafe)
         }
         if (random.bounded(4) == 0)
             b.truncate(int(random.bounded(b.size())));
-        // The checksum of the damaged bytes, so that decoding goes past it.
-        if (b.size() >= 16) {
-            const quint32 crc = quint32(crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef *>(b.constData()) + 16, uInt(b.size() - 16)));
-            qToLittleEndian<quint32>(crc, b.data() + 12);
-        }
+        // The checksums of the damaged bytes, so that decoding goes past them.
+        detail::StoredIndex::fitChecksums(b);
         detail::KeyIndex index;
         detail::IndexedState state;
         if (detail::StoredIndex::decode(b, layout, &index, &state)) {
@@ -406,6 +405,238 @@ TEST(StoredIndex, ReadersAndAnAppenderOnOneFolder)
     EXPECT_EQ(rows.last(), kRows + 59);
     EXPECT_TRUE(storedState(path)->sameTable(currentState(path)));
     EXPECT_TRUE(vatrix::test::filesIn(dir.path()).filter(".vxi").size() == 1) << vatrix::test::filesIn(dir.path()).join(',').toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// The stored index's bytes after its head (the keys and records), for telling a head rewritten in
+// place from an index written again.
+QByteArray storedBody(const QString &table)
+{
+    const QByteArray bytes = readFile(indexPath(table));
+    const int nameLength = qFromLittleEndian<quint16>(bytes.constData() + 82);
+    return bytes.mid(96 + ((nameLength + 3) & ~3));
+}
+
+int runIn(const QString &table, const std::function<void(Database &)> &work)
+{
+    return waitFor(spawn([&] {
+        Database db;
+        db.attach("Cereri", table);
+        work(db);
+        return 0;
+    }));
+}
+
+// A change made by this engine carries the stored index over to the table it leaves: the next
+// fresh process reads the month through it at once, and it is right.
+TEST(StoredIndex, ChangesOfThisEngineKeepItCurrent)
+{
+    QTemporaryDir dir;
+    const QString path = generatedCereri(dir.path(), kRows);
+    const QList<qint64> month = EXPECT_FRESH_RIGHT(path, kMonth, "built");
+    ASSERT_TRUE(storedState(path) && storedState(path)->sameTable(currentState(path)));
+    const QByteArray body = storedBody(path);
+
+    struct Case {
+        const char *name;
+        std::function<void(Database &)> work;
+        bool bodyKept;  // no key moved: only the head is rewritten
+    };
+    const qint64 mover = month[2];
+    const Case cases[] = {
+        {"other fields of the whole month",
+         [](Database &db) { db.exec("UPDATE Cereri SET NR_MEMBRI=NR_MEMBRI+1 WHERE LUNACRT=?", {kMonth}); }, true},
+        {"a record deleted", [&](Database &db) { db.exec("DELETE FROM Cereri WHERE NRCRT=?", {month[0]}); }, true},
+        {"changed in place and appended",
+         [](Database &db) {
+             db.transaction([&] {
+                 db.exec("UPDATE Cereri SET NR_MEMBRI=1 WHERE NRCRT=?", {5});
+                 db.exec("INSERT INTO Cereri (NRCRT, LUNACRT) VALUES (?, ?)", {kRows + 1, kMonth});
+             });
+         },
+         true},
+        // The writer knows the index (it listed the month first): the moved key goes into it.
+        {"a key moved by a writer that knows the index",
+         [&](Database &db) {
+             monthThroughCursor(db, kMonth);
+             db.exec("UPDATE Cereri SET LUNACRT=? WHERE NRCRT=?", {kMonth + 1, mover});
+         },
+         false},
+    };
+    for (const Case &c : cases) {
+        ASSERT_EQ(runIn(path, c.work), 0) << c.name;
+        ASSERT_TRUE(storedState(path)) << c.name;
+        const detail::IndexedState stored = *storedState(path), now = currentState(path);
+        EXPECT_TRUE(stored.sameTable(now) || now.onlyAppendedSince(stored)) << c.name;
+        if (c.bodyKept)
+            EXPECT_EQ(storedBody(path), body) << c.name;
+        const QDateTime written = QFileInfo(indexPath(path)).lastModified();
+        const QList<qint64> rows = EXPECT_FRESH_RIGHT(path, kMonth, c.name);
+        if (stored.sameTable(now))
+            EXPECT_EQ(QFileInfo(indexPath(path)).lastModified(), written) << c.name << ": the reader built it again";
+        EXPECT_FALSE(rows.contains(month[0]) && QString(c.name) != "other fields of the whole month") << c.name;
+    }
+    EXPECT_FALSE(EXPECT_FRESH_RIGHT(path, kMonth, "after all").contains(mover));
+    EXPECT_TRUE(EXPECT_FRESH_RIGHT(path, kMonth + 1, "after all").contains(mover));
+    EXPECT_TRUE(EXPECT_FRESH_RIGHT(path, kMonth, "after all").contains(kRows + 1));
+
+    // A key moved by a writer that never read the index: the stored one is left for the next
+    // reader to build again, never restamped as if nothing moved.
+    ASSERT_EQ(runIn(path, [&](Database &db) { db.exec("UPDATE Cereri SET LUNACRT=? WHERE NRCRT=?", {kMonth, mover}); }), 0);
+    EXPECT_FALSE(storedState(path)->sameTable(currentState(path)));
+    EXPECT_TRUE(EXPECT_FRESH_RIGHT(path, kMonth, "moved back").contains(mover));
+    EXPECT_TRUE(storedState(path)->sameTable(currentState(path)));
+}
+
+// The process that made a change keeps its index too: the list read again after an edit reads
+// the month's records, not the whole table.
+TEST(StoredIndex, TheWriterReadsItsMonthAgainWithoutAScan)
+{
+    QTemporaryDir dir;
+    const QString path = generatedCereri(dir.path(), kRows);
+    Database db;
+    db.attach("Cereri", path);
+    const QList<qint64> month = monthThroughCursor(db, kMonth);
+    constexpr int kLone = kMonth + 10;  // a month of two records, far apart
+    db.exec("UPDATE Cereri SET NR_MEMBRI=7 WHERE NRCRT=?", {month[1]});
+    db.exec("UPDATE Cereri SET LUNACRT=? WHERE NRCRT=?", {kLone, month[2]});
+    db.exec("INSERT INTO Cereri (NRCRT, LUNACRT) VALUES (?, ?)", {kRows + 1, kLone});
+    const qint64 readBefore = detail::ioTotals().bytesRead;
+    EXPECT_EQ(monthThroughCursor(db, kLone), QList<qint64>({month[2], kRows + 1}));
+    EXPECT_LT(detail::ioTotals().bytesRead - readBefore, QFileInfo(path).size() / 4);
+    Query scan(db, "SELECT NRCRT FROM Cereri WHERE LUNACRT+0=?", {kMonth});
+    Query viaIndex(db, "SELECT NRCRT FROM Cereri WHERE LUNACRT=?", {kMonth});
+    const QList<qint64> truth = rowsOf(scan);
+    EXPECT_EQ(rowsOf(viaIndex), truth);
+    EXPECT_EQ(truth.size(), month.size() - 1);
+}
+
+// Inside a transaction the index answers for the file as the transaction found it, and the
+// records the transaction changed or appended are looked at again: a month read there is the
+// month as the transaction sees it.
+TEST(StoredIndex, ATransactionSeesItsOwnChangesThroughTheIndex)
+{
+    QTemporaryDir dir;
+    const QString path = generatedCereri(dir.path(), kRows);
+    Database db;
+    db.attach("Cereri", path);
+    const QList<qint64> month = monthThroughCursor(db, kMonth);
+    auto agree = [&](int m, const char *step) {
+        Query scan(db, "SELECT NRCRT FROM Cereri WHERE LUNACRT+0=? ORDER BY NRCRT", {m});
+        Query viaIndex(db, "SELECT NRCRT FROM Cereri WHERE LUNACRT=? ORDER BY NRCRT", {m});
+        const QList<qint64> truth = rowsOf(scan);
+        QList<qint64> cursor = monthThroughCursor(db, m);
+        std::sort(cursor.begin(), cursor.end());
+        EXPECT_EQ(rowsOf(viaIndex), truth) << step;
+        EXPECT_EQ(cursor, truth) << step;
+        return truth;
+    };
+    db.exec("BEGIN");
+    db.holdForChange("Cereri");
+    EXPECT_EQ(agree(kMonth, "held, nothing changed yet").size(), month.size());
+    db.exec("UPDATE Cereri SET LUNACRT=? WHERE NRCRT=?", {kMonth + 1, month[0]});
+    db.exec("UPDATE Cereri SET LUNACRT=? WHERE LUNACRT=? AND NRCRT=(SELECT MAX(NRCRT) FROM Cereri WHERE LUNACRT=?)",
+            {kMonth, kMonth + 1, kMonth + 1});
+    db.exec("INSERT INTO Cereri (NRCRT, LUNACRT) VALUES (?, ?)", {kRows + 1, kMonth});
+    db.exec("SAVEPOINT s");
+    db.exec("INSERT INTO Cereri (NRCRT, LUNACRT) VALUES (?, ?)", {kRows + 2, kMonth});
+    db.exec("ROLLBACK TO s");
+    const QList<qint64> inside = agree(kMonth, "moved out, moved in, appended");
+    EXPECT_FALSE(inside.contains(month[0]));
+    EXPECT_TRUE(inside.contains(kRows + 1));
+    EXPECT_FALSE(inside.contains(kRows + 2));
+    agree(kMonth + 1, "the other month");
+    db.exec("ROLLBACK");
+    EXPECT_EQ(agree(kMonth, "rolled back").size(), month.size());
+}
+
+// Holding a table for a change takes its write lock at once and keeps it to the end of the
+// transaction; outside a transaction it is refused.
+TEST(StoredIndex, HoldingATableForAChangeLocksItUntilTheEnd)
+{
+    QTemporaryDir dir;
+    const QString path = generatedCereri(dir.path(), 50);
+    auto lockedElsewhere = [&] {
+        auto file = detail::OsFile::open(path, detail::OsFile::Mode::ReadWrite, nullptr);
+        const bool free = file->lock(detail::kWriteLockOffset, 1, detail::OsFile::Lock::Exclusive, false);
+        if (free)
+            file->unlock(detail::kWriteLockOffset, 1);
+        return !free;
+    };
+    Database db;
+    db.attach("Cereri", path);
+    EXPECT_THROW(db.holdForChange("Cereri"), DbError);
+    EXPECT_FALSE(lockedElsewhere());
+    for (const char *end : {"COMMIT", "ROLLBACK"}) {
+        db.exec("BEGIN");
+        db.holdForChange("Cereri");
+        EXPECT_TRUE(lockedElsewhere()) << end;
+        Query q(db, "SELECT COUNT(*) FROM Cereri WHERE LUNACRT=?", {kMonth});
+        ASSERT_TRUE(q.next());
+        EXPECT_TRUE(lockedElsewhere()) << end;
+        db.exec(end);
+        EXPECT_FALSE(lockedElsewhere()) << end;
+    }
+    EXPECT_THROW(db.holdForChange("Nimic"), DbError);
+}
+
+// Writers that change months in place, move keys and append, and readers that hold the table
+// while they compare the month through the index with a scan, in separate processes on one
+// folder: every answer is right, and the index left at the end is the table's.
+TEST(StoredIndex, WritersAndReadersOnOneFolder)
+{
+    QTemporaryDir dir;
+    const QString path = generatedCereri(dir.path(), kRows);
+    std::vector<pid_t> pids;
+    for (int w = 0; w < 2; ++w) {
+        pids.push_back(spawn([&, w] {
+            QRandomGenerator random(quint32(17 + w));
+            Database db;
+            db.attach("Cereri", path);
+            for (int k = 0; k < 25; ++k) {
+                const qint64 row = random.bounded(1, kRows);
+                switch (random.bounded(4)) {
+                case 0: db.exec("UPDATE Cereri SET NR_MEMBRI=NR_MEMBRI+1 WHERE LUNACRT=?", {kMonth}); break;
+                case 1:
+                    if (random.bounded(2))
+                        monthThroughCursor(db, kMonth);
+                    db.exec("UPDATE Cereri SET LUNACRT=? WHERE NRCRT=?", {kMonth + random.bounded(2), row});
+                    break;
+                case 2: db.exec("DELETE FROM Cereri WHERE NRCRT=?", {row}); break;
+                default: db.exec("INSERT INTO Cereri (NRCRT, LUNACRT) VALUES (?, ?)", {kRows + 100 * w + k, kMonth}); break;
+                }
+            }
+            return 0;
+        }));
+    }
+    for (int r = 0; r < 2; ++r) {
+        pids.push_back(spawn([&] {
+            for (int k = 0; k < 15; ++k) {
+                Database db;
+                db.attach("Cereri", path);
+                db.exec("BEGIN");
+                db.holdForChange("Cereri");
+                Query scan(db, "SELECT NRCRT FROM Cereri WHERE LUNACRT+0=?", {kMonth});
+                const QList<qint64> truth = rowsOf(scan);
+                const bool same = monthThroughCursor(db, kMonth) == truth;
+                db.exec("COMMIT");
+                if (!same)
+                    return 3;
+            }
+            return 0;
+        }));
+    }
+    for (pid_t pid : pids)
+        EXPECT_EQ(waitFor(pid), 0);
+    for (int m : {kMonth, kMonth + 1}) {
+        bool agree = false;
+        freshQuery(path, m, &agree);
+        EXPECT_TRUE(agree) << m;
+    }
+    EXPECT_TRUE(storedState(path)->sameTable(currentState(path)));
 }
 
 }  // namespace

@@ -1,13 +1,11 @@
 // libFuzzer target for the reader of a stored key index (the .vxi file beside a table): the
-// bytes are decoded as one, for the layout the file itself names, and half of the inputs get a
-// checksum that fits so that the decoding goes past it. A decoded index is then used as a query
+// bytes are decoded as one, for the layout the file itself names, and half of the inputs get
+// checksums that fit so that the decoding goes past them. A decoded index is then used as a query
 // would use it, and extended.
 
 #include "core/dbf/key_index.h"
 
 #include <QtEndian>
-
-#include <zlib.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -20,10 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size < 2 || size > (1u << 20))
         return 0;
     QByteArray bytes(reinterpret_cast<const char *>(data) + 1, qsizetype(size - 1));
-    if ((data[0] & 1) && bytes.size() >= 96) {
-        const auto *p = reinterpret_cast<const Bytef *>(bytes.constData());
-        qToLittleEndian<quint32>(quint32(crc32(crc32(0L, Z_NULL, 0), p + 16, uInt(bytes.size() - 16))), bytes.data() + 12);
-    }
+    if (data[0] & 1)
+        StoredIndex::fitChecksums(bytes);
     // The layout the file names, so that a matching one is not the only way in.
     IndexedState layout;
     if (bytes.size() >= 96) {
