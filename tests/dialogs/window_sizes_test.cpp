@@ -288,6 +288,23 @@ TEST_F(WindowSizes, ApplicationEditorNewAndLoaded)
     TAddCerereF editor(*f.session, &list);
     editor.beginNew();
     expectFitsSmallScreen(&editor, "application editor, new application");
+    // However the groups are arranged, Tab and Enter go through the inputs in the form's order.
+    const QStringList order{"CNPSol",  "SubSemn",  "Nr_Cere",  "NewNo",    "DataCereD", "LunaDec",     "AnulDec", "Nr_Luni",
+                            "Localit", "Adresa",   "NrMembri", "VenitTotal", "StCiv",   "SitScol",     "SitProf", "NrCam",
+                            "Asig",    "Copii14",  "Copii18",  "L416",     "ASF",       "TitT",        "CNPT",    "Furnizor",
+                            "CodClient", "NrCont", "Asoc",     "Tarif",    "StatutD",   "CuModif",     "Membri",  "Actualizare",
+                            "BitBtn3", "BitBtn4",  "BitBtn5",  "CuAjut",   "SupT",      "SupL",        "SupEB",   "SupGB",
+                            "B11",     "B12"};
+    QStringList chain;
+    QWidget *first = editor.findChild<QWidget *>(QStringLiteral("CNPSol"));
+    for (QWidget *w = first; w && chain.size() < order.size(); w = w->nextInFocusChain()) {
+        if (w->window() == &editor && w->isVisibleTo(&editor) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)
+            && !w->focusProxy() && !w->objectName().startsWith(QLatin1String("qt_")) && !w->objectName().isEmpty())
+            chain << w->objectName();
+        if (w->nextInFocusChain() == first)
+            break;
+    }
+    EXPECT_EQ(chain, order);
     editor.finish();
     editor.hide();
 
