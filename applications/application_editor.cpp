@@ -16,9 +16,11 @@
 #include <QCompleter>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScopedValueRollback>
+#include <QStyle>
 
 #include <algorithm>
 #include <functional>
@@ -45,6 +47,22 @@ int wholeNumberIn(const QLineEdit *input)
 QString amountText(Currency amount)
 {
     return QString::number(amount.roundHalfUp());
+}
+
+// Gives a column of labels one width: that of its longest one-line label. The longest texts
+// wrap onto two lines instead (wordWrap in the form), so that the editor fits a small screen.
+void alignLabelColumn(const QList<QLabel *> &column)
+{
+    int width = 0;
+    for (const QLabel *label : column)
+        if (!label->wordWrap())
+            width = std::max(width, label->sizeHint().width());
+    for (QLabel *label : column) {
+        label->setFixedWidth(width);
+        // The window's smallest height must hold the wrapped lines.
+        if (label->wordWrap())
+            label->setMinimumHeight(label->heightForWidth(width));
+    }
 }
 
 void setSuggestions(QComboBox *box, const QStringList &items)
@@ -93,15 +111,11 @@ TAddCerereF::TAddCerereF(Session &session, QWidget *parent)
     ui->SitProf->setCompleter(professions);
     dialogs::MoveOnAfterSuggestion(ui->Furnizor->completer());
     dialogs::MoveOnAfterSuggestion(professions);
-    // The first column of labels lines up across the three groups of the left side.
-    const QList<QLabel *> firstColumn{ui->Label1,  ui->Label3,  ui->Label5,  ui->Label9,  ui->Label10, ui->Label11,
-                                      ui->Label13, ui->Label15, ui->Label17, ui->Label19, ui->Label21, ui->Label22,
-                                      ui->Label24, ui->Label26, ui->MotivL};
-    int labelWidth = 0;
-    for (const QLabel *label : firstColumn)
-        labelWidth = std::max(labelWidth, label->sizeHint().width());
-    for (QLabel *label : firstColumn)
-        label->setMinimumWidth(labelWidth);
+    // The first column of labels lines up across the three groups of the left side; the labels
+    // in the middle of "Solicitant" form a column too.
+    alignLabelColumn({ui->Label1, ui->Label3, ui->Label5, ui->Label9, ui->Label10, ui->Label11, ui->Label13, ui->Label15,
+                      ui->Label17, ui->Label19, ui->Label21, ui->Label22, ui->Label24, ui->Label26, ui->MotivL});
+    alignLabelColumn({ui->Label2, ui->Label4, ui->Label7, ui->Label12, ui->Label14, ui->Label16, ui->Label18});
     ui->DataCereD->setDate(QDate::currentDate());
     ui->StCiv->setCurrentIndex(0);
     ui->SitScol->setCurrentIndex(0);
@@ -111,9 +125,19 @@ TAddCerereF::TAddCerereF(Session &session, QWidget *parent)
     ui->Membri->setSelectionMode(QAbstractItemView::SingleSelection);
     ui->Membri->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ui->Membri->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    ui->Membri->setColumnWidth(1, 110);
-    ui->Membri->setColumnWidth(2, 80);
-    ui->Membri->setColumnWidth(3, 80);
+    // CNP, income and role as wide as their longest values; the name takes the rest.
+    const QFontMetrics metrics(ui->Membri->font());
+    const int cellPadding = 2 * ui->Membri->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, ui->Membri) + 8;
+    ui->Membri->setColumnWidth(1, metrics.horizontalAdvance(QStringLiteral("0000000000000")) + cellPadding);
+    ui->Membri->setColumnWidth(2, metrics.horizontalAdvance(QStringLiteral("00000.00")) + cellPadding);
+    int roleWidth = metrics.horizontalAdvance(QStringLiteral("Calitate"));
+    for (const QString &role : MemberRoles())
+        roleWidth = std::max(roleWidth, metrics.horizontalAdvance(role));
+    ui->Membri->setColumnWidth(3, roleWidth + cellPadding);
+    // Room for a usual full name beside them.
+    ui->Membri->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("POPESCU MARIA")) + cellPadding
+                                + ui->Membri->columnWidth(1) + ui->Membri->columnWidth(2) + ui->Membri->columnWidth(3)
+                                + 2 * ui->Membri->frameWidth());
 
     connect(ui->SubSemn, &QLineEdit::textChanged, this, [this](const QString &text) {
         if (!nameCopyBlocked_)

@@ -18,6 +18,7 @@
 #include <QShortcut>
 #include <QStatusBar>
 #include <QStyle>
+#include <QWindow>
 
 namespace vatrix {
 
@@ -213,8 +214,12 @@ void TForm3::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
     if (QScreen *screen = this->screen()) {
+        // The screen's width with the frame counted in: placing the inside at the screen's
+        // corner would push the title bar and the borders off the screen.
         const QRect area = screen->availableGeometry();
-        setGeometry(area.x(), area.y(), area.width(), height());
+        const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+        setGeometry(area.x() + frame.left(), area.y() + frame.top(), area.width() - frame.left() - frame.right(),
+                    height());
     }
     setWindowState(Qt::WindowNoState);
 }
