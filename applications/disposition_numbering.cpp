@@ -55,6 +55,7 @@ int NumberDispositions(Store &store, int monthKey, const DispositionNumbering &n
     dbf::Database &db = store.db();
     db.exec(QStringLiteral("BEGIN"));
     try {
+        db.holdForChange(QStringLiteral("Cereri"));  // the rows chosen stay as chosen until numbered
         if (n.clearOthers)
             db.exec(QStringLiteral("UPDATE Cereri SET NR_DISP='', DATADISP=NULL WHERE LUNACRT=?"), {monthKey});
         QVariantList params{monthKey, n.fromApplication, n.toApplication};

@@ -66,6 +66,7 @@ CarryOverOutcome CarryOverApplications(Store &store, ActionLog &log, const QStri
         return outcome;
     dbf::Database &db = store.db();
     db.transaction([&] {
+        db.holdForChange(QStringLiteral("Cereri"));  // the conflicts read are the ones the change meets
         struct Row {
             qint64 rowid;
             qint64 key;
@@ -163,6 +164,7 @@ int DeleteApplicationsInOtherMonth(Store &store, ActionLog &log, const QString &
                                           "(SELECT CNP FROM Cereri WHERE LUNACRT=? AND CNP<>'')");
     int deleted = 0;
     store.db().transaction([&] {
+        store.db().holdForChange(QStringLiteral("Cereri"));
         // The members first, while their applications still say which they are; only those members
         // go, not the strays of other applications.
         store.db().exec(QStringLiteral("DELETE FROM Oameni WHERE NRCRT IN (%1)").arg(chosen), {work, other});
@@ -185,6 +187,7 @@ int SetMonthCount(Store &store, ActionLog &log, const QString &workMonth, int mo
     const int key = MonthKey(workMonth);
     int done = 0;
     store.db().transaction([&] {
+        store.db().holdForChange(QStringLiteral("Cereri"));  // no other change between the read and the new totals
         struct Row {
             qint64 rowid;
             bool approved;

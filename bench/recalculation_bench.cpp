@@ -6,6 +6,8 @@
 //    reading the month key of every record once.
 //  - list open: the month's list was read before (the administration window's recalculation
 //    with the list open, or a second recalculation): the month's rows are known.
+//  - index stored: another process listed the month before (the list window, an earlier edit):
+//    this one finds the month's rows through the key index stored beside the table.
 // Both with the disk syncs (the program's default) and without them.
 // Run by hand: build/bench/recalculation_bench.
 
@@ -14,6 +16,7 @@
 #include "bench/bench_tables.h"
 #include "core/store.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -67,10 +70,11 @@ void syncFile(const QString &path)
 // iteration and prints what it read and wrote against the bytes of those rows.
 void measureChange(benchmark::State &state, const std::function<int(vatrix::Store &)> &change)
 {
-    const bool listOpen = state.range(0) != 0;
+    const int before = int(state.range(0));  // 0 cold, 1 list open, 2 index stored
     const bool syncs = state.range(1) != 0;
     vatrix::dbf::setSyncMode(syncs ? vatrix::dbf::SyncMode::Full : vatrix::dbf::SyncMode::None);
-    state.SetLabel(QStringLiteral("%1, %2").arg(listOpen ? "list open" : "cold", syncs ? "syncs" : "no syncs").toStdString());
+    static const char *const kBefore[] = {"cold", "list open", "index stored"};
+    state.SetLabel(QStringLiteral("%1, %2").arg(kBefore[before], syncs ? "syncs" : "no syncs").toStdString());
     const QString source = vatrix::bench::benchTable();
     QTemporaryDir dir;
     vatrix::Settings settings(dir.path(), dir.path(), dir.filePath("m.ini"));
@@ -81,16 +85,24 @@ void measureChange(benchmark::State &state, const std::function<int(vatrix::Stor
     IoTotals sum;
     for (auto _ : state) {
         state.PauseTiming();
-        QFile::remove(dir.filePath("Cereri.dbf"));
+        for (const QString &name : QDir(dir.path()).entryList({"Cereri.dbf*"}))
+            QFile::remove(dir.filePath(name));
         QFile::copy(source, dir.filePath("Cereri.dbf"));
         syncFile(dir.filePath("Cereri.dbf"));  // the copy's own dirty pages are not the change's
-        vatrix::Store store(dir.path(), settings);
-        store.db().attach("Cereri", dir.filePath("Cereri.dbf"));
-        if (listOpen) {
-            vatrix::dbf::Query q(store.db(), "SELECT NRCRT, SUBSEMN FROM Cereri WHERE LUNACRT=?", {vatrix::bench::kWorkMonth});
+        const auto listMonth = [&](vatrix::dbf::Database &db) {
+            vatrix::dbf::Query q(db, "SELECT NRCRT, SUBSEMN FROM Cereri WHERE LUNACRT=?", {vatrix::bench::kWorkMonth});
             while (q.next()) {
             }
+        };
+        if (before == 2) {
+            vatrix::dbf::Database other;
+            other.attach("Cereri", dir.filePath("Cereri.dbf"));
+            listMonth(other);
         }
+        vatrix::Store store(dir.path(), settings);
+        store.db().attach("Cereri", dir.filePath("Cereri.dbf"));
+        if (before == 1)
+            listMonth(store.db());
         const IoTotals before = ioTotals();
         state.ResumeTiming();
         rows = change(store);
@@ -120,8 +132,8 @@ void BM_RecalculateMonth(benchmark::State &state)
     measureChange(state, [&](vatrix::Store &store) { return vatrix::RecalculateMonth(store, office, vatrix::bench::kWorkMonth); });
 }
 BENCHMARK(BM_RecalculateMonth)
-    ->ArgsProduct({{0, 1}, {1, 0}})
-    ->ArgNames({"list_open", "syncs"})
+    ->ArgsProduct({{0, 1, 2}, {1, 0}})
+    ->ArgNames({"before", "syncs"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
@@ -132,7 +144,7 @@ void BM_NumberDispositions(benchmark::State &state)
         return vatrix::NumberDispositions(store, vatrix::bench::kWorkMonth, {1, 8, 1, QDate(2026, 12, 15), false, false});
     });
 }
-BENCHMARK(BM_NumberDispositions)->Args({1, 1})->ArgNames({"list_open", "syncs"})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_NumberDispositions)->Args({1, 1})->ArgNames({"before", "syncs"})->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // What each row of that numbering cost before it went by record number: one update by the
 // application key inside the numbering's transaction.
@@ -145,7 +157,7 @@ void BM_UpdateByKeyInATransaction(benchmark::State &state)
         return 1;
     });
 }
-BENCHMARK(BM_UpdateByKeyInATransaction)->Args({1, 1})->ArgNames({"list_open", "syncs"})->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_UpdateByKeyInATransaction)->Args({1, 1})->ArgNames({"before", "syncs"})->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

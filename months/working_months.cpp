@@ -53,6 +53,8 @@ int WorkingMonths::deleteMonthData(Store &store, const QString &monthText)
     // One transaction: a failure between the two never leaves applications without their members.
     int deleted = 0;
     store.db().transaction([&] {
+        // Held before the members go: an application added meanwhile would lose its row but keep its members.
+        store.db().holdForChange(QStringLiteral("Cereri"));
         store.db().exec(QStringLiteral("DELETE FROM Oameni WHERE NRCRT IN (SELECT NRCRT FROM Cereri WHERE LUNACRT=?)"), {key});
         deleted = store.db().exec(QStringLiteral("DELETE FROM Cereri WHERE LUNACRT=?"), {key});
     });

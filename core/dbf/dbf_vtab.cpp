@@ -362,6 +362,10 @@ bool sortRows(Cursor *c)
     std::string distinctKey;
     const std::vector<qint64> *only = c->candidates;  // rows the field cache picked
     const qint64 total = only ? qint64(only->size()) : c->end - c->row;
+    if (only) {
+        c->arena.reserve(size_t(qMin<qint64>(total, qint64(kArenaLimit) / recLen) * recLen));
+        prepareForWriting(c->arena.data(), c->arena.capacity());
+    }
     for (qint64 k = 0; k < total; ++k) {
         const qint64 i = only ? (*only)[size_t(k)] : c->row + k;
         const unsigned char *rec = only ? fetch(c, i, false, spanEnd(c, size_t(k))) : fetch(c, i, true);

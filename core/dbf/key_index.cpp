@@ -408,6 +408,8 @@ bool StoredIndex::decodeWith(qint64 size, const std::function<bool(qint64, qint6
         return false;
     QByteArray table(qsizetype(tableLength), Qt::Uninitialized);
     k.rows_.resize(size_t(rows));
+    prepareForWriting(table.data(), size_t(tableLength));
+    prepareForWriting(k.rows_.data(), size_t(rows) * 4);
     if (!read(headLength, tableLength, table.data()) || !read(headLength + tableLength, rows * 4, k.rows_.data()))
         return false;
     const quint32 crc = crcOf(k.rows_.data(), rows * 4, crcOf(table.constData(), tableLength));

@@ -70,6 +70,12 @@ inline IoTotals ioTotals()
 /// Removes the file at `path` (an open one included, as the journal's holder does).
 bool removeFile(const QString &path);
 
+/// Makes the memory [data, data+length) ready to be written at once (large pages where the
+/// system gives them, the pages mapped in one call): a fresh buffer of many megabytes otherwise
+/// costs a page fault per 4 KiB as it fills, which is much of the time of reading a month's
+/// records into it. Only a hint: nothing happens where the system has no such call.
+void prepareForWriting(void *data, size_t length);
+
 /// Ends this process at once, as a crash would (no handlers, no flushing): the tests' fault
 /// injection.
 [[noreturn]] void killThisProcess();

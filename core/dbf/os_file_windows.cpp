@@ -164,6 +164,8 @@ bool removeFile(const QString &path)
     return DeleteFileW(reinterpret_cast<const wchar_t *>(path.utf16())) || GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 
+void prepareForWriting(void *, size_t) {}
+
 void killThisProcess()
 {
     TerminateProcess(GetCurrentProcess(), 9);

@@ -473,6 +473,7 @@ bool RecordCursor::start()
     // Grown by doubling, the arena would be copied and its fresh pages touched twice (and the
     // sort keys moved).
     d->arena.reserve(size_t(qMin<qint64>(total, qint64(kArenaLimit) / recLen) * recLen));
+    detail::prepareForWriting(d->arena.data(), d->arena.capacity());
     rows.reserve(size_t(total));
     offsets.reserve(size_t(total));
     keys.reserve(size_t(total) * d->order.size());
