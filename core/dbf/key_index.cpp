@@ -243,16 +243,20 @@ QString KeyIndex::check() const
 // Little-endian: "VTXKEYS1", u32 head checksum, u32 format, u64 file length, i64 record count,
 // u32 change counter, u32 body checksum, i64 table size, i64 table modification time (ns), i32
 // header length, i32 record length, i32 field offset, i32 width, i32 decimals, u8 type, u8 0,
-// u16 name length, u32 keys, u32 records, u32 key bytes, u32 0 (96 bytes); the field name (padded
-// to 4). That is the head; its checksum (zlib CRC-32) covers its bytes after the checksum. The
-// body follows: the entries (4 x u32 each); the samples (width bytes each, padded to 4); the key
-// bytes (padded to 4); the records (u32 each), under the body checksum. A change that leaves every
-// key where it was rewrites only the head (restamp).
+// u16 name length, u32 keys, u32 records, u32 key bytes (96 bytes); the field name (padded to 4).
+// That is the head; its checksum (zlib CRC-32) covers its bytes after the checksum. The body
+// follows: the entries (4 x u32 each); the samples (width bytes each, padded to 4); the key bytes
+// (padded to 4); the records of each key in turn as u32 words: a run of two or more consecutive
+// records is its first record with the top bit set and then its length, a lone record is its
+// number. The body checksum covers it all. A month's applications lie together: the records of a
+// month are one run, and the index of a table of half a million records is a few kilobytes. A
+// change that leaves every key where it was rewrites only the head (restamp).
 
 namespace {
 
 constexpr char kMagic[8] = {'V', 'T', 'X', 'K', 'E', 'Y', 'S', '1'};
-constexpr quint32 kFormat = 3;  // 2: numbers keyed in their order; 3: head and body checked apart
+constexpr quint32 kFormat = 4;  // 2: numbers keyed in their order; 3: head and body checked apart; 4: runs
+constexpr quint32 kRunBit = 0x80000000u;
 constexpr int kFixed = 96;
 
 qint64 padded(qint64 n) { return (n + 3) & ~qint64(3); }
@@ -341,11 +345,29 @@ bool StoredIndex::isIndexFileName(const QString &fileName)
 
 QByteArray StoredIndex::encode(const KeyIndex &index, const IndexedState &state)
 {
+    Q_ASSERT(index.rows_.size() < kRunBit);
+    std::vector<quint32> words;
+    words.reserve(index.entries_.size() * 2);
+    for (size_t k = 0; k < index.entries_.size(); ++k) {
+        const auto [rows, n] = index.rowsAt(k);
+        for (size_t x = 0; x < n;) {
+            size_t end = x + 1;
+            while (end < n && rows[end] == rows[end - 1] + 1)
+                ++end;
+            if (end - x >= 2) {
+                words.push_back(rows[x] | kRunBit);
+                words.push_back(quint32(end - x));
+            } else {
+                words.push_back(rows[x]);
+            }
+            x = end;
+        }
+    }
     const QByteArray name = state.fieldName.toLatin1();
     const qint64 entries = qint64(index.entries_.size());
     const qint64 headLength = headLengthOf(name.size());
     const qint64 length = headLength + entries * 16 + padded(qint64(index.samples_.size())) + padded(qint64(index.keys_.size()))
-        + qint64(index.rows_.size()) * 4;
+        + qint64(words.size()) * 4;
     QByteArray out(qsizetype(length), '\0');
     auto *p = reinterpret_cast<unsigned char *>(out.data());
     memcpy(p, kMagic, 8);
@@ -376,8 +398,8 @@ QByteArray StoredIndex::encode(const KeyIndex &index, const IndexedState &state)
     at += padded(qint64(index.samples_.size()));
     memcpy(p + at, index.keys_.data(), index.keys_.size());
     at += padded(qint64(index.keys_.size()));
-    qToLittleEndian<quint32>(index.rows_.data(), qsizetype(index.rows_.size()), p + at);
-    at += qint64(index.rows_.size()) * 4;
+    qToLittleEndian<quint32>(words.data(), qsizetype(words.size()), p + at);
+    at += qint64(words.size()) * 4;
     Q_ASSERT(at == length);
     qToLittleEndian<quint32>(crcOf(p + headLength, length - headLength), p + 40);
     sealHead(p, headLength);
@@ -404,19 +426,21 @@ bool StoredIndex::decodeWith(qint64 size, const std::function<bool(qint64, qint6
         return false;
     const qint64 sampleBytes = entries * s.fieldWidth;
     const qint64 tableLength = entries * 16 + padded(sampleBytes) + padded(keyBytes);
-    if (headLength + tableLength + rows * 4 != size)
+    const qint64 wordBytes = size - headLength - tableLength;
+    // One word per record at most, and a run takes two: words beyond that are no index.
+    if (wordBytes < 0 || wordBytes % 4 != 0 || wordBytes > rows * 4 || rows >= qint64(kRunBit))
+        return false;
+    // Runs let a small file name many records: never more than the table has now (an index is
+    // used only for as many records as the table holds, or fewer).
+    if (layout.count >= 0 && rows > layout.count)
         return false;
     QByteArray table(qsizetype(tableLength), Qt::Uninitialized);
-    k.rows_.resize(size_t(rows));
+    std::vector<quint32, UninitialisedAllocator<quint32>> words(size_t(wordBytes / 4));
     prepareForWriting(table.data(), size_t(tableLength));
-    prepareForWriting(k.rows_.data(), size_t(rows) * 4);
-    if (!read(headLength, tableLength, table.data()) || !read(headLength + tableLength, rows * 4, k.rows_.data()))
+    if (!read(headLength, tableLength, table.data()) || !read(headLength + tableLength, wordBytes, words.data()))
         return false;
-    const quint32 crc = crcOf(k.rows_.data(), rows * 4, crcOf(table.constData(), tableLength));
-    if (crc != qFromLittleEndian<quint32>(headBytes + 40))
+    if (crcOf(words.data(), wordBytes, crcOf(table.constData(), tableLength)) != qFromLittleEndian<quint32>(headBytes + 40))
         return false;
-    if constexpr (QSysInfo::ByteOrder != QSysInfo::LittleEndian)
-        qFromLittleEndian<quint32>(k.rows_.data(), qsizetype(rows), k.rows_.data());
 
     const auto *p = reinterpret_cast<const unsigned char *>(table.constData());
     qint64 at = 0;
@@ -432,6 +456,37 @@ bool StoredIndex::decodeWith(qint64 size, const std::function<bool(qint64, qint6
     k.samples_.assign(p + at, p + at + sampleBytes);
     at += padded(sampleBytes);
     k.keys_.assign(reinterpret_cast<const char *>(p + at), size_t(keyBytes));
+
+    // The runs expanded key by key; each key's words give exactly its count of records.
+    k.rows_.resize(size_t(rows));
+    prepareForWriting(k.rows_.data(), size_t(rows) * 4);
+    size_t w = 0, out = 0;
+    for (const KeyIndex::Entry &e : k.entries_) {
+        if (e.start != out)
+            return false;
+        for (quint64 left = e.count; left > 0;) {
+            if (w >= words.size())
+                return false;
+            const quint32 v = qFromLittleEndian(words[w++]);
+            if (v & kRunBit) {
+                if (w >= words.size())
+                    return false;
+                const quint64 first = v & ~kRunBit, n = qFromLittleEndian(words[w++]);
+                if (n < 2 || n > left || first + n > quint64(rows))
+                    return false;
+                for (quint64 r = 0; r < n; ++r)
+                    k.rows_[out++] = quint32(first + r);
+                left -= n;
+            } else {
+                if (v >= quint64(rows))
+                    return false;
+                k.rows_[out++] = v;
+                --left;
+            }
+        }
+    }
+    if (w != words.size() || out != size_t(rows))
+        return false;
     // The checksums say the file is whole; this says it is an index (a file written by a
     // faulty or hostile program must not send a reader outside its vectors).
     return k.check().isEmpty();
@@ -477,7 +532,7 @@ bool StoredIndex::load(const QString &path, const IndexedState &layout, KeyIndex
 
 bool StoredIndex::save(const QString &path, const KeyIndex &index, const IndexedState &state)
 {
-    if (path.isEmpty())
+    if (path.isEmpty() || index.rows_.size() >= kRunBit)
         return false;
     const QByteArray bytes = encode(index, state);
     // A name of its own (processes of other PCs on a shared folder may have the same number);

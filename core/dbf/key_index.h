@@ -126,8 +126,8 @@ struct StoredIndex {
     static bool isIndexFileName(const QString &fileName);
 
     static QByteArray encode(const KeyIndex &index, const IndexedState &state);
-    /// false when the bytes are not a whole, intact index of a field laid out as `layout` says
-    /// (then *index and *state are untouched).
+    /// false when the bytes are not a whole, intact index of a field laid out as `layout` says,
+    /// of at most layout.count records when that is known (then *index and *state are untouched).
     static bool decode(QByteArrayView bytes, const IndexedState &layout, KeyIndex *index, IndexedState *state);
 
     /// Reads the stored index of the table's field; false when there is none that is intact.

@@ -231,7 +231,7 @@ TEST(StoredIndex, DamagedOrTruncatedIndexIsIgnoredAndReplaced)
     const QList<qint64> truth = freshQuery(path, kMonth, &agree);
     ASSERT_TRUE(agree);
     const QByteArray good = readFile(indexPath(path));
-    ASSERT_GT(good.size(), 96 + kRows * 4);
+    ASSERT_GT(good.size(), 96 + 8 + 4 * 16);  // the head, the name, four months and their records
     const struct {
         const char *name;
         std::function<QByteArray(QByteArray)> damage;
@@ -637,6 +637,58 @@ TEST(StoredIndex, WritersAndReadersOnOneFolder)
         EXPECT_TRUE(agree) << m;
     }
     EXPECT_TRUE(storedState(path)->sameTable(currentState(path)));
+}
+
+}  // namespace
+
+namespace {
+
+// Records kept as runs in the stored file: every pattern of records under keys comes back as it
+// was, and a table whose months lie together stores a few words per month.
+TEST(StoredIndex, RecordsComeBackFromTheirRuns)
+{
+    const struct {
+        const char *name;
+        int records;
+        std::function<int(int)> keyOf;  // key of each record
+    } cases[] = {
+        {"months one after another", 10000, [](int r) { return r / 2500; }},
+        {"alternating", 1000, [](int r) { return r % 2; }},
+        {"members of applications", 3000, [](int r) { return r / 3; }},
+        {"runs and strays", 2000, [](int r) { return r % 97 == 0 ? 7 : r / 500; }},
+        {"one record", 1, [](int) { return 0; }},
+        {"random", 5000, [](int r) { return int(QRandomGenerator(quint32(r)).bounded(40)); }},
+    };
+    for (const auto &c : cases) {
+        detail::KeyIndex index;
+        ASSERT_TRUE(index.append(c.records, 4, [&](qint64 row, std::string *key, const unsigned char **bytes) {
+            static unsigned char sample[4];
+            *key = std::to_string(1000 + c.keyOf(int(row)));
+            memcpy(sample, key->data(), 4);
+            *bytes = sample;
+            return true;
+        }));
+        detail::IndexedState state;
+        state.count = c.records;
+        state.fieldWidth = 4;
+        state.fieldType = 'C';
+        state.fieldName = "K";
+        const QByteArray bytes = detail::StoredIndex::encode(index, state);
+        detail::KeyIndex back;
+        detail::IndexedState backState;
+        ASSERT_TRUE(detail::StoredIndex::decode(bytes, state, &back, &backState)) << c.name;
+        ASSERT_EQ(back.keyCount(), index.keyCount()) << c.name;
+        for (size_t k = 0; k < index.keyCount(); ++k) {
+            const auto [rows, n] = index.rowsAt(k);
+            const auto [backRows, backN] = back.rowsOf(index.key(k));
+            EXPECT_EQ(std::vector<quint32>(backRows, backRows + backN), std::vector<quint32>(rows, rows + n)) << c.name;
+        }
+        if (QString(c.name) == "months one after another")
+            EXPECT_LT(bytes.size(), 300) << "four runs";
+        // Fewer records in the table than the index names: not taken.
+        state.count = c.records - 1;
+        EXPECT_FALSE(detail::StoredIndex::decode(bytes, state, &back, &backState)) << c.name;
+    }
 }
 
 }  // namespace

@@ -22,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         StoredIndex::fitChecksums(bytes);
     // The layout the file names, so that a matching one is not the only way in.
     IndexedState layout;
+    layout.count = 1 << 20;  // runs could name billions of records otherwise
     if (bytes.size() >= 96) {
         const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
         layout.headerLength = qFromLittleEndian<qint32>(p + 60);
