@@ -509,8 +509,10 @@ TableFile::FieldCache &TableFile::fieldCache(int field)
 void TableFile::finish()
 {
     // Still under the write lock: the indexes move on to the file as this change left it.
-    if (written_)
+    if (written_) {
         carryIndexesOver(*this);
+        crashPoint();  // the indexes moved on, the journal not yet cleared: recovery puts the table back
+    }
     written_ = false;  // the change stays
     rollback();
 }

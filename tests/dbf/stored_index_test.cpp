@@ -692,3 +692,67 @@ TEST(StoredIndex, RecordsComeBackFromTheirRuns)
 }
 
 }  // namespace
+
+namespace {
+
+// A writer killed at any step of its changes (the journal written, records written, the stored
+// index given its new head or stored again, the journal not yet cleared): once the table is put
+// back or kept, the next fresh process reads every month right.
+TEST(StoredIndex, AKillAtAnyStepLeavesNoIndexThatLies)
+{
+    QTemporaryDir dir;
+    const QString path = generatedCereri(dir.path(), kRows);
+    bool agree = false;
+    const QList<qint64> month = freshQuery(path, kMonth, &agree);
+    ASSERT_TRUE(agree);
+    const QByteArray table = readFile(path), index = readFile(indexPath(path));
+    const auto change = [&](Database &db, int changes) {
+        monthThroughCursor(db, kMonth);
+        db.exec("UPDATE Cereri SET NR_MEMBRI=NR_MEMBRI+1 WHERE LUNACRT=?", {kMonth});  // the head rewritten
+        if (changes > 1)
+            db.exec("UPDATE Cereri SET LUNACRT=? WHERE NRCRT=?", {kMonth + 1, month[1]});  // stored again
+    };
+    const auto stepsOf = [&](int changes) {
+        writeFile(path, table);
+        writeFile(indexPath(path), index);
+        Database db;
+        db.attach("Cereri", path);
+        detail::crashAfterSteps(0);
+        change(db, changes);
+        return detail::stepsTaken();
+    };
+    const long long first = stepsOf(1), steps = stepsOf(2);
+    ASSERT_GE(first, 5);
+    ASSERT_GT(steps, first + 4);
+    // The first steps, and the last ones of each change: its header, sync, the indexes carried
+    // over, the journal cleared.
+    std::vector<long long> chosen;
+    for (long long step = 1; step <= steps; ++step) {
+        if (step <= 3 || (step > first - 5 && step <= first) || step > steps - 5)
+            chosen.push_back(step);
+    }
+    for (long long step : chosen) {
+        SCOPED_TRACE(step);
+        writeFile(path, table);
+        writeFile(indexPath(path), index);
+        const pid_t writer = spawn([&] {
+            detail::crashAfterSteps(step);
+            Database db;
+            db.attach("Cereri", path);
+            change(db, 2);
+            return 0;
+        });
+        ASSERT_TRUE(waitForKill(writer, SIGKILL)) << "the writer did not reach the step";
+        ASSERT_EQ(waitFor(spawn([&] {
+                      QString error;
+                      return recoverInterruptedChange(dir.path(), &error) ? 0 : 3;
+                  })),
+                  0);
+        for (int m : {kMonth, kMonth + 1}) {
+            freshQuery(path, m, &agree);
+            EXPECT_TRUE(agree) << m;
+        }
+    }
+}
+
+}  // namespace
