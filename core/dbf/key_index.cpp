@@ -434,28 +434,45 @@ bool StoredIndex::decodeWith(qint64 size, const std::function<bool(qint64, qint6
     // used only for as many records as the table holds, or fewer).
     if (layout.count >= 0 && rows > layout.count)
         return false;
-    QByteArray table(qsizetype(tableLength), Qt::Uninitialized);
-    std::vector<quint32, UninitialisedAllocator<quint32>> words(size_t(wordBytes / 4));
-    prepareForWriting(table.data(), size_t(tableLength));
-    if (!read(headLength, tableLength, table.data()) || !read(headLength + tableLength, wordBytes, words.data()))
-        return false;
-    if (crcOf(words.data(), wordBytes, crcOf(table.constData(), tableLength)) != qFromLittleEndian<quint32>(headBytes + 40))
-        return false;
-
-    const auto *p = reinterpret_cast<const unsigned char *>(table.constData());
-    qint64 at = 0;
+    // Each part straight into its vector (no copy of the body first: for the members' index that
+    // would be tens of megabytes more to touch), the checksum taken over them in file order.
+    static_assert(sizeof(KeyIndex::Entry) == 16);
     k.width_ = s.fieldWidth;
+    // (Mapped before they are first written: resizing clears them.)
+    k.entries_.reserve(size_t(entries));
+    k.samples_.reserve(size_t(sampleBytes));
+    k.keys_.reserve(size_t(keyBytes));
+    prepareForWriting(k.entries_.data(), size_t(entries) * 16);
+    prepareForWriting(k.samples_.data(), size_t(sampleBytes));
+    prepareForWriting(k.keys_.data(), size_t(keyBytes));
     k.entries_.resize(size_t(entries));
-    for (KeyIndex::Entry &e : k.entries_) {
-        e.keyOffset = qFromLittleEndian<quint32>(p + at);
-        e.keyLength = qFromLittleEndian<quint32>(p + at + 4);
-        e.start = qFromLittleEndian<quint32>(p + at + 8);
-        e.count = qFromLittleEndian<quint32>(p + at + 12);
-        at += 16;
+    k.samples_.resize(size_t(sampleBytes));
+    k.keys_.resize(size_t(keyBytes));
+    std::vector<quint32, UninitialisedAllocator<quint32>> words(size_t(wordBytes / 4));
+    prepareForWriting(words.data(), size_t(wordBytes));
+    uLong crc = crc32(0L, Z_NULL, 0);
+    qint64 at = headLength;
+    const auto part = [&](void *into, qint64 length, qint64 paddedLength) {
+        unsigned char padding[4] = {};
+        if (!read(at, length, into) || !read(at + length, paddedLength - length, padding))
+            return false;
+        crc = crcOf(padding, paddedLength - length, crcOf(into, length, crc));
+        at += paddedLength;
+        return true;
+    };
+    if (!part(k.entries_.data(), entries * 16, entries * 16) || !part(k.samples_.data(), sampleBytes, padded(sampleBytes))
+        || !part(k.keys_.data(), keyBytes, padded(keyBytes)) || !part(words.data(), wordBytes, wordBytes))
+        return false;
+    if (quint32(crc) != qFromLittleEndian<quint32>(headBytes + 40))
+        return false;
+    if constexpr (QSysInfo::ByteOrder != QSysInfo::LittleEndian) {
+        for (KeyIndex::Entry &e : k.entries_) {
+            e.keyOffset = qFromLittleEndian(e.keyOffset);
+            e.keyLength = qFromLittleEndian(e.keyLength);
+            e.start = qFromLittleEndian(e.start);
+            e.count = qFromLittleEndian(e.count);
+        }
     }
-    k.samples_.assign(p + at, p + at + sampleBytes);
-    at += padded(sampleBytes);
-    k.keys_.assign(reinterpret_cast<const char *>(p + at), size_t(keyBytes));
 
     // The runs expanded key by key; each key's words give exactly its count of records.
     k.rows_.resize(size_t(rows));
