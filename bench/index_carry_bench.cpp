@@ -6,8 +6,8 @@
 //                the stored key index on with it, the list reads the month through it
 //   after-move   an application moved to another month by a process that had listed the month
 //                (the list window): the change stored the index again
-//   after-blind  the same move by a process that never read the index (vatrix-cli, another
-//                program's engine): the list builds the index again from every record's month
+//   after-blind  the same move by a process that never read the index (vatrix-cli): the change
+//                read the stored index to store it again with the move
 // Works on a copy of the 500 000-row Cereri.dbf of bench_tables.h (the other benchmarks' table
 // stays as it is). Prints per command the median wall and CPU seconds and peak memory, and the
 // ratios to cat. Run by hand: build/bench/index_carry_bench [rounds] (default 7).

@@ -373,16 +373,18 @@ void carryIndexesOverOrThrow(TableFile &t)
         const IndexedState was = indexedState(t, field, before);
         TableFile::FieldCache *cache = t.findFieldCache(fieldIndex);
         const bool current = known && cache && cache->stamp.count >= 0 && was.sameTable(indexedState(t, field, cache->stamp));
+        // The keys of the records this change wrote, from their new bytes.
+        const auto keyOf = [&](qint64 row, std::string *key, const unsigned char **bytes) {
+            const unsigned char *rec = t.pendingRecord(row);
+            if (!rec)
+                return false;
+            *bytes = rec + field.offset;
+            *key = keyOfField(field, kind, *bytes);
+            return true;
+        };
+        const auto carry = [&](KeyIndex &index) { return index.rekey(moved, keyOf) && index.append(appended, field.width, keyOf); };
         if (current) {
-            const auto keyOf = [&](qint64 row, std::string *key, const unsigned char **bytes) {
-                const unsigned char *rec = t.pendingRecord(row);
-                if (!rec)
-                    return false;
-                *bytes = rec + field.offset;
-                *key = keyOfField(field, kind, *bytes);
-                return true;
-            };
-            if (cache->index.rekey(moved, keyOf) && cache->index.append(appended, field.width, keyOf)) {
+            if (carry(cache->index)) {
                 cache->stamp = after;
             } else {
                 cache->index.clear();
@@ -395,9 +397,18 @@ void carryIndexesOverOrThrow(TableFile &t)
         const IndexedState now = indexedState(t, field, after);
         if (moved.empty() && StoredIndex::restamp(path, was, now))
             continue;
-        if (cache && cache->stamp.count >= 0 && indexedState(t, field, cache->stamp).sameTable(now) && groupsRecords(cache->index)
-            && after.size >= kSmallestIndexedTable)
-            StoredIndex::save(path, cache->index, now);
+        if (current) {
+            if (cache->stamp.count >= 0 && groupsRecords(cache->index) && after.size >= kSmallestIndexedTable)
+                StoredIndex::save(path, cache->index, now);
+            continue;
+        }
+        // Keys moved by a writer that never read the index: the stored one, when it was the
+        // file's as the change found it, takes the moves (the month index of the applications is
+        // a few kilobytes; the next reader would otherwise read every record's key again).
+        KeyIndex stored;
+        IndexedState storedState;
+        if (!moved.empty() && StoredIndex::load(path, was, &stored, &storedState) && storedState.sameTable(was) && carry(stored))
+            StoredIndex::save(path, stored, now);
     }
 }
 

@@ -483,11 +483,23 @@ TEST(StoredIndex, ChangesOfThisEngineKeepItCurrent)
     EXPECT_TRUE(EXPECT_FRESH_RIGHT(path, kMonth + 1, "after all").contains(mover));
     EXPECT_TRUE(EXPECT_FRESH_RIGHT(path, kMonth, "after all").contains(kRows + 1));
 
-    // A key moved by a writer that never read the index: the stored one is left for the next
-    // reader to build again, never restamped as if nothing moved.
+    // A key moved by a writer that never read the index: the stored one takes the move too (the
+    // writer reads it for that), never a new head as if nothing had moved.
+    const QByteArray beforeBlindMove = storedBody(path);
     ASSERT_EQ(runIn(path, [&](Database &db) { db.exec("UPDATE Cereri SET LUNACRT=? WHERE NRCRT=?", {kMonth, mover}); }), 0);
-    EXPECT_FALSE(storedState(path)->sameTable(currentState(path)));
+    EXPECT_TRUE(storedState(path)->sameTable(currentState(path)));
+    EXPECT_NE(storedBody(path), beforeBlindMove);
     EXPECT_TRUE(EXPECT_FRESH_RIGHT(path, kMonth, "moved back").contains(mover));
+    EXPECT_FALSE(EXPECT_FRESH_RIGHT(path, kMonth + 1, "moved back").contains(mover));
+
+    // A stored index that was not the file's when the key moved (another program changed the
+    // file behind the engine): left as it is, and the next reader builds it again.
+    QThread::msleep(20);
+    ASSERT_TRUE(rewriteMonthBehindTheEngine(path, month[4], kMonth, kMonth - 1));
+    ASSERT_EQ(runIn(path, [&](Database &db) { db.exec("UPDATE Cereri SET LUNACRT=? WHERE NRCRT=?", {kMonth + 1, mover}); }), 0);
+    EXPECT_FALSE(storedState(path)->sameTable(currentState(path)));
+    const QList<qint64> last = EXPECT_FRESH_RIGHT(path, kMonth, "behind the engine, then moved");
+    EXPECT_FALSE(last.contains(mover) || last.contains(month[4]));
     EXPECT_TRUE(storedState(path)->sameTable(currentState(path)));
 }
 
