@@ -22,17 +22,6 @@ using detail::FieldValue;
 
 namespace {
 
-QDate dateOfDigits(const unsigned char *p)
-{
-    auto num = [&](int from, int n) {
-        int v = 0;
-        for (int i = from; i < from + n; ++i)
-            v = v * 10 + (p[i] - '0');
-        return v;
-    };
-    return QDate(num(0, 4), num(4, 2), num(6, 2));
-}
-
 QString dateText(const unsigned char *p)
 {
     const char buf[10] = {char(p[0]), char(p[1]), char(p[2]), char(p[3]), '-', char(p[4]), char(p[5]), '-', char(p[6]), char(p[7])};
@@ -116,6 +105,39 @@ bool RecordLayout::decode(const unsigned char *record, int column, detail::Field
     return true;
 }
 
+void RecordLayout::setHeader(std::shared_ptr<const detail::Header> header, const std::vector<int> &columns,
+                             const QStringList &names)
+{
+    header_ = std::move(header);
+    columns_ = columns;
+    names_ = names;
+    fields_.clear();
+    plain_.clear();
+    const char16_t *unicode = header_->codePage ? header_->codePage->unicodeTable() : nullptr;
+    for (int index : columns_) {
+        const detail::Field &f = header_->fields[index];
+        fields_.push_back(&f);
+        Column c;
+        c.offset = f.offset;
+        c.width = f.width;
+        c.decimals = f.decimals;
+        c.endLoad = f.offset + f.width >= 16;
+        c.readable = header_->recordLength - f.offset;
+        c.room = (f.width + 15) / 16 * 16;
+        if (f.nullBit < 0 && f.offset + f.width <= header_->recordLength) {
+            if (f.type == 'C' && unicode) {
+                c.kind = Column::Text;
+                c.unicode = unicode;
+            } else if (f.type == 'N' || f.type == 'F') {
+                c.kind = Column::Number;
+            } else if (f.type == 'D') {
+                c.kind = Column::Date;
+            }
+        }
+        plain_.push_back(c);
+    }
+}
+
 int RecordLayout::columnIndex(const QString &name) const
 {
     for (int i = 0; i < names_.size(); ++i) {
@@ -133,12 +155,12 @@ bool RecordLayout::isNull(const unsigned char *record, int column) const
     return !decode(record, column, &v) || v.kind == FieldValue::Null;
 }
 
-qint64 RecordLayout::integer(const unsigned char *record, int column) const
+qint64 RecordLayout::generalInteger(const unsigned char *record, int column) const
 {
     if (record && column >= 0 && column < columnCount()) {
-        const detail::Field &f = *fields_[size_t(column)];
+        const Column &c = plain_[size_t(column)];
         qint64 value = 0;
-        if ((f.type == 'N' || f.type == 'F') && f.decimals == 0 && f.nullBit < 0 && plainInteger(record + f.offset, f.width, &value))
+        if (c.kind == Column::Number && c.decimals == 0 && plainInteger(record + c.offset, c.width, &value))
             return value;
     }
     FieldValue v;
@@ -151,12 +173,12 @@ qint64 RecordLayout::integer(const unsigned char *record, int column) const
     return 0;
 }
 
-Currency RecordLayout::currency(const unsigned char *record, int column) const
+Currency RecordLayout::generalCurrency(const unsigned char *record, int column) const
 {
     if (!record || column < 0 || column >= columnCount())
         return {};
     const detail::Field &f = *fields_[size_t(column)];
-    if ((f.type == 'N' || f.type == 'F') && f.nullBit < 0) {
+    if (plain_[size_t(column)].kind == Column::Number) {
         // The digits themselves: exact, no double on the way, and no second parse. What is
         // not plain digits ("99,5", "1e3") takes the way SQL reads it below.
         const unsigned char *p = record + f.offset;
@@ -180,18 +202,8 @@ Currency RecordLayout::currency(const unsigned char *record, int column) const
     }
 }
 
-qint64 RecordLayout::dayNumber(const unsigned char *record, int column) const
+qint64 RecordLayout::generalDayNumber(const unsigned char *record, int column) const
 {
-    if (record && column >= 0 && column < columnCount()) {
-        const detail::Field &f = *fields_[size_t(column)];
-        if (f.type == 'D' && f.nullBit < 0) {
-            const unsigned char *p = record + f.offset;
-            if (f.width != 8 || !detail::isDateDigits(p))
-                return 0;
-            const QDate d = dateOfDigits(p);
-            return d.isValid() ? d.toJulianDay() : 0;
-        }
-    }
     FieldValue v;
     if (!decode(record, column, &v))
         return 0;
@@ -199,8 +211,7 @@ qint64 RecordLayout::dayNumber(const unsigned char *record, int column) const
         return v.i;
     if (v.kind != FieldValue::Date)
         return 0;
-    const QDate d = dateOfDigits(v.bytes);
-    return d.isValid() ? d.toJulianDay() : 0;
+    return detail::julianDayOfDigits(v.bytes);
 }
 
 QDate RecordLayout::date(const unsigned char *record, int column) const
@@ -236,16 +247,8 @@ QString RecordLayout::text(const unsigned char *record, int column) const
     return {};
 }
 
-QStringView RecordLayout::text(const unsigned char *record, int column, QString &buffer) const
+QStringView RecordLayout::generalText(const unsigned char *record, int column, QString &buffer) const
 {
-    if (record && column >= 0 && column < columnCount()) {
-        const detail::Field &f = *fields_[size_t(column)];
-        if (f.type == 'C' && f.nullBit < 0) {
-            const unsigned char *p = record + f.offset;
-            header_->codePage->decodeInto(p, size_t(detail::trimmedWidth(p, f.width)), buffer);
-            return buffer;
-        }
-    }
     FieldValue v;
     if (decode(record, column, &v) && v.kind == FieldValue::Text)
         header_->codePage->decodeInto(v.bytes, size_t(v.size), buffer);
@@ -315,11 +318,7 @@ RecordCursor::RecordCursor(Database &db, const QString &table) : d(std::make_uni
     if (!d->table)
         throw DbError(QStringLiteral("tabela %1 nu este atasata").arg(table));
     // The layout is a copy: a list that keeps it must not keep the file (and its use lock).
-    layout_.header_ = std::make_shared<const detail::Header>(d->table->header());
-    layout_.columns_ = d->table->columns();
-    for (int index : layout_.columns_)
-        layout_.fields_.push_back(&layout_.header_->fields[index]);
-    layout_.names_ = d->table->columnNames();
+    layout_.setHeader(std::make_shared<const detail::Header>(d->table->header()), d->table->columns(), d->table->columnNames());
 }
 
 RecordCursor::~RecordCursor()
@@ -337,8 +336,6 @@ int RecordCursor::columnOf(const QString &name) const
         throw DbError(detail::fileError(d->table->path(), QStringLiteral("conditie adaugata dupa citire")));
     return column;
 }
-
-Currency RecordCursor::currency(int column) const { return layout_.currency(record_, column); }
 
 void RecordCursor::whereEquals(const QString &column, const QVariant &value)
 {
