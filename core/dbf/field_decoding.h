@@ -72,7 +72,7 @@ inline int trimmedWidth(const unsigned char *bytes, int width)
 
 /// trimmedWidth() of a field no wider than 16 whose sixteen bytes up to its end can be read
 /// (those of the record before it): one load.
-inline int trimmedShortWidth(const unsigned char *bytes, int width)
+Q_ALWAYS_INLINE int trimmedShortWidth(const unsigned char *bytes, int width)
 {
 #ifdef VATRIX_DBF_SSE2
     const unsigned text = ~paddingLanes(bytes + width - 16) & (0xFFFFu & (0xFFFFu << (16 - width)));
@@ -82,34 +82,44 @@ inline int trimmedShortWidth(const unsigned char *bytes, int width)
 #endif
 }
 
+#ifdef VATRIX_DBF_SSE2
+/// Sixteen bytes widened as they are, then those of the upper half (a few letters of a
+/// name) through the table.
+Q_ALWAYS_INLINE void widenBlock(const unsigned char *bytes, const char16_t *unicode, char16_t *out)
+{
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes));
+    const __m128i zero = _mm_setzero_si128();
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_unpacklo_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(out + 8), _mm_unpackhi_epi8(v, zero));
+    for (unsigned upper = unsigned(_mm_movemask_epi8(v)); upper; upper &= upper - 1) {
+#if defined(_MSC_VER) && !defined(__clang__)
+        unsigned long k;
+        _BitScanForward(&k, upper);
+#else
+        const int k = __builtin_ctz(upper);
+#endif
+        out[k] = unicode[bytes[k]];
+    }
+}
+#endif
+
 /// Widens `size` bytes of a single-byte code page into `out` through its `unicode` table,
 /// sixteen at a time where the bytes are ASCII. Whole blocks of sixteen are read and written
 /// where `readable` (bytes from `bytes` on) and `room` (characters of `out`) allow it: a
 /// caller that has room past the text saves the work of its tail.
-inline void widen(const unsigned char *bytes, size_t size, size_t readable, const char16_t *unicode, char16_t *out,
-                  size_t room)
+Q_ALWAYS_INLINE void widen(const unsigned char *bytes, size_t size, size_t readable, const char16_t *unicode, char16_t *out,
+                           size_t room)
 {
     size_t i = 0;
 #ifdef VATRIX_DBF_SSE2
-    const auto block = [&](size_t at) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes + at));
-        if (_mm_movemask_epi8(v) == 0) {
-            const __m128i zero = _mm_setzero_si128();
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + at), _mm_unpacklo_epi8(v, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + at + 8), _mm_unpackhi_epi8(v, zero));
-        } else {
-            for (size_t k = at; k < at + 16; ++k)
-                out[k] = unicode[bytes[k]];
-        }
-    };
     for (; i + 16 <= size; i += 16)
-        block(i);
+        widenBlock(bytes + i, unicode, out + i);
     if (i == size)
         return;
     if (i + 16 <= readable && i + 16 <= room)
-        return block(i);
+        return widenBlock(bytes + i, unicode, out + i);
     if (size >= 16)
-        return block(size - 16);  // the last sixteen again, overlapping
+        return widenBlock(bytes + size - 16, unicode, out + size - 16);  // the last sixteen again, overlapping
 #else
     Q_UNUSED(readable);
     Q_UNUSED(room);
@@ -130,6 +140,18 @@ inline void widen(const unsigned char *bytes, size_t size, size_t readable, cons
         out[i] = unicode[bytes[i]];
 }
 
+/// widen() where whole blocks of sixteen can be read from `bytes` and written to `out` up to
+/// `size` rounded up to sixteen.
+Q_ALWAYS_INLINE void widenBlocks(const unsigned char *bytes, int size, const char16_t *unicode, char16_t *out)
+{
+#ifdef VATRIX_DBF_SSE2
+    for (int i = 0; i < size; i += 16)
+        widenBlock(bytes + i, unicode, out + i);
+#else
+    widen(bytes, size_t(size), size_t(size), unicode, out, size_t(size));
+#endif
+}
+
 #ifdef VATRIX_DBF_SSE2
 /// Eight digit values (0..9, the first byte the most significant) as one number, without a
 /// loop: pairs, then fours, then the eight.
@@ -142,83 +164,99 @@ inline quint64 eightDigits(quint64 v)
 }
 #endif
 
-/// A number as dBase programs write it, right-aligned in a field of at most sixteen bytes:
-/// blanks, an optional minus, digits, and a point before exactly the last `decimals` of them.
-/// The sixteen bytes up to the field's end (`end`) are read at once and those before the field
-/// left out. *digits: the digits read as one number, the point as a 0 digit. false for any
-/// other form (and without SSE2), which the general readers take.
-inline bool rightAlignedNumber(const unsigned char *end, int width, int decimals, quint64 *digits, bool *negative)
+/// What reading the right-aligned numbers of one field takes, worked out once per field: a
+/// number as dBase programs write it, in a field of at most sixteen bytes, is blanks, an
+/// optional minus, digits, and a point before exactly the last `decimals` of them.
+struct NumberShape {
+    alignas(16) unsigned char fieldLanes[16] = {};   // 0xFF on the field's lanes: the last `width` of sixteen
+    alignas(16) unsigned char beforePoint[16] = {};  // 0xFF on the lanes the whole digits take once moved past the point
+    alignas(16) unsigned char afterPoint[16] = {};   // 0xFF on the lanes after the point (all of them without one)
+    unsigned field = 0;       // the field's lanes, one bit each
+    unsigned point = 0;       // the point's lane; 0 without decimals
+    quint64 moneyLimit = 0;   // the most digits that are money exactly (fourteen whole ones)
+    qint64 moneyScale = 0;    // 10^(4 - decimals): the digits as a count of 1/10 000
+    bool usable = false;      // a width of 1..16 with 0..4 decimals, fewer than the width
+};
+
+inline NumberShape numberShape(int width, int decimals)
+{
+    NumberShape s;
+    if (width < 1 || width > 16 || decimals < 0 || decimals > 4 || decimals >= width)
+        return s;
+    const int pointLane = decimals > 0 ? 15 - decimals : 16;
+    for (int lane = 0; lane < 16; ++lane) {
+        s.fieldLanes[lane] = lane >= 16 - width ? 0xFF : 0;
+        s.beforePoint[lane] = decimals > 0 && lane <= pointLane ? 0xFF : 0;
+        s.afterPoint[lane] = lane > pointLane || decimals == 0 ? 0xFF : 0;
+    }
+    s.field = 0xFFFFu & (0xFFFFu << (16 - width));
+    s.point = decimals > 0 ? 1u << pointLane : 0;
+    s.moneyLimit = decimals == 0 ? 99999999999999ULL : ~0ULL;
+    s.moneyScale = decimals == 0 ? 10000 : decimals == 1 ? 1000 : decimals == 2 ? 100 : decimals == 3 ? 10 : 1;
+    s.usable = true;
+    return s;
+}
+
+/// A right-aligned number (see NumberShape) whose field ends at `end`: *digits are its digits
+/// read as one number, the point left out. The sixteen bytes up to `end` are read at once, those
+/// before the field left out: the caller makes sure they can be read. false for any other form
+/// (and without SSE2), which the general readers take.
+Q_ALWAYS_INLINE bool rightAlignedDigits(const unsigned char *end, const NumberShape &shape, quint64 *digits, bool *negative)
 {
 #ifdef VATRIX_DBF_SSE2
-    if (width > 16 || width < 1 || decimals < 0 || decimals >= width)
-        return false;
-    // Lanes 16 - width .. 15 are the field's.
-    alignas(16) static constexpr unsigned char kFieldLanes[32] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                                                  0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                                                  0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(end - 16));
-    const __m128i field = _mm_loadu_si128(reinterpret_cast<const __m128i *>(kFieldLanes + width));
     const __m128i values = _mm_sub_epi8(v, _mm_set1_epi8('0'));
-    const __m128i isDigit = _mm_and_si128(_mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values), field);
-    const unsigned digitLanes = unsigned(_mm_movemask_epi8(isDigit));
-    const unsigned fieldLanes = 0xFFFFu & (0xFFFFu << (16 - width));
-    const unsigned point = decimals > 0 ? 1u << (15 - decimals) : 0;
+    const __m128i isDigit = _mm_and_si128(_mm_cmpeq_epi8(_mm_min_epu8(values, _mm_set1_epi8(9)), values),
+                                          _mm_load_si128(reinterpret_cast<const __m128i *>(shape.fieldLanes)));
     // Digits (and the point among them) up to the field's end, with nothing else between.
-    const unsigned number = digitLanes | point;
+    const unsigned number = unsigned(_mm_movemask_epi8(isDigit)) | shape.point;
     const unsigned first = number & (0u - number);
     if (number + first != 0x10000u)
         return false;
-    if (point && !(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')))) & point))
+    if (shape.point && !(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('.')))) & shape.point))
         return false;
-    // Before them only blanks, and a minus right before the first.
-    const unsigned before = fieldLanes & ~number;
-    const unsigned blanks = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
-    const unsigned minus = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('-')))) & before & (first >> 1);
-    if (before & ~blanks & ~minus)
-        return false;
+    // Before them blanks, or a minus right before the first.
+    *negative = false;
+    if (const unsigned before = shape.field & ~number) {
+        const unsigned rest = before & ~unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(' '))));
+        if (rest) {
+            if (rest != (first >> 1) || !(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('-')))) & rest))
+                return false;
+            *negative = true;
+        }
+    }
+    // The whole digits one lane on, over the point: one run of digits.
+    const __m128i t = _mm_and_si128(values, isDigit);
+    const __m128i joined = _mm_or_si128(_mm_and_si128(_mm_slli_si128(t, 1), _mm_load_si128(reinterpret_cast<const __m128i *>(shape.beforePoint))),
+                                        _mm_and_si128(t, _mm_load_si128(reinterpret_cast<const __m128i *>(shape.afterPoint))));
     alignas(16) quint64 halves[2];
-    _mm_store_si128(reinterpret_cast<__m128i *>(halves), _mm_and_si128(values, isDigit));
+    _mm_store_si128(reinterpret_cast<__m128i *>(halves), joined);
     *digits = eightDigits(halves[0]) * 100000000ULL + eightDigits(halves[1]);
-    *negative = minus != 0;
     return true;
 #else
     Q_UNUSED(end);
-    Q_UNUSED(width);
-    Q_UNUSED(decimals);
+    Q_UNUSED(shape);
     Q_UNUSED(digits);
     Q_UNUSED(negative);
     return false;
 #endif
 }
 
-/// A right-aligned number (see above) with at most four decimals as a count of 1/10 000, as
-/// Currency holds money. false for any other form, or when it would not fit.
-inline bool rightAlignedMoney(const unsigned char *end, int width, int decimals, qint64 *raw)
+/// A right-aligned number as a count of 1/10 000, as Currency holds money: exactly what its
+/// digits say. false for any other form, or more than fourteen whole digits.
+Q_ALWAYS_INLINE bool rightAlignedMoney(const unsigned char *end, const NumberShape &shape, qint64 *raw)
 {
     quint64 digits = 0;
     bool negative = false;
-    if (decimals > 4 || !rightAlignedNumber(end, width, decimals, &digits, &negative))
+    if (!rightAlignedDigits(end, shape, &digits, &negative) || digits > shape.moneyLimit)
         return false;
-    // The point was read as a digit: whole * 10^(decimals + 1) + fraction.
-    qint64 v = 0;
-    switch (decimals) {
-    case 0:
-        if (digits >= 100000000000000ULL)
-            return false;
-        v = qint64(digits) * 10000;
-        break;
-    case 1: v = qint64(digits / 100) * 10000 + qint64(digits % 10) * 1000; break;
-    case 2: v = qint64(digits / 1000) * 10000 + qint64(digits % 100) * 100; break;
-    case 3: v = qint64(digits / 10000) * 10000 + qint64(digits % 1000) * 10; break;
-    default: v = qint64(digits / 100000) * 10000 + qint64(digits % 10000); break;
-    }
-    *raw = negative ? -v : v;
+    *raw = negative ? -qint64(digits) * shape.moneyScale : qint64(digits) * shape.moneyScale;
     return true;
 }
 
 /// "YYYYMMDD" as a Julian day number (proleptic Gregorian, as QDate counts); 0 when the bytes
 /// are not eight digits of a real date.
-inline qint64 julianDayOfDigits(const unsigned char *p)
+Q_ALWAYS_INLINE qint64 julianDayOfDigits(const unsigned char *p)
 {
     quint64 w;
     memcpy(&w, p, 8);

@@ -124,12 +124,16 @@ void RecordLayout::setHeader(std::shared_ptr<const detail::Header> header, const
         c.endLoad = f.offset + f.width >= 16;
         c.readable = header_->recordLength - f.offset;
         c.room = (f.width + 15) / 16 * 16;
+        c.end = f.offset + f.width;
+        c.shortLoad = c.endLoad && f.width <= 16;
+        c.wholeBlocks = c.readable >= c.room;
         if (f.nullBit < 0 && f.offset + f.width <= header_->recordLength) {
             if (f.type == 'C' && unicode) {
                 c.kind = Column::Text;
                 c.unicode = unicode;
             } else if (f.type == 'N' || f.type == 'F') {
                 c.kind = Column::Number;
+                c.number = detail::numberShape(f.width, f.decimals);
             } else if (f.type == 'D') {
                 c.kind = Column::Date;
             }

@@ -51,7 +51,7 @@ public:
         quint64 digits = 0;
         bool negative = false;
         if (const Column *c = plainColumn(record, column, Column::Number); c && c->decimals == 0
-            && detail::rightAlignedNumber(record + c->offset + c->width, c->width, 0, &digits, &negative))
+            && detail::rightAlignedDigits(record + c->end, c->number, &digits, &negative))
             return negative ? -qint64(digits) : qint64(digits);
         return generalInteger(record, column);
     }
@@ -59,15 +59,14 @@ public:
     Currency currency(const unsigned char *record, int column) const
     {
         qint64 raw = 0;
-        if (const Column *c = plainColumn(record, column, Column::Number);
-            c && detail::rightAlignedMoney(record + c->offset + c->width, c->width, c->decimals, &raw))
+        if (const Column *c = plainColumn(record, column, Column::Number); c && detail::rightAlignedMoney(record + c->end, c->number, &raw))
             return Currency::fromRaw(raw);
         return generalCurrency(record, column);
     }
     /// A date column as a Julian day number; 0 when blank or not a date.
     qint64 dayNumber(const unsigned char *record, int column) const
     {
-        if (record && column >= 0 && column < columnCount() && plain_[size_t(column)].kind == Column::Date) {
+        if (record && size_t(column) < plain_.size() && plain_[size_t(column)].kind == Column::Date) {
             const Column &c = plain_[size_t(column)];
             return c.width == 8 ? detail::julianDayOfDigits(record + c.offset) : 0;
         }
@@ -79,19 +78,22 @@ public:
     /// text() decoded into the memory of `buffer`, which is kept from call to call (it only
     /// grows, and may hold more than the text): a scan converts its texts without an allocation
     /// per value. The text is the view returned, valid until `buffer` changes.
-    QStringView text(const unsigned char *record, int column, QString &buffer) const
+    Q_ALWAYS_INLINE QStringView text(const unsigned char *record, int column, QString &buffer) const
     {
-        if (record && column >= 0 && column < columnCount() && plain_[size_t(column)].kind == Column::Text) {
+        if (record && size_t(column) < plain_.size() && plain_[size_t(column)].kind == Column::Text) {
             const Column &c = plain_[size_t(column)];
             const unsigned char *p = record + c.offset;
-            const int n = c.width <= 16 && c.endLoad ? detail::trimmedShortWidth(p, c.width) : detail::trimmedWidth(p, c.width);
+            const int n = c.shortLoad ? detail::trimmedShortWidth(p, c.width) : detail::trimmedWidth(p, c.width);
             if (n == 0)
                 return QStringView(u"");
             // Past the text the buffer has room for whole blocks of sixteen.
             if (buffer.size() < c.room)
                 buffer.resize(c.room);
             char16_t *out = reinterpret_cast<char16_t *>(buffer.data());
-            detail::widen(p, size_t(n), size_t(c.readable), c.unicode, out, size_t(c.room));
+            if (c.wholeBlocks)
+                detail::widenBlocks(p, n, c.unicode, out);
+            else
+                detail::widen(p, size_t(n), size_t(c.readable), c.unicode, out, size_t(c.room));
             return QStringView(out, n);
         }
         return generalText(record, column, buffer);
@@ -106,20 +108,24 @@ private:
         enum Kind : unsigned char { General, Text, Number, Date };
         Kind kind = General;  // Text, Number, Date: a C, N/F or D field that cannot be NULL
         bool endLoad = false;  // the sixteen bytes up to the field's end are in the record
+        bool shortLoad = false;  // endLoad, and the field is no wider than sixteen
+        bool wholeBlocks = false;  // blocks of sixteen from the field's start up to room are in the record
         int offset = 0;
         int width = 0;
         int decimals = 0;
         int readable = 0;      // bytes from the field's start to the record's end
         int room = 0;          // the width rounded up to sixteen
+        int end = 0;           // the field's end in the record
         const char16_t *unicode = nullptr;  // Text: the code page's character of each byte
+        detail::NumberShape number;  // Number: read sixteen bytes at a time when usable
     };
     // The column when it is of `kind` and its sixteen bytes up to its end are in the record.
     const Column *plainColumn(const unsigned char *record, int column, Column::Kind kind) const
     {
-        if (!record || column < 0 || column >= columnCount())
+        if (!record || size_t(column) >= plain_.size())
             return nullptr;
         const Column &c = plain_[size_t(column)];
-        return c.kind == kind && c.endLoad ? &c : nullptr;
+        return c.kind == kind && c.endLoad && (kind != Column::Number || c.number.usable) ? &c : nullptr;
     }
     qint64 generalInteger(const unsigned char *record, int column) const;
     Currency generalCurrency(const unsigned char *record, int column) const;
