@@ -22,8 +22,10 @@ namespace vatrix::dbf::detail {
 /// The lanes of sixteen bytes that are padding (blanks or NULs), one bit each.
 inline unsigned paddingLanes(const unsigned char *sixteen)
 {
+    // A blank and a NUL are the bytes that are 0x20 once that bit is set.
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(sixteen));
-    return unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_setzero_si128()))));
+    const __m128i blank = _mm_set1_epi8(' ');
+    return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(v, blank), blank)));
 }
 
 inline int highestBit(unsigned bits)

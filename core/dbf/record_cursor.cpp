@@ -87,6 +87,20 @@ bool plainMoney(const unsigned char *p, int width, qint64 *raw)
     return true;
 }
 
+// A field too near the record's start for sixteen bytes up to its end to be read in place:
+// its bytes copied behind blanks.
+struct BlankPadded {
+    unsigned char bytes[16];
+    const unsigned char *end;
+    BlankPadded(const unsigned char *field, int width)
+    {
+        memset(bytes, ' ', sizeof bytes);
+        memcpy(bytes + 16 - width, field, size_t(width));
+        end = bytes + 16;
+    }
+    BlankPadded(const BlankPadded &) = delete;
+};
+
 // Money from a REAL value, as Query::currency reads it: through its shortest decimal text.
 Currency currencyOfDouble(double d)
 {
@@ -138,8 +152,10 @@ void RecordLayout::setHeader(std::shared_ptr<const detail::Header> header, const
                 c.kind = Column::Date;
             }
         }
+        c.numberInPlace = c.kind == Column::Number && c.number.usable && c.endLoad;
         plain_.push_back(c);
     }
+    plainCount_ = int(plain_.size());
 }
 
 int RecordLayout::columnIndex(const QString &name) const
@@ -163,6 +179,13 @@ qint64 RecordLayout::generalInteger(const unsigned char *record, int column) con
 {
     if (record && column >= 0 && column < columnCount()) {
         const Column &c = plain_[size_t(column)];
+        if (c.kind == Column::Number && c.decimals == 0 && !c.endLoad && c.number.usable) {
+            const BlankPadded padded(record + c.offset, c.width);
+            quint64 digits = 0;
+            bool negative = false;
+            if (detail::rightAlignedDigits(padded.end, c.number, &digits, &negative))
+                return negative ? -qint64(digits) : qint64(digits);
+        }
         qint64 value = 0;
         if (c.kind == Column::Number && c.decimals == 0 && plainInteger(record + c.offset, c.width, &value))
             return value;
@@ -182,11 +205,17 @@ Currency RecordLayout::generalCurrency(const unsigned char *record, int column) 
     if (!record || column < 0 || column >= columnCount())
         return {};
     const detail::Field &f = *fields_[size_t(column)];
-    if (plain_[size_t(column)].kind == Column::Number) {
+    const Column &c = plain_[size_t(column)];
+    qint64 raw = 0;
+    if (c.kind == Column::Number && !c.endLoad && c.number.usable) {
+        const BlankPadded padded(record + c.offset, c.width);
+        if (detail::rightAlignedMoney(padded.end, c.number, &raw))
+            return Currency::fromRaw(raw);
+    }
+    if (c.kind == Column::Number) {
         // The digits themselves: exact, no double on the way, and no second parse. What is
         // not plain digits ("99,5", "1e3") takes the way SQL reads it below.
         const unsigned char *p = record + f.offset;
-        qint64 raw = 0;
         if (plainMoney(p, f.width, &raw))
             return Currency::fromRaw(raw);
         const int n = detail::trimmedWidth(p, f.width);

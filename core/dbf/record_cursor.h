@@ -50,7 +50,7 @@ public:
     {
         quint64 digits = 0;
         bool negative = false;
-        if (const Column *c = plainColumn(record, column, Column::Number); c && c->decimals == 0
+        if (const Column *c = numberColumn(record, column); c && c->decimals == 0
             && detail::rightAlignedDigits(record + c->end, c->number, &digits, &negative))
             return negative ? -qint64(digits) : qint64(digits);
         return generalInteger(record, column);
@@ -59,14 +59,14 @@ public:
     Currency currency(const unsigned char *record, int column) const
     {
         qint64 raw = 0;
-        if (const Column *c = plainColumn(record, column, Column::Number); c && detail::rightAlignedMoney(record + c->end, c->number, &raw))
+        if (const Column *c = numberColumn(record, column); c && detail::rightAlignedMoney(record + c->end, c->number, &raw))
             return Currency::fromRaw(raw);
         return generalCurrency(record, column);
     }
     /// A date column as a Julian day number; 0 when blank or not a date.
     qint64 dayNumber(const unsigned char *record, int column) const
     {
-        if (record && size_t(column) < plain_.size() && plain_[size_t(column)].kind == Column::Date) {
+        if (record && unsigned(column) < unsigned(plainCount_) && plain_[size_t(column)].kind == Column::Date) {
             const Column &c = plain_[size_t(column)];
             return c.width == 8 ? detail::julianDayOfDigits(record + c.offset) : 0;
         }
@@ -80,7 +80,7 @@ public:
     /// per value. The text is the view returned, valid until `buffer` changes.
     Q_ALWAYS_INLINE QStringView text(const unsigned char *record, int column, QString &buffer) const
     {
-        if (record && size_t(column) < plain_.size() && plain_[size_t(column)].kind == Column::Text) {
+        if (record && unsigned(column) < unsigned(plainCount_) && plain_[size_t(column)].kind == Column::Text) {
             const Column &c = plain_[size_t(column)];
             const unsigned char *p = record + c.offset;
             const int n = c.shortLoad ? detail::trimmedShortWidth(p, c.width) : detail::trimmedWidth(p, c.width);
@@ -109,6 +109,7 @@ private:
         Kind kind = General;  // Text, Number, Date: a C, N/F or D field that cannot be NULL
         bool endLoad = false;  // the sixteen bytes up to the field's end are in the record
         bool shortLoad = false;  // endLoad, and the field is no wider than sixteen
+        bool numberInPlace = false;  // a Number whose shape is usable, and endLoad
         bool wholeBlocks = false;  // blocks of sixteen from the field's start up to room are in the record
         int offset = 0;
         int width = 0;
@@ -119,13 +120,13 @@ private:
         const char16_t *unicode = nullptr;  // Text: the code page's character of each byte
         detail::NumberShape number;  // Number: read sixteen bytes at a time when usable
     };
-    // The column when it is of `kind` and its sixteen bytes up to its end are in the record.
-    const Column *plainColumn(const unsigned char *record, int column, Column::Kind kind) const
+    // The column when its numbers can be read sixteen bytes at a time in place.
+    const Column *numberColumn(const unsigned char *record, int column) const
     {
-        if (!record || size_t(column) >= plain_.size())
+        if (!record || unsigned(column) >= unsigned(plainCount_))
             return nullptr;
         const Column &c = plain_[size_t(column)];
-        return c.kind == kind && c.endLoad && (kind != Column::Number || c.number.usable) ? &c : nullptr;
+        return c.numberInPlace ? &c : nullptr;
     }
     qint64 generalInteger(const unsigned char *record, int column) const;
     Currency generalCurrency(const unsigned char *record, int column) const;
@@ -134,6 +135,7 @@ private:
     void setHeader(std::shared_ptr<const detail::Header> header, const std::vector<int> &columns, const QStringList &names);
     bool decode(const unsigned char *record, int column, detail::FieldValue *out) const;
     std::vector<Column> plain_;
+    int plainCount_ = 0;
     std::shared_ptr<const detail::Header> header_;
     std::vector<int> columns_;  // indexes into the header's fields
     std::vector<const detail::Field *> fields_;  // those fields, in the copy of the header
