@@ -87,18 +87,20 @@ bool plainMoney(const unsigned char *p, int width, qint64 *raw)
     return true;
 }
 
-// A field too near the record's start for sixteen bytes up to its end to be read in place:
-// its bytes copied behind blanks.
-struct BlankPadded {
-    unsigned char bytes[16];
-    const unsigned char *end;
-    BlankPadded(const unsigned char *field, int width)
+// A field that ends within the record's first sixteen bytes, so that the sixteen bytes up to
+// its end cannot be read in place: the record's start copied behind sixteen blanks.
+struct NearStart {
+    unsigned char bytes[32];
+    NearStart(const unsigned char *record, int recordLength)
     {
         memset(bytes, ' ', sizeof bytes);
-        memcpy(bytes + 16 - width, field, size_t(width));
-        end = bytes + 16;
+        if (recordLength >= 16)
+            memcpy(bytes + 16, record, 16);  // a fixed size: no call
+        else
+            memcpy(bytes + 16, record, size_t(qMax(0, recordLength)));
     }
-    BlankPadded(const BlankPadded &) = delete;
+    NearStart(const NearStart &) = delete;
+    const unsigned char *end(int fieldEnd) const { return bytes + 16 + fieldEnd; }
 };
 
 // Money from a REAL value, as Query::currency reads it: through its shortest decimal text.
@@ -180,10 +182,10 @@ qint64 RecordLayout::generalInteger(const unsigned char *record, int column) con
     if (record && column >= 0 && column < columnCount()) {
         const Column &c = plain_[size_t(column)];
         if (c.kind == Column::Number && c.decimals == 0 && !c.endLoad && c.number.usable) {
-            const BlankPadded padded(record + c.offset, c.width);
+            const NearStart copy(record, header_->recordLength);
             quint64 digits = 0;
             bool negative = false;
-            if (detail::rightAlignedDigits(padded.end, c.number, &digits, &negative))
+            if (detail::rightAlignedDigits(copy.end(c.end), c.number, &digits, &negative))
                 return negative ? -qint64(digits) : qint64(digits);
         }
         qint64 value = 0;
@@ -208,8 +210,8 @@ Currency RecordLayout::generalCurrency(const unsigned char *record, int column) 
     const Column &c = plain_[size_t(column)];
     qint64 raw = 0;
     if (c.kind == Column::Number && !c.endLoad && c.number.usable) {
-        const BlankPadded padded(record + c.offset, c.width);
-        if (detail::rightAlignedMoney(padded.end, c.number, &raw))
+        const NearStart copy(record, header_->recordLength);
+        if (detail::rightAlignedMoney(copy.end(c.end), c.number, &raw))
             return Currency::fromRaw(raw);
     }
     if (c.kind == Column::Number) {
