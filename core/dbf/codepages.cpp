@@ -18,8 +18,10 @@ class TextCodePage : public CodePage {
 public:
     explicit TextCodePage(const text::SingleByteCodePage &page) : page_(page)
     {
-        for (int b = 0; b < 256; ++b)
+        for (int b = 0; b < 256; ++b) {
             unicode_[size_t(b)] = page_.toUnicode(static_cast<unsigned char>(b));
+            asciiAsIs_ &= b >= 0x80 || unicode_[size_t(b)] == char16_t(b);
+        }
     }
     const char *name() const override { return page_.name(); }
     void appendUtf8(const unsigned char *bytes, size_t size, std::string &out) const override
@@ -30,14 +32,21 @@ public:
     void decodeInto(const unsigned char *bytes, size_t size, QString &out) const override
     {
         out.resize(qsizetype(size));
-        widen(bytes, size, size, unicode_.data(), reinterpret_cast<char16_t *>(out.data()), size);
+        auto *dst = reinterpret_cast<char16_t *>(out.data());
+        if (!asciiAsIs_) {
+            for (size_t i = 0; i < size; ++i)
+                dst[i] = unicode_[bytes[i]];
+            return;
+        }
+        widen(bytes, size, size, unicode_.data(), dst, size);
     }
-    const char16_t *unicodeTable() const override { return unicode_.data(); }
+    const char16_t *unicodeTable() const override { return asciiAsIs_ ? unicode_.data() : nullptr; }
     QByteArray encode(QStringView text) const override { return page_.encode(text); }
 
 private:
     const text::SingleByteCodePage &page_;
     std::array<char16_t, 256> unicode_{};
+    bool asciiAsIs_ = true;  // bytes below 0x80 are their own characters
 };
 
 template <int Number>
