@@ -1,7 +1,10 @@
 #include "core/dbf/codepages.h"
 
+#include "core/dbf/field_decoding.h"
+
 #include "core/text/codepage.h"
 
+#include <array>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -15,8 +18,10 @@ class TextCodePage : public CodePage {
 public:
     explicit TextCodePage(const text::SingleByteCodePage &page) : page_(page)
     {
-        for (int b = 0; b < 0x80; ++b)
-            asciiAsIs_ &= page_.toUnicode(static_cast<unsigned char>(b)) == char16_t(b);
+        for (int b = 0; b < 256; ++b) {
+            unicode_[size_t(b)] = page_.toUnicode(static_cast<unsigned char>(b));
+            asciiAsIs_ &= b >= 0x80 || unicode_[size_t(b)] == char16_t(b);
+        }
     }
     const char *name() const override { return page_.name(); }
     void appendUtf8(const unsigned char *bytes, size_t size, std::string &out) const override
@@ -28,29 +33,20 @@ public:
     {
         out.resize(qsizetype(size));
         auto *dst = reinterpret_cast<char16_t *>(out.data());
-        size_t i = 0;
-        if (asciiAsIs_) {
-            // Eight letters of the ASCII half at a time: widened as they are.
-            for (; i + 8 <= size; i += 8) {
-                quint64 word;
-                memcpy(&word, bytes + i, 8);
-                if (word & 0x8080808080808080ULL) {
-                    for (size_t k = i; k < i + 8; ++k)
-                        dst[k] = page_.toUnicode(bytes[k]);
-                } else {
-                    for (size_t k = i; k < i + 8; ++k)
-                        dst[k] = char16_t(bytes[k]);
-                }
-            }
+        if (!asciiAsIs_) {
+            for (size_t i = 0; i < size; ++i)
+                dst[i] = unicode_[bytes[i]];
+            return;
         }
-        for (; i < size; ++i)
-            dst[i] = page_.toUnicode(bytes[i]);
+        widen(bytes, size, size, unicode_.data(), dst, size);
     }
+    const char16_t *unicodeTable() const override { return asciiAsIs_ ? unicode_.data() : nullptr; }
     QByteArray encode(QStringView text) const override { return page_.encode(text); }
 
 private:
     const text::SingleByteCodePage &page_;
-    bool asciiAsIs_ = true;  // bytes below 0x80 are their own code points
+    std::array<char16_t, 256> unicode_{};
+    bool asciiAsIs_ = true;  // bytes below 0x80 are their own characters
 };
 
 template <int Number>

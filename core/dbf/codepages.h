@@ -25,6 +25,9 @@ public:
     }
     /// Encodes the text; characters the code page lacks become '?'.
     virtual QByteArray encode(QStringView text) const = 0;
+    /// The character of each of the 256 bytes of a single-byte code page whose lower half is
+    /// ASCII (widen() takes those bytes as they are); nullptr otherwise (UTF-8).
+    virtual const char16_t *unicodeTable() const { return nullptr; }
 };
 
 /// The code page number a language-driver byte (byte 29 of the header) names; 0 when it names

@@ -169,6 +169,9 @@ Number parseNumber(const unsigned char *bytes, int width, int decimals)
     char buf[80];
     int len = 0;
     bool digits = false;
+    // A plus sign, which from_chars does not take, only before the number itself.
+    if (bytes[i] == '+' && i + 1 < end && (isDigit(bytes[i + 1]) || bytes[i + 1] == '.' || bytes[i + 1] == ','))
+        ++i;
     for (int k = i; k < end; ++k) {
         char c = char(bytes[k]);
         if (c == ',')

@@ -2,6 +2,7 @@
 // Field bytes <-> SQLite values. Internal to the table engine.
 
 #include "core/dbf/dbf_format.h"
+#include "core/dbf/field_decoding.h"
 
 #include <cstring>
 #include <string>
@@ -25,31 +26,6 @@ Number parseNumber(const unsigned char *bytes, int width, int decimals);
 int compareNumbers(const Number &a, const Number &b);
 /// The number a SQLite value stands for in a numeric column; Null when it is not one.
 Number numberOfValue(sqlite3_value *value);
-
-/// Text field bytes without the trailing blanks (and NULs). Inline: every text value of a
-/// scan passes through it.
-inline int trimmedWidth(const unsigned char *bytes, int width)
-{
-    // Text fields are mostly blank padding: 32 and then eight blanks at a time first.
-    constexpr quint64 kBlanks = 0x2020202020202020ULL;
-    while (width >= 32) {
-        quint64 w[4];
-        memcpy(w, bytes + width - 32, 32);
-        if (((w[0] ^ kBlanks) | (w[1] ^ kBlanks) | (w[2] ^ kBlanks) | (w[3] ^ kBlanks)) != 0)
-            break;
-        width -= 32;
-    }
-    while (width >= 8) {
-        quint64 tail;
-        memcpy(&tail, bytes + width - 8, 8);
-        if (tail != kBlanks)
-            break;
-        width -= 8;
-    }
-    while (width > 0 && (bytes[width - 1] == ' ' || bytes[width - 1] == 0))
-        --width;
-    return width;
-}
 
 /// One field's value decoded without copies: a text points into the record.
 struct FieldValue {

@@ -22,17 +22,6 @@ using detail::FieldValue;
 
 namespace {
 
-QDate dateOfDigits(const unsigned char *p)
-{
-    auto num = [&](int from, int n) {
-        int v = 0;
-        for (int i = from; i < from + n; ++i)
-            v = v * 10 + (p[i] - '0');
-        return v;
-    };
-    return QDate(num(0, 4), num(4, 2), num(6, 2));
-}
-
 QString dateText(const unsigned char *p)
 {
     const char buf[10] = {char(p[0]), char(p[1]), char(p[2]), char(p[3]), '-', char(p[4]), char(p[5]), '-', char(p[6]), char(p[7])};
@@ -98,6 +87,22 @@ bool plainMoney(const unsigned char *p, int width, qint64 *raw)
     return true;
 }
 
+// A field that ends within the record's first sixteen bytes, so that the sixteen bytes up to
+// its end cannot be read in place: the record's start copied behind sixteen blanks.
+struct NearStart {
+    unsigned char bytes[32];
+    NearStart(const unsigned char *record, int recordLength)
+    {
+        memset(bytes, ' ', sizeof bytes);
+        if (recordLength >= 16)
+            memcpy(bytes + 16, record, 16);  // a fixed size: no call
+        else
+            memcpy(bytes + 16, record, size_t(qMax(0, recordLength)));
+    }
+    NearStart(const NearStart &) = delete;
+    const unsigned char *end(int fieldEnd) const { return bytes + 16 + fieldEnd; }
+};
+
 // Money from a REAL value, as Query::currency reads it: through its shortest decimal text.
 Currency currencyOfDouble(double d)
 {
@@ -114,6 +119,45 @@ bool RecordLayout::decode(const unsigned char *record, int column, detail::Field
         return false;
     *out = detail::decodeField(*header_, *fields_[size_t(column)], record);
     return true;
+}
+
+void RecordLayout::setHeader(std::shared_ptr<const detail::Header> header, const std::vector<int> &columns,
+                             const QStringList &names)
+{
+    header_ = std::move(header);
+    columns_ = columns;
+    names_ = names;
+    fields_.clear();
+    plain_.clear();
+    const char16_t *unicode = header_->codePage ? header_->codePage->unicodeTable() : nullptr;
+    for (int index : columns_) {
+        const detail::Field &f = header_->fields[index];
+        fields_.push_back(&f);
+        Column c;
+        c.offset = f.offset;
+        c.width = f.width;
+        c.decimals = f.decimals;
+        c.endLoad = f.offset + f.width >= 16;
+        c.readable = header_->recordLength - f.offset;
+        c.room = (f.width + 15) / 16 * 16;
+        c.end = f.offset + f.width;
+        c.shortLoad = c.endLoad && f.width <= 16;
+        c.wholeBlocks = c.readable >= c.room;
+        if (f.nullBit < 0 && f.offset + f.width <= header_->recordLength) {
+            if (f.type == 'C' && unicode) {
+                c.kind = Column::Text;
+                c.unicode = unicode;
+            } else if (f.type == 'N' || f.type == 'F') {
+                c.kind = Column::Number;
+                c.number = detail::numberShape(f.width, f.decimals);
+            } else if (f.type == 'D') {
+                c.kind = Column::Date;
+            }
+        }
+        c.numberInPlace = c.kind == Column::Number && c.number.usable && c.endLoad;
+        plain_.push_back(c);
+    }
+    plainCount_ = int(plain_.size());
 }
 
 int RecordLayout::columnIndex(const QString &name) const
@@ -133,12 +177,19 @@ bool RecordLayout::isNull(const unsigned char *record, int column) const
     return !decode(record, column, &v) || v.kind == FieldValue::Null;
 }
 
-qint64 RecordLayout::integer(const unsigned char *record, int column) const
+qint64 RecordLayout::generalInteger(const unsigned char *record, int column) const
 {
     if (record && column >= 0 && column < columnCount()) {
-        const detail::Field &f = *fields_[size_t(column)];
+        const Column &c = plain_[size_t(column)];
+        if (c.kind == Column::Number && c.decimals == 0 && !c.endLoad && c.number.usable) {
+            const NearStart copy(record, header_->recordLength);
+            quint64 digits = 0;
+            bool negative = false;
+            if (detail::rightAlignedDigits(copy.end(c.end), c.number, &digits, &negative))
+                return negative ? -qint64(digits) : qint64(digits);
+        }
         qint64 value = 0;
-        if ((f.type == 'N' || f.type == 'F') && f.decimals == 0 && f.nullBit < 0 && plainInteger(record + f.offset, f.width, &value))
+        if (c.kind == Column::Number && c.decimals == 0 && plainInteger(record + c.offset, c.width, &value))
             return value;
     }
     FieldValue v;
@@ -151,16 +202,22 @@ qint64 RecordLayout::integer(const unsigned char *record, int column) const
     return 0;
 }
 
-Currency RecordLayout::currency(const unsigned char *record, int column) const
+Currency RecordLayout::generalCurrency(const unsigned char *record, int column) const
 {
     if (!record || column < 0 || column >= columnCount())
         return {};
     const detail::Field &f = *fields_[size_t(column)];
-    if ((f.type == 'N' || f.type == 'F') && f.nullBit < 0) {
+    const Column &c = plain_[size_t(column)];
+    qint64 raw = 0;
+    if (c.kind == Column::Number && !c.endLoad && c.number.usable) {
+        const NearStart copy(record, header_->recordLength);
+        if (detail::rightAlignedMoney(copy.end(c.end), c.number, &raw))
+            return Currency::fromRaw(raw);
+    }
+    if (c.kind == Column::Number) {
         // The digits themselves: exact, no double on the way, and no second parse. What is
         // not plain digits ("99,5", "1e3") takes the way SQL reads it below.
         const unsigned char *p = record + f.offset;
-        qint64 raw = 0;
         if (plainMoney(p, f.width, &raw))
             return Currency::fromRaw(raw);
         const int n = detail::trimmedWidth(p, f.width);
@@ -180,18 +237,8 @@ Currency RecordLayout::currency(const unsigned char *record, int column) const
     }
 }
 
-qint64 RecordLayout::dayNumber(const unsigned char *record, int column) const
+qint64 RecordLayout::generalDayNumber(const unsigned char *record, int column) const
 {
-    if (record && column >= 0 && column < columnCount()) {
-        const detail::Field &f = *fields_[size_t(column)];
-        if (f.type == 'D' && f.nullBit < 0) {
-            const unsigned char *p = record + f.offset;
-            if (f.width != 8 || !detail::isDateDigits(p))
-                return 0;
-            const QDate d = dateOfDigits(p);
-            return d.isValid() ? d.toJulianDay() : 0;
-        }
-    }
     FieldValue v;
     if (!decode(record, column, &v))
         return 0;
@@ -199,8 +246,7 @@ qint64 RecordLayout::dayNumber(const unsigned char *record, int column) const
         return v.i;
     if (v.kind != FieldValue::Date)
         return 0;
-    const QDate d = dateOfDigits(v.bytes);
-    return d.isValid() ? d.toJulianDay() : 0;
+    return detail::julianDayOfDigits(v.bytes);
 }
 
 QDate RecordLayout::date(const unsigned char *record, int column) const
@@ -236,16 +282,8 @@ QString RecordLayout::text(const unsigned char *record, int column) const
     return {};
 }
 
-QStringView RecordLayout::text(const unsigned char *record, int column, QString &buffer) const
+QStringView RecordLayout::generalText(const unsigned char *record, int column, QString &buffer) const
 {
-    if (record && column >= 0 && column < columnCount()) {
-        const detail::Field &f = *fields_[size_t(column)];
-        if (f.type == 'C' && f.nullBit < 0) {
-            const unsigned char *p = record + f.offset;
-            header_->codePage->decodeInto(p, size_t(detail::trimmedWidth(p, f.width)), buffer);
-            return buffer;
-        }
-    }
     FieldValue v;
     if (decode(record, column, &v) && v.kind == FieldValue::Text)
         header_->codePage->decodeInto(v.bytes, size_t(v.size), buffer);
@@ -315,11 +353,7 @@ RecordCursor::RecordCursor(Database &db, const QString &table) : d(std::make_uni
     if (!d->table)
         throw DbError(QStringLiteral("tabela %1 nu este atasata").arg(table));
     // The layout is a copy: a list that keeps it must not keep the file (and its use lock).
-    layout_.header_ = std::make_shared<const detail::Header>(d->table->header());
-    layout_.columns_ = d->table->columns();
-    for (int index : layout_.columns_)
-        layout_.fields_.push_back(&layout_.header_->fields[index]);
-    layout_.names_ = d->table->columnNames();
+    layout_.setHeader(std::make_shared<const detail::Header>(d->table->header()), d->table->columns(), d->table->columnNames());
 }
 
 RecordCursor::~RecordCursor()
@@ -337,8 +371,6 @@ int RecordCursor::columnOf(const QString &name) const
         throw DbError(detail::fileError(d->table->path(), QStringLiteral("conditie adaugata dupa citire")));
     return column;
 }
-
-Currency RecordCursor::currency(int column) const { return layout_.currency(record_, column); }
 
 void RecordCursor::whereEquals(const QString &column, const QVariant &value)
 {

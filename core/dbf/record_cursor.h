@@ -12,6 +12,9 @@
 //
 // Errors throw DbError, whose text names the table file and the reason.
 
+#include "core/dbf/field_decoding.h"
+#include "core/text/currency.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -19,10 +22,6 @@
 
 #include <memory>
 #include <vector>
-
-namespace vatrix {
-class Currency;
-}
 
 namespace vatrix::dbf {
 
@@ -47,23 +46,96 @@ public:
 
     bool isNull(const unsigned char *record, int column) const;
     /// Integer columns (and N without decimals) as integers; a REAL value cut to its whole part.
-    qint64 integer(const unsigned char *record, int column) const;
+    qint64 integer(const unsigned char *record, int column) const
+    {
+        quint64 digits = 0;
+        bool negative = false;
+        if (const Column *c = numberColumn(record, column); c && c->decimals == 0
+            && detail::rightAlignedDigits(record + c->end, c->number, &digits, &negative))
+            return negative ? -qint64(digits) : qint64(digits);
+        return generalInteger(record, column);
+    }
     /// The column as money, exactly from its digits.
-    Currency currency(const unsigned char *record, int column) const;
+    Currency currency(const unsigned char *record, int column) const
+    {
+        qint64 raw = 0;
+        if (const Column *c = numberColumn(record, column); c && detail::rightAlignedMoney(record + c->end, c->number, &raw))
+            return Currency::fromRaw(raw);
+        return generalCurrency(record, column);
+    }
     /// A date column as a Julian day number; 0 when blank or not a date.
-    qint64 dayNumber(const unsigned char *record, int column) const;
+    qint64 dayNumber(const unsigned char *record, int column) const
+    {
+        if (record && unsigned(column) < unsigned(plainCount_) && plain_[size_t(column)].kind == Column::Date) {
+            const Column &c = plain_[size_t(column)];
+            return c.width == 8 ? detail::julianDayOfDigits(record + c.offset) : 0;
+        }
+        return generalDayNumber(record, column);
+    }
     QDate date(const unsigned char *record, int column) const;
     /// Text columns decoded from the table's code page; other columns as SQL shows them.
     QString text(const unsigned char *record, int column) const;
-    /// text() into `buffer`, whose memory is reused: a scan converts its texts without an
-    /// allocation per value. The view is valid until `buffer` changes.
-    QStringView text(const unsigned char *record, int column, QString &buffer) const;
+    /// text() decoded into the memory of `buffer`, which is kept from call to call (it only
+    /// grows, and may hold more than the text): a scan converts its texts without an allocation
+    /// per value. The text is the view returned, valid until `buffer` changes.
+    Q_ALWAYS_INLINE QStringView text(const unsigned char *record, int column, QString &buffer) const
+    {
+        if (record && unsigned(column) < unsigned(plainCount_) && plain_[size_t(column)].kind == Column::Text) {
+            const Column &c = plain_[size_t(column)];
+            const unsigned char *p = record + c.offset;
+            const int n = c.shortLoad ? detail::trimmedShortWidth(p, c.width) : detail::trimmedWidth(p, c.width);
+            if (n == 0)
+                return QStringView(u"");
+            // Past the text the buffer has room for whole blocks of sixteen.
+            if (buffer.size() < c.room)
+                buffer.resize(c.room);
+            char16_t *out = reinterpret_cast<char16_t *>(buffer.data());
+            if (c.wholeBlocks)
+                detail::widenBlocks(p, n, c.unicode, out);
+            else
+                detail::widen(p, size_t(n), size_t(c.readable), c.unicode, out, size_t(c.room));
+            return QStringView(out, n);
+        }
+        return generalText(record, column, buffer);
+    }
     /// The value as Query::value() gives it for the same column.
     QVariant value(const unsigned char *record, int column) const;
 
 private:
     friend class RecordCursor;
+    // What the typed reads need of a column, looked up once: a scan asks for every value.
+    struct Column {
+        enum Kind : unsigned char { General, Text, Number, Date };
+        Kind kind = General;  // Text, Number, Date: a C, N/F or D field that cannot be NULL
+        bool endLoad = false;  // the sixteen bytes up to the field's end are in the record
+        bool shortLoad = false;  // endLoad, and the field is no wider than sixteen
+        bool numberInPlace = false;  // a Number whose shape is usable, and endLoad
+        bool wholeBlocks = false;  // blocks of sixteen from the field's start up to room are in the record
+        int offset = 0;
+        int width = 0;
+        int decimals = 0;
+        int readable = 0;      // bytes from the field's start to the record's end
+        int room = 0;          // the width rounded up to sixteen
+        int end = 0;           // the field's end in the record
+        const char16_t *unicode = nullptr;  // Text: the code page's character of each byte
+        detail::NumberShape number;  // Number: read sixteen bytes at a time when usable
+    };
+    // The column when its numbers can be read sixteen bytes at a time in place.
+    const Column *numberColumn(const unsigned char *record, int column) const
+    {
+        if (!record || unsigned(column) >= unsigned(plainCount_))
+            return nullptr;
+        const Column &c = plain_[size_t(column)];
+        return c.numberInPlace ? &c : nullptr;
+    }
+    qint64 generalInteger(const unsigned char *record, int column) const;
+    Currency generalCurrency(const unsigned char *record, int column) const;
+    qint64 generalDayNumber(const unsigned char *record, int column) const;
+    QStringView generalText(const unsigned char *record, int column, QString &buffer) const;
+    void setHeader(std::shared_ptr<const detail::Header> header, const std::vector<int> &columns, const QStringList &names);
     bool decode(const unsigned char *record, int column, detail::FieldValue *out) const;
+    std::vector<Column> plain_;
+    int plainCount_ = 0;
     std::shared_ptr<const detail::Header> header_;
     std::vector<int> columns_;  // indexes into the header's fields
     std::vector<const detail::Field *> fields_;  // those fields, in the copy of the header
@@ -108,7 +180,7 @@ public:
 
     bool isNull(int column) const { return layout_.isNull(record_, column); }
     qint64 integer(int column) const { return layout_.integer(record_, column); }
-    Currency currency(int column) const;
+    Currency currency(int column) const { return layout_.currency(record_, column); }
     qint64 dayNumber(int column) const { return layout_.dayNumber(record_, column); }
     QDate date(int column) const { return layout_.date(record_, column); }
     QString text(int column) const { return layout_.text(record_, column); }
