@@ -204,14 +204,14 @@ bool buildRiskControlTemplate(Workbook &book, QString *error)
         {"Nr. dispozitie", "#NR_DISP", &Looks::centred, 10},
         {"Buget de stat", "#CUANTUM", &Looks::amount, 10, "Cuantum lunar -lei-"},
         {"Buget local", "", &Looks::amount, 9, "Cuantum lunar -lei-"},
-        {"Judet", "#JUD", &Looks::centred, 6},
+        {"Judet", "#JUD", &Looks::centred, 7},
         {"Primarie", "#PRIMARIE", &Looks::wrapped, 18},
         {"Luna", "#LUNA", &Looks::centred, 6},
         {"An", "#AN", &Looks::centred, 6},
         {"Stare civila titular", "#STCIV", &Looks::centred, 8},
         {"Situatie scolara titular", "#SITSCOL", &Looks::centred, 9},
         {"Venit total", "#TVENIT", &Looks::amount, 10},
-        {"Nr. camere", "#NRCAM", &Looks::centred, 7},
+        {"Nr. camere", "#NRCAM", &Looks::centred, 8},
     };
     const int width = int(columns.size());
     text(book, 1, 1,
