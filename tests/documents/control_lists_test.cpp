@@ -7,6 +7,8 @@
 #include "core/dbf/sql_database.h"
 #include "documents_test_support.h"
 
+#include <QProcess>
+
 using namespace vatrix;
 using namespace vatrix::documents::test;
 
@@ -247,6 +249,40 @@ TEST_F(ControlListsTest, AMonthWithoutApplicationsGivesEmptyLists)
     sheet = read(workFile);
     for (int c = 1; c <= 19; ++c)
         EXPECT_TRUE(isBlank(sheet, 6, c)) << c;
+}
+
+// The temporary folder on a disk that fills up: the list is not made, the failure is told, and no
+// half workbook or template copy is left.
+TEST_F(ControlListsTest, AFullDiskIsToldAndLeavesNoHalfWorkbook)
+{
+    QTemporaryDir mountPoint;
+    QProcess mount;
+    mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                          QStringLiteral("size=64k"), QStringLiteral("tmpfs"), mountPoint.path()});
+    if (!mount.waitForFinished(10000) || mount.exitCode() != 0)
+        GTEST_SKIP() << "cannot mount a small tmpfs here";
+    struct Unmount {
+        QString path;
+        ~Unmount() { QProcess::execute(QStringLiteral("umount"), {path}); }
+    } unmount{mountPoint.path()};
+
+    addFolder();
+    f.store->db().transaction([&] {
+        for (int k = 100; k < 1600; ++k)
+            add(Member{k, 1, QStringLiteral("POPESCU MEMBRU %1").arg(k), QStringLiteral("5100315%1").arg(k, 6, 10, QChar(u'0')),
+                       QStringLiteral("10"), QStringLiteral("FIU")});
+    });
+    Session session({f.program, f.data, f.data, mountPoint.path(), QString()}, *f.settings, *f.store, f.office,
+                    QStringLiteral("TEST - tester"));
+    session.setWorkMonth(QStringLiteral("11.2026"));
+    QString workFile, error;
+    EXPECT_FALSE(buildPersonsAgeList(session, session.workMonthKey(), false, &workFile, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("XLSTmp"))) << error.toStdString();  // the workbook, not its template
+    QStringList left;
+    for (const QString &name : QDir(QDir(mountPoint.path()).filePath(QStringLiteral("TmpL226"))).entryList(QDir::Files))
+        if (QFileInfo(QDir(mountPoint.path()).filePath(QStringLiteral("TmpL226/") + name)).size() > 0)
+            left << name;
+    EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString() << " " << error.toStdString();
 }
 
 }  // namespace

@@ -141,10 +141,12 @@ TEST(PayMonthChooser, OffersTheHeatingSeasonAndChecksTheYear)
     chooser.show();
     for (const Case &c : cases) {
         chooser.prepare(true);
+        dialogs::ProblemBalloon::instance().hide();
         yearEdit->setText(QString::number(c.year));
         accept->click();
         EXPECT_EQ(chooser.chosen(), c.accepted) << c.year;
         if (!c.accepted) {
+            EXPECT_TRUE(dialogs::ProblemBalloon::instance().isVisible()) << c.year;
             EXPECT_EQ(dialogs::ProblemBalloon::instance().text(), QStringLiteral("An incorect!")) << c.year;
         }
         chooser.show();
