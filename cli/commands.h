@@ -47,6 +47,10 @@ int runList(const QStringList &arguments);
 int runCheck(const QStringList &arguments);
 // report_commands.cpp
 int runPaymentStatement(const QStringList &arguments);
+// control_list_commands.cpp
+int runPersonsAgeList(const QStringList &arguments);
+int runMembersSituation(const QStringList &arguments);
+int runRiskControlList(const QStringList &arguments);
 // disposition_commands.cpp
 int runEstablishmentDispositions(const QStringList &arguments);
 int runModificationDispositions(const QStringList &arguments);

@@ -3,6 +3,7 @@
 //   vatrix_make_templates <folder>
 
 #include "documents/dispositions_template.h"
+#include "documents/sheet/control_list_templates.h"
 #include "documents/sheet/payment_statement_template.h"
 #include "documents/sheet/workbook.h"
 
@@ -33,6 +34,9 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
     const bool written = write(folder + QStringLiteral("/Stat.xls"), vatrix::sheet::buildPaymentStatementTemplate)
-                         && write(folder + QStringLiteral("/StabilireU.xls"), vatrix::sheet::buildUniqueDispositionTemplate);
+                         && write(folder + QStringLiteral("/StabilireU.xls"), vatrix::sheet::buildUniqueDispositionTemplate)
+                         && write(folder + QStringLiteral("/ListaPers.xls"), vatrix::sheet::buildPersonsAgeTemplate)
+                         && write(folder + QStringLiteral("/SitMem.xls"), vatrix::sheet::buildMembersSituationTemplate)
+                         && write(folder + QStringLiteral("/CONTROL.xls"), vatrix::sheet::buildRiskControlTemplate);
     return written ? 0 : 1;
 }

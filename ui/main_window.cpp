@@ -4,6 +4,8 @@
 #include "core/dialogs/not_available.h"
 #include "core/platform/file_association.h"
 #include "core/session.h"
+#include "documents/control_lists.h"
+#include "months/pay_month_dialog.h"
 #include "months/period_window.h"
 #include "ui/legislation.h"
 #include "ui/log_view.h"
@@ -117,9 +119,10 @@ void TForm3::buildMenus()
     suppliers->addAction(QStringLiteral("Format AJPIS"), this, [] { NotAvailable(QStringLiteral("Raport Furnizori")); });
     suppliers->addAction(QStringLiteral("Format E-On Gaz Tg.Mures"), this, [] { NotAvailable(QStringLiteral("Raport Furnizori")); });
     notYet(QStringLiteral("Raport Trezorerie - Suplimente Lemne"));
-    notYet(QStringLiteral("Lista persoanelor si varsta"));
-    notYet(QStringLiteral("Situatia membrilor"));
-    notYet(QStringLiteral("Control bazat pe profilul de risc"));
+    reportsMenu_->addAction(QStringLiteral("Lista persoanelor si varsta"), this, &TForm3::Listapersoanelorsivarsta1Click);
+    reportsMenu_->addAction(QStringLiteral("Situatia membrilor"), this, &TForm3::Situatiamembrilor1Click);
+    reportsMenu_->addAction(QStringLiteral("Control bazat pe profilul de risc"), this,
+                            &TForm3::Controlbazatpeprofilulderisc1Click);
     notYet(QStringLiteral("Formularul F 2201 ANAF - XML"));
     reportsMenu_->addAction(QStringLiteral("-------- LEGISLATIE -------------"))->setEnabled(false);
     const std::pair<const char *, const char *> laws[] = {
@@ -136,6 +139,47 @@ void TForm3::buildMenus()
     utilitiesMenu_->addAction(QStringLiteral("Istoricul modificarii datelor"), this, [this] {
         TLogView view(this);
         view.Execute(session_.store());
+    });
+}
+
+void TForm3::openControlList(const QString &title, const std::function<bool(QString *, QString *)> &build)
+{
+    QString workFile, error;
+    if (!build(&workFile, &error)) {
+        dialogs::Mesaj(title, error.startsWith(u'\r') ? error : u'\r' + error, dialogs::OK, dialogs::Error);
+        return;
+    }
+    if (!openDocument(workFile))
+        dialogs::Mesaj(title, QStringLiteral("\rFisierul %1 a fost salvat, dar nu poate fi deschis.").arg(workFile),
+                       dialogs::OK, dialogs::Error);
+}
+
+void TForm3::Listapersoanelorsivarsta1Click()
+{
+    openControlList(QStringLiteral("Lista persoanelor si varsta"), [this](QString *workFile, QString *error) {
+        return buildPersonsAgeList(session_, session_.workMonthKey(), false, workFile, error);
+    });
+}
+
+void TForm3::Situatiamembrilor1Click()
+{
+    openControlList(QStringLiteral("Situatia membrilor"), [this](QString *workFile, QString *error) {
+        return buildMembersSituation(session_, session_.workMonthKey(), false, workFile, error);
+    });
+}
+
+void TForm3::Controlbazatpeprofilulderisc1Click()
+{
+    if (const QString problem = riskControlProblem(session_.office()); !problem.isEmpty()) {
+        dialogs::Mesaj(QStringLiteral("Verificare date"), problem, dialogs::OK, dialogs::Error);
+        return;
+    }
+    TSelLuna chooser(this);
+    if (!chooser.Execute(true))
+        return;
+    const PaymentMonth payment{chooser.MonthNumber(), chooser.yearText().trimmed().toInt()};
+    openControlList(QStringLiteral("Control bazat pe profilul de risc"), [&](QString *workFile, QString *error) {
+        return buildRiskControlList(session_, session_.workMonthKey(), payment, false, workFile, error);
     });
 }
 

@@ -63,6 +63,12 @@ private:
     void MBut2Click();
     void MButAdmClick();
     void SaveBClick();
+    // the control lists of the "Liste / Formulare" menu
+    void Listapersoanelorsivarsta1Click();
+    void Situatiamembrilor1Click();
+    void Controlbazatpeprofilulderisc1Click();
+    /// Makes a control list through `build` and opens it; a failure is told under `title`.
+    void openControlList(const QString &title, const std::function<bool(QString *workFile, QString *error)> &build);
     /// Opens a legislation document (see ui/legislation.h).
     void ShowPDF(const QString &title, const QString &resource);
     void setRights(Rights rights);

@@ -2,6 +2,7 @@
 // repeated on every page, page numbers, nothing cut. Slow (LibreOffice starts for each file):
 // labelled "render". Setting VATRIX_RENDER_PICTURES to a folder keeps PNG pictures of the pages.
 
+#include "documents/control_lists.h"
 #include "documents/grid_export_excel.h"
 #include "documents/payment_statement.h"
 
@@ -131,6 +132,73 @@ TEST_F(StatementRender, AThousandPeopleRepeatTheHeaderAndNumberThePages)
     }
     EXPECT_EQ(withRows, pdf.count());
     EXPECT_TRUE(pdf.pages[1].text.contains(QStringLiteral("BENEFICIAR")));
+}
+
+TEST(ControlListsRender, EachListPrintsWholeOnItsPageWithAgesAndBirthDates)
+{
+    VATRIX_SKIP_WITHOUT_OFFICE();
+    SessionFixture f;
+    f.session->setWorkMonth(QStringLiteral("11.2026"));
+    f.office.county = QStringLiteral("BISTRITA-NASAUD");
+    f.office.uatName = QStringLiteral("Comuna \"Sant\"");
+    auto &db = f.store->db();
+    const QString month = QString::number(f.session->workMonthKey());
+    db.exec(QStringLiteral("INSERT INTO Cereri (NRCRT, LUNACRT, NR_CERE, SUBSEMN, CNP, STATUT, CUAJUT, LOCALIT, ADRESA, NR_MEMBRI, "
+                           "VENITM, NR_DISP, CUANTUM, STCIV, SITSCOL, TVENIT, NRCAM) VALUES "
+                           "(1, ") + month + QStringLiteral(", 4, 'POPESCU ION VASILE', '1800101120011', 'APROBAT', 'X', "
+                           "'SANT', 'SAT VALEA MARE, STR. PRINCIPALA NR. 12, BL. 4, AP. 7 FINAL1', 3, 412.33, '15/2026', 80, "
+                           "'C', 'G', 1237, 3)"));
+    db.exec(QStringLiteral("INSERT INTO Oameni (NROM, NRCRT, TITULAR, CNP, VENIT, CALITATE) VALUES "
+                           "(1, 1, 'POPESCU ION VASILE', '1800101120011', 1237, 'TITULAR'), "
+                           "(2, 1, 'POPESCU MARIA', '2851231120012', 0, 'SOTIE'), "
+                           "(3, 1, 'POPESCU ANDREI', '5100315120013', 0, 'FIU')"));
+    QTemporaryDir dir;
+    struct List {
+        const char *name;
+        std::function<bool(QString *, QString *)> build;
+        bool landscape;
+        QStringList shows;
+    };
+    const auto years = [](QDate birth) {  // the template's own rule: whole years of 365.25 days
+        return QString::number(int(birth.daysTo(QDate::currentDate()) / 365.25));
+    };
+    const int key = f.session->workMonthKey();
+    const List lists[] = {
+        {"lista-persoane", [&](QString *w, QString *e) { return buildPersonsAgeList(*f.session, key, false, w, e); }, false,
+         {"LISTA PERSOANELOR BENEFICIARE DE AJUTOARE DE CALDURA", "la data de " + QDate::currentDate().toString("dd.MM.yyyy"),
+          "01.01.1980", "31.12.1985", "15.03.2010", "1237.00", "POPESCU ANDREI"}},
+        {"situatia-membrilor", [&](QString *w, QString *e) { return buildMembersSituation(*f.session, key, false, w, e); },
+         true, {"SITUATIA MEMBRILOR DIN DOSARELE", "PRENUME MEMBRI", "ION VASILE", "ANDREI", "SANT"}},
+        {"control-risc", [&](QString *w, QString *e) {
+             return buildRiskControlList(*f.session, key, {QStringLiteral("12"), 2026}, false, w, e);
+         }, true, {"Cuantum lunar", "Buget de", "local", "FINAL1", "JUD BISTRITA-", "BN", "Comuna Sant", "412.33", "camere", "0.00"}},
+    };
+    for (const List &list : lists) {
+        QString workFile, error;
+        ASSERT_TRUE(list.build(&workFile, &error)) << list.name << error.toStdString();
+        const QString pdf = renderToPdf(workFile, dir.filePath(QString::fromLatin1(list.name)), &error);
+        ASSERT_FALSE(pdf.isEmpty()) << error.toStdString();
+        keepPictures(pdf, QString::fromLatin1(list.name), 1, 1);
+        const PdfPages pages = readPdf(pdf);
+        ASSERT_EQ(pages.count(), 1) << list.name;
+        EXPECT_EQ(pages.pages[0].landscape(), list.landscape) << list.name;
+        const QString text = pages.pages[0].text.simplified();
+        for (const QString &shown : list.shows)
+            EXPECT_TRUE(text.contains(shown)) << list.name << ": " << shown.toStdString() << "\n" << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Pagina 1 din 1"))) << list.name;
+        if (QByteArrayView(list.name) == "lista-persoane") {  // the ages the formulas give
+            const QStringList rows = pages.pages[0].text.split(u'\n');
+            const auto rowOf = [&](const QString &name) {
+                for (const QString &row : rows)
+                    if (row.contains(name))
+                        return row.simplified();
+                return QString();
+            };
+            EXPECT_TRUE(rowOf("POPESCU ION VASILE").contains(years(QDate(1980, 1, 1)) + " 01.01.1980")) << rowOf("POPESCU ION VASILE").toStdString();
+            EXPECT_TRUE(rowOf("POPESCU MARIA").contains(years(QDate(1985, 12, 31)) + " 31.12.1985")) << rowOf("POPESCU MARIA").toStdString();
+            EXPECT_TRUE(rowOf("POPESCU ANDREI").contains(years(QDate(2010, 3, 15)) + " 15.03.2010")) << rowOf("POPESCU ANDREI").toStdString();
+        }
+    }
 }
 
 TEST(GridExportRender, TheExcelExportPrintsLandscapeWithItsTitlesOnEveryPage)

@@ -1,0 +1,112 @@
+// persons-age, members-situation, risk-control: the control lists of a month, each filled from
+// its template and written to a FILE.xls.
+
+#include "cli/commands.h"
+#include "cli/invocation.h"
+#include "core/text/month_key.h"
+#include "documents/control_lists.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+
+#include <functional>
+
+namespace vatrix::cli {
+namespace {
+
+using Build = std::function<bool(Session &session, int monthKey, QString *workFile, QString *error)>;
+
+// What the three commands share: the file to write, the month, the list made and delivered.
+int runControlList(Invocation &run, const QString &title, const std::function<std::optional<int>()> &check,
+                   const Build &build)
+{
+    run.addArgument(QStringLiteral("FISIER"), QStringLiteral("Fisierul .xls de scris."));
+    run.addMonthOption();
+    run.addReplaceOption(QStringLiteral("FISIER"));
+    if (const auto exit = run.parse())
+        return *exit;
+    if (check)
+        if (const auto exit = check())
+            return *exit;
+    const QString target = run.pathArgument();
+    QString month;
+    Session *session = run.openSessionToWrite(target, title, &month);
+    if (!session)
+        return run.exitCode();
+    QString workFile;
+    const int exit = run.guarded(title, [&]() -> int {
+        run.phase(title + QStringLiteral("..."));
+        QString error;
+        if (!build(*session, MonthKey(month), &workFile, &error))
+            return run.fail(title, error.startsWith(u'\r') ? error : u'\r' + error);
+        return Done;
+    });
+    if (exit != Done) {
+        if (!workFile.isEmpty())
+            QFile::remove(workFile);
+        return exit;
+    }
+    if (!run.deliver(workFile, target, title))
+        return Failed;
+    run.output(QDir::toNativeSeparators(target));
+    return Done;
+}
+
+}  // namespace
+
+int runPersonsAgeList(const QStringList &arguments)
+{
+    Invocation run(QStringLiteral("persons-age"),
+                   QStringLiteral("Lista persoanelor si varsta: membrii familiilor cu ajutor pentru energie termica din "
+                                  "cererile aprobate ale lunii, cu venit, calitate, varsta si data nasterii, in FISIER.xls."),
+                   arguments);
+    return runControlList(run, QStringLiteral("Lista persoanelor si varsta"), {},
+                          [](Session &session, int monthKey, QString *workFile, QString *error) {
+                              return buildPersonsAgeList(session, monthKey, false, workFile, error);
+                          });
+}
+
+int runMembersSituation(const QStringList &arguments)
+{
+    Invocation run(QStringLiteral("members-situation"),
+                   QStringLiteral("Situatia membrilor: titularii cererilor aprobate ale lunii si membrii lor, cu numele "
+                                  "despartite in nume si prenume, in FISIER.xls."),
+                   arguments);
+    return runControlList(run, QStringLiteral("Situatia membrilor"), {},
+                          [](Session &session, int monthKey, QString *workFile, QString *error) {
+                              return buildMembersSituation(session, monthKey, false, workFile, error);
+                          });
+}
+
+int runRiskControlList(const QStringList &arguments)
+{
+    Invocation run(QStringLiteral("risk-control"),
+                   QStringLiteral("Control bazat pe profilul de risc: cererile aprobate ale lunii, cu luna si anul platii "
+                                  "date, in FISIER.xls."),
+                   arguments);
+    const int currentYear = QDate::currentDate().year();
+    run.addOption({QStringLiteral("pay-month"),
+                   QStringLiteral("Luna platii: 11, 12, 01, 02 sau 03 (implicit 11)."), QStringLiteral("LL")});
+    run.addOption({QStringLiteral("year"), QStringLiteral("Anul platii, de la 2010 la anul curent (implicit anul curent)."),
+                   QStringLiteral("AAAA")});
+    PaymentMonth payment;
+    // the months and years the chooser of the window offers
+    auto check = [&]() -> std::optional<int> {
+        payment.month = run.isSet(QStringLiteral("pay-month")) ? run.value(QStringLiteral("pay-month")).trimmed()
+                                                                : QStringLiteral("11");
+        if (!QStringLiteral("11 12 01 02 03").split(u' ').contains(payment.month))
+            return run.usageError(QStringLiteral("Luna platii este una din: 11 12 01 02 03"));
+        const auto year = run.wholeNumber(QStringLiteral("year"), currentYear);
+        if (!year || *year < 2010 || *year > currentYear)
+            return run.usageError(QStringLiteral("An incorect! (de la 2010 la %1)").arg(currentYear));
+        payment.year = int(*year);
+        return std::nullopt;
+    };
+    return runControlList(run, QStringLiteral("Control bazat pe profilul de risc"), check,
+                          [&](Session &session, int monthKey, QString *workFile, QString *error) {
+                              return buildRiskControlList(session, monthKey, payment, false, workFile, error);
+                          });
+}
+
+}  // namespace vatrix::cli

@@ -1,0 +1,67 @@
+#include "months/pay_month_dialog.h"
+
+#include "core/dialogs/problem_balloon.h"
+#include "ui_pay_month_dialog.h"
+
+#include <QDate>
+
+namespace vatrix {
+
+namespace {
+
+const std::pair<const char *, const char *> SeasonMonths[] = {
+    {"Noiembrie", "11"}, {"Decembrie", "12"}, {"Ianuarie", "01"}, {"Februarie", "02"}, {"Martie", "03"}};
+
+}  // namespace
+
+TSelLuna::TSelLuna(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::TSelLuna>())
+{
+    ui->setupUi(this);
+    for (const auto &[name, number] : SeasonMonths)
+        ui->PlLuna->addItem(QString::fromLatin1(name), QString::fromLatin1(number));
+    ui->PlLuna->setCurrentIndex(0);
+    ui->AnulE->setText(QString::number(QDate::currentDate().year()));
+    connect(ui->BitBtn3, &QPushButton::clicked, this, &TSelLuna::BitBtn3Click);
+}
+
+TSelLuna::~TSelLuna() = default;
+
+void TSelLuna::prepare(bool showYear)
+{
+    chosen_ = false;
+    ui->AnulL->setVisible(showYear);
+    ui->AnulE->setVisible(showYear);
+}
+
+bool TSelLuna::Execute(bool showYear)
+{
+    prepare(showYear);
+    exec();
+    return chosen_;
+}
+
+QString TSelLuna::MonthNumber() const
+{
+    return ui->PlLuna->currentData().toString();
+}
+
+QString TSelLuna::yearText() const
+{
+    return ui->AnulE->text();
+}
+
+void TSelLuna::BitBtn3Click()
+{
+    if (!ui->AnulE->isHidden()) {
+        bool ok = false;
+        const int year = ui->AnulE->text().trimmed().toInt(&ok);
+        if (!ok || year < 2010 || year > QDate::currentDate().year()) {
+            dialogs::ShowProblem(QStringLiteral("An incorect!"), ui->AnulE);
+            return;
+        }
+    }
+    chosen_ = true;
+    accept();
+}
+
+}  // namespace vatrix
