@@ -47,6 +47,8 @@ int runList(const QStringList &arguments);
 int runCheck(const QStringList &arguments);
 // report_commands.cpp
 int runPaymentStatement(const QStringList &arguments);
+// f2201_command.cpp
+int runF2201(const QStringList &arguments);
 // disposition_commands.cpp
 int runEstablishmentDispositions(const QStringList &arguments);
 int runModificationDispositions(const QStringList &arguments);

@@ -63,6 +63,8 @@ private:
     void MBut2Click();
     void MButAdmClick();
     void SaveBClick();
+    /// Form F 2201 of the work month for ANAF, in a folder the user chooses.
+    void FormularulF2201ANAFXML1Click();
     /// Opens a legislation document (see ui/legislation.h).
     void ShowPDF(const QString &title, const QString &resource);
     void setRights(Rights rights);
