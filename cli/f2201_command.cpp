@@ -14,11 +14,11 @@ int runF2201(const QStringList &arguments)
 {
     Invocation run(QStringLiteral("f2201"),
                    QStringLiteral("Formularul F 2201 ANAF: membrii majori ai cererilor aprobate ale lunii, scrisi in "
-                                  "FOLDER/F2201_1.xml, F2201_2.xml ... (cel mult 500 de inregistrari pe fisier). Fisierele "
-                                  "cu aceleasi nume sunt inlocuite."),
+                                  "FOLDER/F2201_1.xml, F2201_2.xml ... (cel mult 500 de inregistrari pe fisier)."),
                    arguments);
     run.addArgument(QStringLiteral("FOLDER"), QStringLiteral("Folderul in care se scriu fisierele XML."));
     run.addMonthOption();
+    run.addReplaceOption(QStringLiteral("fisierele F2201_n.xml"));
     if (const auto exit = run.parse())
         return *exit;
     const QString folder = run.pathArgument();
@@ -33,6 +33,9 @@ int runF2201(const QStringList &arguments)
         const QList<F2201Person> people = f2201People(session->store().db(), MonthKey(month));
         if (people.isEmpty())
             return run.fail(QStringLiteral("F 2201"), QStringLiteral("\rNu aveti nicio persoana pe luna curenta!"));
+        for (int n = 1; n <= f2201FileCount(people.size()); ++n)
+            if (!run.mayWrite(f2201FileName(folder, n), title))
+                return Failed;
         if (!QDir().mkpath(folder))
             return run.fail(title, QStringLiteral("\rNu pot crea folderul %1").arg(QDir::toNativeSeparators(folder)));
         run.phase(QStringLiteral("Generez XML-ul..."));

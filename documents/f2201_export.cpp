@@ -79,6 +79,11 @@ QString f2201FileName(const QString &folder, int n)
     return QDir(folder).filePath(QStringLiteral("F2201_%1.xml").arg(n));
 }
 
+int f2201FileCount(qsizetype records)
+{
+    return int(1 + records / kFileBreak);
+}
+
 QByteArray f2201Document(const QList<const F2201Person *> &people, qint64 requestNumber, const F2201Options &options,
                          const QDateTime &created)
 {

@@ -42,6 +42,8 @@ bool f2201IsAdult(const QString &cnp, const QDate &today);
 
 /// File n (from 1) of a run in `folder`.
 QString f2201FileName(const QString &folder, int n);
+/// How many files a run writes for `records` records.
+int f2201FileCount(qsizetype records);
 
 struct F2201Options {
     QString folder;      ///< where the files go, as chosen

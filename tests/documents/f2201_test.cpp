@@ -188,6 +188,7 @@ TEST(F2201, FilesBreakAtEvery501stRecordWithConsecutiveRequestNumbers)
         const F2201Outcome outcome = writeF2201(people, options);
         ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
         ASSERT_EQ(outcome.files.size(), c.perFile.size()) << c.records;
+        EXPECT_EQ(f2201FileCount(c.records), c.perFile.size()) << c.records;
         EXPECT_EQ(outcome.written, c.records);
         EXPECT_EQ(steps, c.records / 10) << c.records;  // one step per ten records, as the bar's maximum
         if (steps) {
@@ -452,6 +453,16 @@ TEST_F(F2201Tables, TheToolWritesTheFilesOfTheChosenMonth)
     EXPECT_EQ(children(file, QStringLiteral("cif")),
               (QStringList{QStringLiteral("1800101000011"), QStringLiteral("2850202000022"), QStringLiteral("1800101000011")}));
     EXPECT_EQ(rootAttribute(file, QStringLiteral("Cui_primarie")), QStringLiteral("4321"));
+
+    // files already there are replaced only with --replace
+    const QByteArray first = fileBytes(out.filePath(QStringLiteral("F2201_1.xml")));
+    QString err4;
+    EXPECT_EQ(run({out.path(), QStringLiteral("--month"), QStringLiteral("10.2026")}, nullptr, &err4), 1);
+    EXPECT_TRUE(err4.contains(QStringLiteral("--replace"))) << err4.toStdString();
+    EXPECT_EQ(fileBytes(out.filePath(QStringLiteral("F2201_1.xml"))), first);
+    ASSERT_EQ(run({out.path(), QStringLiteral("--month"), QStringLiteral("10.2026"), QStringLiteral("--replace")}), 0);
+    EXPECT_EQ(children(readBack(out.filePath(QStringLiteral("F2201_1.xml"))), QStringLiteral("cif")),
+              QStringList{QStringLiteral("1700101000055")});
 
     // the month before holds one approved application
     QTemporaryDir before;
