@@ -5,7 +5,12 @@
 #include "core/validators/cnp.h"
 
 #include <QDir>
+#include <QHash>
 #include <QXmlStreamWriter>
+
+#include <algorithm>
+#include <limits>
+#include <tuple>
 
 namespace vatrix {
 
@@ -39,23 +44,40 @@ QString xmlSafe(const QString &text)
 
 QList<F2201Person> f2201People(dbf::Database &db, int monthKey)
 {
-    // One statement gives the rows the form needs; grouping on all four columns keeps a member
-    // listed twice under one application once.
-    dbf::Query q(db,
-                 QStringLiteral("SELECT A.TITULAR, A.CNP, B.NR_CERE, B.DATACERE FROM Oameni A JOIN Cereri B ON A.NRCRT=B.NRCRT "
-                                "WHERE B.LUNACRT=? AND B.STATUT=? "
-                                "GROUP BY A.TITULAR, A.CNP, B.NR_CERE, B.DATACERE ORDER BY B.NR_CERE, A.TITULAR"),
-                 {monthKey, QStringLiteral("APROBAT")});
-    QList<F2201Person> people;
-    while (q.next()) {
-        F2201Person p;
-        p.name = q.text(0);
-        p.cnp = q.text(1).trimmed();
-        if (!q.isNull(2))
-            p.applicationNumber = QString::number(q.integer(2));
-        p.applicationDate = q.date(3);
-        people << p;
+    // The month's approved applications, then one pass over the members. A join of the two
+    // tables makes SQLite walk the members once per application (their file has no index).
+    struct Application {
+        QString number;
+        QDate date;
+    };
+    QHash<qint64, Application> approved;
+    {
+        dbf::Query q(db, QStringLiteral("SELECT NRCRT, NR_CERE, DATACERE FROM Cereri WHERE LUNACRT=? AND STATUT=?"),
+                     {monthKey, QStringLiteral("APROBAT")});
+        while (q.next())
+            approved.insert(q.integer(0), {q.isNull(1) ? QString() : QString::number(q.integer(1)), q.date(2)});
     }
+    QList<F2201Person> people;
+    if (approved.isEmpty())
+        return people;
+    dbf::Query q(db, QStringLiteral("SELECT NRCRT, TITULAR, CNP FROM Oameni"));
+    while (q.next()) {
+        const auto application = approved.constFind(q.integer(0));
+        if (application == approved.cend())
+            continue;
+        people.append({q.text(1), q.text(2).trimmed(), application->number, application->date});
+    }
+    // Ordered by application number, then name; a member listed twice under one application
+    // (same name, CNP, number and date) counts once.
+    auto number = [](const F2201Person &p) {
+        return p.applicationNumber.isEmpty() ? std::numeric_limits<qint64>::min() : p.applicationNumber.toLongLong();
+    };
+    auto key = [&](const F2201Person &p) {
+        return std::make_tuple(number(p), p.name, p.cnp, p.applicationDate.toJulianDay());
+    };
+    std::stable_sort(people.begin(), people.end(), [&](const F2201Person &a, const F2201Person &b) { return key(a) < key(b); });
+    people.erase(std::unique(people.begin(), people.end(), [&](const F2201Person &a, const F2201Person &b) { return key(a) == key(b); }),
+                 people.end());
     return people;
 }
 
