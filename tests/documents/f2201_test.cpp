@@ -9,6 +9,7 @@
 #include "../fault_injection.h"
 #include "../windows/session_fixture.h"
 #include "core/dbf/sql_database.h"
+#include "core/dialogs/progress_window.h"
 #include "qt_printers.h"
 
 #include <gtest/gtest.h>
@@ -343,6 +344,7 @@ protected:
         application(2, month, 10, "APROBAT", QStringLiteral("2026-10-30"));
         application(3, month, 5, "RESPINS");
         application(4, month - 1, 1, "APROBAT");
+        application(5, month, 9, "APROBAT");  // 9 before 10: numbers, not texts
         member(1, 1, "POP ION", "1800101000011");
         member(2, 1, "POP ANA", "2850202000022");
         member(3, 1, "POP ANA", "2850202000022");  // listed twice: once in the form
@@ -350,6 +352,7 @@ protected:
         member(5, 2, "POP ION", "1800101000011");  // also in application 20: written under both
         member(6, 3, "RESPINS ION", "1700101000044");
         member(7, 4, "ALTA LUNA", "1700101000055");
+        member(8, 5, "ZETA ION", "1700101000066");
     }
 
     SessionFixture f;
@@ -364,7 +367,8 @@ TEST_F(F2201Tables, PeopleOfTheApprovedApplicationsOfTheMonth)
     QStringList rows;
     for (const F2201Person &p : people)
         rows << QStringLiteral("%1|%2|%3|%4").arg(p.applicationNumber, p.name, p.cnp, p.applicationDate.toString(u"dd.MM.yyyy"));
-    EXPECT_EQ(rows, (QStringList{QStringLiteral("10|POP ION|1800101000011|30.10.2026"),
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("9|ZETA ION|1700101000066|03.11.2026"),
+                                 QStringLiteral("10|POP ION|1800101000011|30.10.2026"),
                                  QStringLiteral("20|POP ANA|2850202000022|03.11.2026"),
                                  QStringLiteral("20|POP ION|1800101000011|03.11.2026"),
                                  QStringLiteral("20|POP MIHAI|5100101000033|03.11.2026")}));
@@ -407,9 +411,11 @@ TEST_F(F2201Tables, TheMenuCommandAsksForTheFolderAndWritesTheFiles)
     EXPECT_EQ(f.messages[1].title, QStringLiteral("ANAF F2201"));
     EXPECT_EQ(f.messages[1].text, QStringLiteral("\rXML a fost creat!\rIncarcati-l in DuckIntegrator!"));
     EXPECT_EQ(f.messages[1].kind, dialogs::Information);
+    EXPECT_EQ(dialogs::TContor::instance().descr(), QStringLiteral("Generez XML-ul..."));
+    EXPECT_FALSE(dialogs::TContor::instance().isVisible());
     const QJsonObject file = readBack(out.filePath(QStringLiteral("F2201_1.xml")));
     EXPECT_EQ(children(file, QStringLiteral("nr_dosar")),
-              (QStringList{QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("20")}));
+              (QStringList{QStringLiteral("9"), QStringLiteral("10"), QStringLiteral("20"), QStringLiteral("20")}));
     EXPECT_EQ(rootAttribute(file, QStringLiteral("Cui_primarie")), QStringLiteral("4321"));
 
     // a folder that cannot be written: the error, and no success
@@ -451,7 +457,8 @@ TEST_F(F2201Tables, TheToolWritesTheFilesOfTheChosenMonth)
     EXPECT_EQ(out1.trimmed(), QDir::toNativeSeparators(out.filePath(QStringLiteral("F2201_1.xml"))));
     const QJsonObject file = readBack(out.filePath(QStringLiteral("F2201_1.xml")));
     EXPECT_EQ(children(file, QStringLiteral("cif")),
-              (QStringList{QStringLiteral("1800101000011"), QStringLiteral("2850202000022"), QStringLiteral("1800101000011")}));
+              (QStringList{QStringLiteral("1700101000066"), QStringLiteral("1800101000011"), QStringLiteral("2850202000022"),
+                           QStringLiteral("1800101000011")}));
     EXPECT_EQ(rootAttribute(file, QStringLiteral("Cui_primarie")), QStringLiteral("4321"));
 
     // files already there are replaced only with --replace
