@@ -34,6 +34,7 @@ const std::vector<Command> &commandTable()
         {"persons-age", "lista persoanelor si varsta intr-un fisier .xls", runPersonsAgeList},
         {"members-situation", "situatia membrilor intr-un fisier .xls", runMembersSituation},
         {"risk-control", "lista de control bazat pe profilul de risc intr-un fisier .xls", runRiskControlList},
+        {"f2201", "formularul F 2201 ANAF al unei luni, fisiere XML intr-un folder", runF2201},
         {"disp-stabilire", "dispozitiile de stabilire separate ale unei luni, intr-un fisier .rtf", runEstablishmentDispositions},
         {"disp-modificare", "dispozitiile de modificare ale unei luni, intr-un fisier .rtf", runModificationDispositions},
         {"disp-respingere", "dispozitiile de respingere ale unei luni, intr-un fisier .rtf", runRejectionDispositions},

@@ -51,6 +51,8 @@ int runPaymentStatement(const QStringList &arguments);
 int runPersonsAgeList(const QStringList &arguments);
 int runMembersSituation(const QStringList &arguments);
 int runRiskControlList(const QStringList &arguments);
+// f2201_command.cpp
+int runF2201(const QStringList &arguments);
 // disposition_commands.cpp
 int runEstablishmentDispositions(const QStringList &arguments);
 int runModificationDispositions(const QStringList &arguments);

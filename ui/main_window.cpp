@@ -1,11 +1,14 @@
 #include "ui/main_window.h"
 
+#include "core/dialogs/folder_picker.h"
 #include "core/dialogs/message_dialog.h"
 #include "core/dialogs/not_available.h"
+#include "core/dialogs/progress_window.h"
 #include "core/platform/file_association.h"
 #include "core/session.h"
 #include "documents/control_lists.h"
 #include "months/pay_month_dialog.h"
+#include "documents/f2201_export.h"
 #include "months/period_window.h"
 #include "ui/legislation.h"
 #include "ui/log_view.h"
@@ -123,7 +126,7 @@ void TForm3::buildMenus()
     reportsMenu_->addAction(QStringLiteral("Situatia membrilor"), this, &TForm3::Situatiamembrilor1Click);
     reportsMenu_->addAction(QStringLiteral("Control bazat pe profilul de risc"), this,
                             &TForm3::Controlbazatpeprofilulderisc1Click);
-    notYet(QStringLiteral("Formularul F 2201 ANAF - XML"));
+    reportsMenu_->addAction(QStringLiteral("Formularul F 2201 ANAF - XML"), this, &TForm3::FormularulF2201ANAFXML1Click);
     reportsMenu_->addAction(QStringLiteral("-------- LEGISLATIE -------------"))->setEnabled(false);
     const std::pair<const char *, const char *> laws[] = {
         {"Legea 226 / 2021", "L226"}, {"H.G.1073/2021 - Norme", "HG1073"}, {"Anexa 26 - Cerere", "CererePDF"}};
@@ -181,6 +184,43 @@ void TForm3::Controlbazatpeprofilulderisc1Click()
     openControlList(QStringLiteral("Control bazat pe profilul de risc"), [&](QString *workFile, QString *error) {
         return buildRiskControlList(session_, session_.workMonthKey(), payment, false, workFile, error);
     });
+}
+
+void TForm3::FormularulF2201ANAFXML1Click()
+{
+    if (!CheckReportSettings(session_))
+        return;
+    const QList<F2201Person> people = f2201People(session_.store().db(), session_.workMonthKey());
+    if (people.isEmpty()) {
+        dialogs::Mesaj(QStringLiteral("F 2201"), QStringLiteral("\rNu aveti nicio persoana pe luna curenta!"), dialogs::OK,
+                       dialogs::Error);
+        return;
+    }
+    QString folder;
+    if (!dialogs::BrowseForFolder(QStringLiteral("Alegeti directorul unde punem Raportul"), folder))
+        return;
+    dialogs::TContor &progress = dialogs::TContor::instance();
+    progress.setDescr(QStringLiteral("Generez XML-ul..."));
+    progress.setMaximum(int(people.size() / 10));
+    progress.Begin();
+    F2201Options options;
+    options.folder = folder;
+    options.fiscalCode = session_.office().fiscalCode;
+    options.progress = [&progress](qsizetype, qsizetype) { progress.Step(); };
+    F2201Outcome outcome;
+    try {
+        outcome = writeF2201(people, options);
+    } catch (...) {
+        progress.End();
+        throw;
+    }
+    progress.End();
+    if (!outcome.ok) {
+        dialogs::Mesaj(QStringLiteral("ANAF F2201"), u'\r' + outcome.error, dialogs::OK, dialogs::Error);
+        return;
+    }
+    dialogs::Mesaj(QStringLiteral("ANAF F2201"), QStringLiteral("\rXML a fost creat!\rIncarcati-l in DuckIntegrator!"),
+                   dialogs::OK, dialogs::Information);
 }
 
 void TForm3::ShowPDF(const QString &title, const QString &resource)

@@ -69,6 +69,8 @@ private:
     void Controlbazatpeprofilulderisc1Click();
     /// Makes a control list through `build` and opens it; a failure is told under `title`.
     void openControlList(const QString &title, const std::function<bool(QString *workFile, QString *error)> &build);
+    /// Form F 2201 of the work month for ANAF, in a folder the user chooses.
+    void FormularulF2201ANAFXML1Click();
     /// Opens a legislation document (see ui/legislation.h).
     void ShowPDF(const QString &title, const QString &resource);
     void setRights(Rights rights);

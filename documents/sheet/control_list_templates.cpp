@@ -143,11 +143,13 @@ bool buildPersonsAgeTemplate(Workbook &book, QString *error)
     if (todayLook >= 0)
         book.setCellFormat(2, 4, todayLook);
     layColumns(book, looks, columns, 4, 2, row);
-    // The birth date from the CNP: the first digit below 3 is a birth in the 1900s, any other in
-    // the 2000s (the century picked by the digit, 0 to 9).
+    // The birth date from the CNP, the century picked by its first digit (0 to 9) as everywhere in
+    // the program: 1 and 2 the 1900s, 3 and 4 the 1800s, 5 and 6 the 2000s, and the residents and
+    // foreigners (7, 8, 9), whose code carries no century, the 1900s (counting them in the 2000s
+    // made a resident born in 1975 one born in 2075, with a negative age).
     const QString cnp = QStringLiteral("C%1").arg(row);
     const QString birth =
-        QStringLiteral("DATE(CHOOSE(VALUE(LEFT(%1,1))+1,1900,1900,1900,2000,2000,2000,2000,2000,2000,2000)"
+        QStringLiteral("DATE(CHOOSE(VALUE(LEFT(%1,1))+1,1900,1900,1900,1800,1800,2000,2000,1900,1900,1900)"
                        "+VALUE(MID(%1,2,2)),VALUE(MID(%1,4,2)),VALUE(MID(%1,6,2)))")
             .arg(cnp);
     if (!book.setFormula(row, 7, birth, error)

@@ -151,7 +151,8 @@ TEST(ControlListsRender, EachListPrintsWholeOnItsPageWithAgesAndBirthDates)
     db.exec(QStringLiteral("INSERT INTO Oameni (NROM, NRCRT, TITULAR, CNP, VENIT, CALITATE) VALUES "
                            "(1, 1, 'POPESCU ION VASILE', '1800101120011', 1237, 'TITULAR'), "
                            "(2, 1, 'POPESCU MARIA', '2851231120012', 0, 'SOTIE'), "
-                           "(3, 1, 'POPESCU ANDREI', '5100315120013', 0, 'FIU')"));
+                           "(3, 1, 'POPESCU ANDREI', '5100315120013', 0, 'FIU'), "
+                           "(4, 1, 'POPESCU ELENA', '8750620120014', 0, 'MAMA')"));
     QTemporaryDir dir;
     struct List {
         const char *name;
@@ -197,6 +198,8 @@ TEST(ControlListsRender, EachListPrintsWholeOnItsPageWithAgesAndBirthDates)
             EXPECT_TRUE(rowOf("POPESCU ION VASILE").contains(years(QDate(1980, 1, 1)) + " 01.01.1980")) << rowOf("POPESCU ION VASILE").toStdString();
             EXPECT_TRUE(rowOf("POPESCU MARIA").contains(years(QDate(1985, 12, 31)) + " 31.12.1985")) << rowOf("POPESCU MARIA").toStdString();
             EXPECT_TRUE(rowOf("POPESCU ANDREI").contains(years(QDate(2010, 3, 15)) + " 15.03.2010")) << rowOf("POPESCU ANDREI").toStdString();
+            // a resident's code carries no century: the 1900s, as the program reads it everywhere
+            EXPECT_TRUE(rowOf("POPESCU ELENA").contains(years(QDate(1975, 6, 20)) + " 20.06.1975")) << rowOf("POPESCU ELENA").toStdString();
         }
     }
 }

@@ -1,0 +1,56 @@
+// f2201: form F 2201 for ANAF, the adult members of a month's approved applications as
+// F2201_1.xml, F2201_2.xml ... in a folder.
+
+#include "cli/commands.h"
+#include "cli/invocation.h"
+#include "core/text/month_key.h"
+#include "documents/f2201_export.h"
+
+#include <QDir>
+
+namespace vatrix::cli {
+
+int runF2201(const QStringList &arguments)
+{
+    Invocation run(QStringLiteral("f2201"),
+                   QStringLiteral("Formularul F 2201 ANAF: membrii majori ai cererilor aprobate ale lunii, scrisi in "
+                                  "FOLDER/F2201_1.xml, F2201_2.xml ... (cel mult 500 de inregistrari pe fisier)."),
+                   arguments);
+    run.addArgument(QStringLiteral("FOLDER"), QStringLiteral("Folderul in care se scriu fisierele XML."));
+    run.addMonthOption();
+    run.addReplaceOption(QStringLiteral("fisierele F2201_n.xml"));
+    if (const auto exit = run.parse())
+        return *exit;
+    const QString folder = run.pathArgument();
+    QString month;
+    Session *session = run.openSessionOnMonth(&month);
+    if (!session)
+        return run.exitCode();
+    if (session->office().fiscalCode.trimmed().isEmpty())
+        return run.fail(QStringLiteral("F 2201"), QStringLiteral("\rCompletati la Administrare Codul Fiscal"));
+    const QString title = QStringLiteral("ANAF F2201");
+    return run.guarded(title, [&]() -> int {
+        const QList<F2201Person> people = f2201People(session->store().db(), MonthKey(month));
+        if (people.isEmpty())
+            return run.fail(QStringLiteral("F 2201"), QStringLiteral("\rNu aveti nicio persoana pe luna curenta!"));
+        for (int n = 1; n <= f2201FileCount(people.size()); ++n)
+            if (!run.mayWrite(f2201FileName(folder, n), title))
+                return Failed;
+        if (!QDir().mkpath(folder))
+            return run.fail(title, QStringLiteral("\rNu pot crea folderul %1").arg(QDir::toNativeSeparators(folder)));
+        run.phase(QStringLiteral("Generez XML-ul..."));
+        F2201Options options;
+        options.folder = folder;
+        options.fiscalCode = session->office().fiscalCode;
+        options.progress = [&](qsizetype done, qsizetype all) { run.progress(done, all); };
+        const F2201Outcome outcome = writeF2201(people, options);
+        for (const QString &file : outcome.files)
+            (outcome.ok ? run.output(QDir::toNativeSeparators(file)) : run.info(QDir::toNativeSeparators(file)));
+        if (!outcome.ok)
+            return run.fail(title, u'\r' + outcome.error);
+        run.info(QStringLiteral("%1 persoane in %2 fisiere.").arg(outcome.written).arg(outcome.files.size()));
+        return Done;
+    });
+}
+
+}  // namespace vatrix::cli
