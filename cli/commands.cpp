@@ -31,6 +31,7 @@ const std::vector<Command> &commandTable()
         {"ancheta", "ancheta sociala a unei cereri a lunii, A<CNP>.rtf in folderul de date", runInquiry},
         {"persons-dbf", "tabelul DBF al persoanelor unei luni", runPersonsTable},
         {"payments", "situatia platilor unei luni intr-un fisier .xls", runPaymentStatement},
+        {"anpis", "exportul XML pentru ANPIS al unei luni, Date_<cod fiscal>v2.xml intr-un folder", runAnpisExport},
         {"disp-stabilire", "dispozitiile de stabilire separate ale unei luni, intr-un fisier .rtf", runEstablishmentDispositions},
         {"disp-modificare", "dispozitiile de modificare ale unei luni, intr-un fisier .rtf", runModificationDispositions},
         {"disp-respingere", "dispozitiile de respingere ale unei luni, intr-un fisier .rtf", runRejectionDispositions},

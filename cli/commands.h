@@ -47,6 +47,8 @@ int runList(const QStringList &arguments);
 int runCheck(const QStringList &arguments);
 // report_commands.cpp
 int runPaymentStatement(const QStringList &arguments);
+// anpis_command.cpp
+int runAnpisExport(const QStringList &arguments);
 // disposition_commands.cpp
 int runEstablishmentDispositions(const QStringList &arguments);
 int runModificationDispositions(const QStringList &arguments);

@@ -1,17 +1,22 @@
 #include "ui/main_window.h"
 
+#include "core/dialogs/folder_picker.h"
 #include "core/dialogs/message_dialog.h"
 #include "core/dialogs/not_available.h"
+#include "core/dialogs/progress_window.h"
 #include "core/platform/file_association.h"
 #include "core/session.h"
+#include "documents/anpis_export.h"
 #include "months/period_window.h"
 #include "ui/legislation.h"
 #include "ui/log_view.h"
 #include "ui_main_window.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
@@ -112,7 +117,7 @@ void TForm3::buildMenus()
         reportsMenu_->addAction(caption, this, [caption] { NotAvailable(caption); });
     };
     notYet(QStringLiteral("Raport AJPIS"));
-    notYet(QStringLiteral("Export Date ANPIS - XML"));
+    reportsMenu_->addAction(QStringLiteral("Export Date ANPIS - XML"), this, &TForm3::ExportDateANPISXML1Click);
     QMenu *suppliers = reportsMenu_->addMenu(QStringLiteral("Raport Furnizori"));
     suppliers->addAction(QStringLiteral("Format AJPIS"), this, [] { NotAvailable(QStringLiteral("Raport Furnizori")); });
     suppliers->addAction(QStringLiteral("Format E-On Gaz Tg.Mures"), this, [] { NotAvailable(QStringLiteral("Raport Furnizori")); });
@@ -137,6 +142,48 @@ void TForm3::buildMenus()
         TLogView view(this);
         view.Execute(session_.store());
     });
+}
+
+void TForm3::ExportDateANPISXML1Click()
+{
+    if (!CheckReportSettings(session_))
+        return;
+    QString folder = anpisFolder_;
+    if (!dialogs::BrowseForFolder(QStringLiteral("Alegeti directorul unde punem XML-ul"), folder))
+        return;
+    anpisFolder_ = folder;
+    const QString fileName = anpisFileName(session_.office().fiscalCode);
+    if (QFileInfo::exists(QDir(folder).filePath(fileName))
+        && dialogs::Mesaj(QStringLiteral("Extragere date ANPIS-XML"),
+                          QStringLiteral("\r Fisierul ") + fileName + QStringLiteral(" exista!\rDoriti sa-l inlocuim?"),
+                          dialogs::Da | dialogs::Nu, dialogs::Warning)
+               != dialogs::ResultYes)
+        return;
+    dialogs::TContor &progress = dialogs::TContor::instance();
+    QString error;
+    const AnpisOutcome outcome = exportAnpis(
+        session_, session_.workMonth(), folder, &error,
+        [&progress](int count) {
+            progress.setDescr(QStringLiteral("Generez XML-ul..."));
+            progress.setMaximum(count);
+            progress.Begin();
+        },
+        [&progress] { progress.Step(); });
+    progress.End();
+    switch (outcome) {
+    case AnpisOutcome::NoApplications:
+        dialogs::Mesaj(QStringLiteral("Export ANPIS"), QStringLiteral("\rNu aveti nicio cerere aprobata!"), dialogs::OK,
+                       dialogs::Error);
+        break;
+    case AnpisOutcome::Failed:
+        dialogs::Mesaj(QStringLiteral("Export Date ANPIS"), u'\r' + error, dialogs::OK, dialogs::Error);
+        break;
+    case AnpisOutcome::Written:
+        dialogs::Mesaj(QStringLiteral("Export Date ANPIS"),
+                       QStringLiteral("\rXML-ul a fost creat: ") + fileName + QStringLiteral("\rTrimiteti-l la ANPIS!"),
+                       dialogs::OK, dialogs::Information);
+        break;
+    }
 }
 
 void TForm3::ShowPDF(const QString &title, const QString &resource)

@@ -63,6 +63,8 @@ private:
     void MBut2Click();
     void MButAdmClick();
     void SaveBClick();
+    /// "Export Date ANPIS - XML": the work month's XML for ANPIS, in a folder the user chooses.
+    void ExportDateANPISXML1Click();
     /// Opens a legislation document (see ui/legislation.h).
     void ShowPDF(const QString &title, const QString &resource);
     void setRights(Rights rights);
@@ -77,6 +79,7 @@ private:
     Rights rights_ = NotLoggedIn;
     bool saveDecided_ = false;
     bool closing_ = false;
+    QString anpisFolder_;  // the folder last chosen for the ANPIS XML, offered again
 };
 
 /// The office identity and the work month that lists and reports need. Shows what is missing
