@@ -9,6 +9,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QHash>
 #include <QXmlStreamWriter>
 
 namespace vatrix {
@@ -116,24 +117,22 @@ QList<AnpisApplication> anpisApplications(dbf::Database &db, int monthKey)
         return applications;
 
     // The members of the month's exported applications only, not the whole table.
-    dbf::Query m(db, QStringLiteral("SELECT o.NRCRT, o.CNP, o.TITULAR, o.CALITATE, o.VENIT FROM Oameni o "
-                                    "JOIN Cereri c ON c.NRCRT=o.NRCRT WHERE c.LUNACRT=? AND c.TOTAL>0 "
-                                    "ORDER BY o.NRCRT, o.NROM"),
+    dbf::Query m(db, QStringLiteral("SELECT NRCRT, CNP, TITULAR, CALITATE, VENIT FROM Oameni WHERE NRCRT IN "
+                                    "(SELECT NRCRT FROM Cereri WHERE LUNACRT=? AND TOTAL>0) ORDER BY NRCRT, NROM"),
                  {monthKey});
-    QHash<qint64, qsizetype> byKey;
+    // Two applications of the month under one key (a damaged table) both get its members.
+    QMultiHash<qint64, qsizetype> byKey;
     for (qsizetype i = 0; i < applications.size(); ++i)
         byKey.insert(applications[i].key, i);
     while (m.next()) {
-        const auto found = byKey.constFind(m.integer(0));
-        if (found == byKey.cend())
-            continue;
         AnpisMember member;
         member.cnp = m.text(1);
         member.name = m.text(2);
         member.relation = m.text(3);
         member.income = m.currency(4);
         member.incomeText = m.isNull(4) ? QString() : member.income.toString();
-        applications[*found].people << member;
+        for (auto it = byKey.constFind(m.integer(0)); it != byKey.cend() && it.key() == m.integer(0); ++it)
+            applications[*it].people << member;
     }
     return applications;
 }

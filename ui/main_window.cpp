@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
@@ -160,6 +161,7 @@ void TForm3::ExportDateANPISXML1Click()
                != dialogs::ResultYes)
         return;
     dialogs::TContor &progress = dialogs::TContor::instance();
+    const auto hideProgress = qScopeGuard([&progress] { progress.End(); });
     QString error;
     const AnpisOutcome outcome = exportAnpis(
         session_, session_.workMonth(), folder, &error,
@@ -169,7 +171,7 @@ void TForm3::ExportDateANPISXML1Click()
             progress.Begin();
         },
         [&progress] { progress.Step(); });
-    progress.End();
+    progress.End();  // before the message, which must not sit under the progress window
     switch (outcome) {
     case AnpisOutcome::NoApplications:
         dialogs::Mesaj(QStringLiteral("Export ANPIS"), QStringLiteral("\rNu aveti nicio cerere aprobata!"), dialogs::OK,

@@ -181,6 +181,23 @@ TEST_F(AnpisExportTest, AMonthWithoutAidWritesNothing)
     EXPECT_TRUE(QDir(out.path()).isEmpty());
 }
 
+TEST_F(AnpisExportTest, MembersGoToEveryApplicationOfTheirKey)
+{
+    // a damaged table with one key twice in the month: each record lists the key's members
+    add(Application{20, "11.2026", 2, "2026-11-02", "1700101000011", "DUBLU A", "10"});
+    add(Application{20, "11.2026", 1, "2026-11-01", "1700101000011", "DUBLU B", "20"});
+    add(Member{2, 20, "DUBLU ION", "1700101000011", "beneficiar", "10"});
+    add(Member{1, 20, "DUBLU ANA", "2700101000011", "sotie", "5"});
+    const QList<AnpisApplication> applications = anpisApplications(folder.store->db(), MonthKey(QStringLiteral("11.2026")));
+    ASSERT_EQ(applications.size(), 2);
+    EXPECT_EQ(applications[0].applicant, QStringLiteral("DUBLU B"));
+    for (const AnpisApplication &a : applications) {
+        ASSERT_EQ(a.people.size(), 2) << a.applicant.toStdString();
+        EXPECT_EQ(a.people[0].name, QStringLiteral("DUBLU ANA"));
+        EXPECT_EQ(a.people[1].name, QStringLiteral("DUBLU ION"));
+    }
+}
+
 // The document alone: percentage against Cu1, the month before January, names split at the
 // first blank only, rounding of supplements and incomes halves to even.
 TEST(AnpisXml, PercentageMonthsNamesAndRounding)
