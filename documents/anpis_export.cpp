@@ -9,7 +9,6 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QHash>
 #include <QXmlStreamWriter>
 
 namespace vatrix {
@@ -116,23 +115,20 @@ QList<AnpisApplication> anpisApplications(dbf::Database &db, int monthKey)
     if (applications.isEmpty())
         return applications;
 
-    // The members of the month's exported applications only, not the whole table.
-    dbf::Query m(db, QStringLiteral("SELECT NRCRT, CNP, TITULAR, CALITATE, VENIT FROM Oameni WHERE NRCRT IN "
-                                    "(SELECT NRCRT FROM Cereri WHERE LUNACRT=? AND TOTAL>0) ORDER BY NRCRT, NROM"),
-                 {monthKey});
-    // Two applications of the month under one key (a damaged table) both get its members.
-    QMultiHash<qint64, qsizetype> byKey;
-    for (qsizetype i = 0; i < applications.size(); ++i)
-        byKey.insert(applications[i].key, i);
-    while (m.next()) {
-        AnpisMember member;
-        member.cnp = m.text(1);
-        member.name = m.text(2);
-        member.relation = m.text(3);
-        member.income = m.currency(4);
-        member.incomeText = m.isNull(4) ? QString() : member.income.toString();
-        for (auto it = byKey.constFind(m.integer(0)); it != byKey.cend() && it.key() == m.integer(0); ++it)
-            applications[*it].people << member;
+    // One look-up per application through the table's key index: reading the whole members
+    // table for a month's few thousand applications costs more.
+    dbf::Query m(db, QStringLiteral("SELECT CNP, TITULAR, CALITATE, VENIT FROM Oameni WHERE NRCRT=? ORDER BY NROM"));
+    for (AnpisApplication &a : applications) {
+        m.bind(1, a.key);
+        while (m.next()) {
+            AnpisMember member;
+            member.cnp = m.text(0);
+            member.name = m.text(1);
+            member.relation = m.text(2);
+            member.income = m.currency(3);
+            member.incomeText = m.isNull(3) ? QString() : member.income.toString();
+            a.people << member;
+        }
     }
     return applications;
 }
