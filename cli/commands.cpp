@@ -35,6 +35,7 @@ const std::vector<Command> &commandTable()
         {"members-situation", "situatia membrilor intr-un fisier .xls", runMembersSituation},
         {"risk-control", "lista de control bazat pe profilul de risc intr-un fisier .xls", runRiskControlList},
         {"f2201", "formularul F 2201 ANAF al unei luni, fisiere XML intr-un folder", runF2201},
+        {"anpis", "exportul XML pentru ANPIS al unei luni, Date_<cod fiscal>v2.xml intr-un folder", runAnpisExport},
         {"disp-stabilire", "dispozitiile de stabilire separate ale unei luni, intr-un fisier .rtf", runEstablishmentDispositions},
         {"disp-modificare", "dispozitiile de modificare ale unei luni, intr-un fisier .rtf", runModificationDispositions},
         {"disp-respingere", "dispozitiile de respingere ale unei luni, intr-un fisier .rtf", runRejectionDispositions},

@@ -53,6 +53,8 @@ int runMembersSituation(const QStringList &arguments);
 int runRiskControlList(const QStringList &arguments);
 // f2201_command.cpp
 int runF2201(const QStringList &arguments);
+// anpis_command.cpp
+int runAnpisExport(const QStringList &arguments);
 // disposition_commands.cpp
 int runEstablishmentDispositions(const QStringList &arguments);
 int runModificationDispositions(const QStringList &arguments);

@@ -9,16 +9,20 @@
 #include "documents/control_lists.h"
 #include "months/pay_month_dialog.h"
 #include "documents/f2201_export.h"
+#include "documents/anpis_export.h"
 #include "months/period_window.h"
 #include "ui/legislation.h"
 #include "ui/log_view.h"
 #include "ui_main_window.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QShortcut>
 #include <QStatusBar>
@@ -117,7 +121,7 @@ void TForm3::buildMenus()
         reportsMenu_->addAction(caption, this, [caption] { NotAvailable(caption); });
     };
     notYet(QStringLiteral("Raport AJPIS"));
-    notYet(QStringLiteral("Export Date ANPIS - XML"));
+    reportsMenu_->addAction(QStringLiteral("Export Date ANPIS - XML"), this, &TForm3::ExportDateANPISXML1Click);
     QMenu *suppliers = reportsMenu_->addMenu(QStringLiteral("Raport Furnizori"));
     suppliers->addAction(QStringLiteral("Format AJPIS"), this, [] { NotAvailable(QStringLiteral("Raport Furnizori")); });
     suppliers->addAction(QStringLiteral("Format E-On Gaz Tg.Mures"), this, [] { NotAvailable(QStringLiteral("Raport Furnizori")); });
@@ -221,6 +225,49 @@ void TForm3::FormularulF2201ANAFXML1Click()
     }
     dialogs::Mesaj(QStringLiteral("ANAF F2201"), QStringLiteral("\rXML a fost creat!\rIncarcati-l in DuckIntegrator!"),
                    dialogs::OK, dialogs::Information);
+}
+
+void TForm3::ExportDateANPISXML1Click()
+{
+    if (!CheckReportSettings(session_))
+        return;
+    QString folder = anpisFolder_;
+    if (!dialogs::BrowseForFolder(QStringLiteral("Alegeti directorul unde punem XML-ul"), folder))
+        return;
+    anpisFolder_ = folder;
+    const QString fileName = anpisFileName(session_.office().fiscalCode);
+    if (QFileInfo::exists(QDir(folder).filePath(fileName))
+        && dialogs::Mesaj(QStringLiteral("Extragere date ANPIS-XML"),
+                          QStringLiteral("\r Fisierul ") + fileName + QStringLiteral(" exista!\rDoriti sa-l inlocuim?"),
+                          dialogs::Da | dialogs::Nu, dialogs::Warning)
+               != dialogs::ResultYes)
+        return;
+    dialogs::TContor &progress = dialogs::TContor::instance();
+    const auto hideProgress = qScopeGuard([&progress] { progress.End(); });
+    QString error;
+    const AnpisOutcome outcome = exportAnpis(
+        session_, session_.workMonth(), folder, &error,
+        [&progress](int count) {
+            progress.setDescr(QStringLiteral("Generez XML-ul..."));
+            progress.setMaximum(count);
+            progress.Begin();
+        },
+        [&progress] { progress.Step(); });
+    progress.End();  // before the message, which must not sit under the progress window
+    switch (outcome) {
+    case AnpisOutcome::NoApplications:
+        dialogs::Mesaj(QStringLiteral("Export ANPIS"), QStringLiteral("\rNu aveti nicio cerere aprobata!"), dialogs::OK,
+                       dialogs::Error);
+        break;
+    case AnpisOutcome::Failed:
+        dialogs::Mesaj(QStringLiteral("Export Date ANPIS"), u'\r' + error, dialogs::OK, dialogs::Error);
+        break;
+    case AnpisOutcome::Written:
+        dialogs::Mesaj(QStringLiteral("Export Date ANPIS"),
+                       QStringLiteral("\rXML-ul a fost creat: ") + fileName + QStringLiteral("\rTrimiteti-l la ANPIS!"),
+                       dialogs::OK, dialogs::Information);
+        break;
+    }
 }
 
 void TForm3::ShowPDF(const QString &title, const QString &resource)

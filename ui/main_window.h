@@ -71,6 +71,8 @@ private:
     void openControlList(const QString &title, const std::function<bool(QString *workFile, QString *error)> &build);
     /// Form F 2201 of the work month for ANAF, in a folder the user chooses.
     void FormularulF2201ANAFXML1Click();
+    /// "Export Date ANPIS - XML": the work month's XML for ANPIS, in a folder the user chooses.
+    void ExportDateANPISXML1Click();
     /// Opens a legislation document (see ui/legislation.h).
     void ShowPDF(const QString &title, const QString &resource);
     void setRights(Rights rights);
@@ -85,6 +87,7 @@ private:
     Rights rights_ = NotLoggedIn;
     bool saveDecided_ = false;
     bool closing_ = false;
+    QString anpisFolder_;  // the folder last chosen for the ANPIS XML, offered again
 };
 
 /// The office identity and the work month that lists and reports need. Shows what is missing
