@@ -7,8 +7,6 @@
 #include "documents/control_lists.h"
 
 #include <QDate>
-#include <QDir>
-#include <QFile>
 
 #include <functional>
 
@@ -42,15 +40,7 @@ int runControlList(Invocation &run, const QString &title, const std::function<st
             return run.fail(title, error.startsWith(u'\r') ? error : u'\r' + error);
         return Done;
     });
-    if (exit != Done) {
-        if (!workFile.isEmpty())
-            QFile::remove(workFile);
-        return exit;
-    }
-    if (!run.deliver(workFile, target, title))
-        return Failed;
-    run.output(QDir::toNativeSeparators(target));
-    return Done;
+    return run.deliverWorkFile(exit, workFile, target, title);
 }
 
 }  // namespace

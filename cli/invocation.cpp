@@ -377,4 +377,17 @@ bool Invocation::deliver(const QString &document, const QString &target, const Q
     return false;
 }
 
+int Invocation::deliverWorkFile(int exit, const QString &workFile, const QString &target, const QString &title)
+{
+    if (exit != Done) {
+        if (!workFile.isEmpty())
+            QFile::remove(workFile);
+        return exit;
+    }
+    if (!deliver(workFile, target, title))
+        return Failed;
+    output(QDir::toNativeSeparators(target));
+    return Done;
+}
+
 }  // namespace vatrix::cli

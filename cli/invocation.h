@@ -117,6 +117,10 @@ public:
     /// missing), replacing what is there. On failure the document is removed, the reason
     /// reported under `title`, and false returned.
     bool deliver(const QString &document, const QString &target, const QString &title);
+    /// The end of a command whose guarded work returned `exit` after making `workFile`: on a
+    /// failure the work file goes and `exit` is returned; else the file is delivered to `target`
+    /// and its path printed (Done), or the failure reported (Failed).
+    int deliverWorkFile(int exit, const QString &workFile, const QString &target, const QString &title);
 
 private:
     static QString absolutePath(const QString &given);

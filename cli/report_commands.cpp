@@ -5,8 +5,6 @@
 #include "core/text/month_key.h"
 #include "documents/payment_statement.h"
 
-#include <QDir>
-#include <QFile>
 
 namespace vatrix::cli {
 namespace {
@@ -66,15 +64,7 @@ int runPaymentStatement(const QStringList &arguments)
             return run.fail(title, u'\r' + error);
         return Done;
     });
-    if (exit != Done) {
-        if (!workFile.isEmpty())
-            QFile::remove(workFile);
-        return exit;
-    }
-    if (!run.deliver(workFile, target, title))
-        return Failed;
-    run.output(QDir::toNativeSeparators(target));
-    return Done;
+    return run.deliverWorkFile(exit, workFile, target, title);
 }
 
 }  // namespace vatrix::cli
