@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -200,11 +201,17 @@ bool filterable(const Header &h, const Field &f, int op)
 
 int xBestIndex(sqlite3_vtab *vtab, sqlite3_index_info *info)
 {
-    const TableFile &t = *reinterpret_cast<VTab *>(vtab)->table;
-    const double rows = qMax<double>(1, double(t.header().recordCount));
+    TableFile &t = *reinterpret_cast<VTab *>(vtab)->table;
+    // The records the file holds now (a table attached empty and filled since would look like
+    // one of a single record, and every plan would cost the same).
+    const qint64 size = t.file().size();
+    const double rows = qMax<double>(1, size > t.header().headerLength
+                                            ? double((size - t.header().headerLength) / qMax(1, t.header().recordLength))
+                                            : double(t.header().recordCount));
     std::string idx;
     int argv = 0;
     bool rowidEq = false, fieldEq = false, range = false;
+    int equalities = 0;
     for (int i = 0; i < info->nConstraint; ++i) {
         const auto &c = info->aConstraint[i];
         if (!c.usable)
@@ -218,6 +225,7 @@ int xBestIndex(sqlite3_vtab *vtab, sqlite3_index_info *info)
             if (!filterable(t.header(), f, c.op))
                 continue;
             (c.op == SQLITE_INDEX_CONSTRAINT_EQ ? fieldEq : range) = true;
+            equalities += c.op == SQLITE_INDEX_CONSTRAINT_EQ;
         }
         info->aConstraintUsage[i].argvIndex = ++argv;
         info->aConstraintUsage[i].omit = 0;
@@ -273,8 +281,13 @@ int xBestIndex(sqlite3_vtab *vtab, sqlite3_index_info *info)
         info->estimatedRows = 1;
         info->idxFlags = SQLITE_INDEX_SCAN_UNIQUE;
     } else if (fieldEq) {
-        info->estimatedCost = rows / 10;
-        info->estimatedRows = qMax<sqlite3_int64>(1, sqlite3_int64(rows / 50));
+        // Each equality narrows the rows further (the month, then the application of a join):
+        // a plan that uses more of them costs less. With one cost for any number of them SQLite
+        // took the plan with the fewest (the one that needs no other table first) and ran a
+        // join of members and applications as one pass over the month's applications per
+        // member.
+        info->estimatedCost = rows / 10 / (equalities * equalities);
+        info->estimatedRows = qMax<sqlite3_int64>(1, sqlite3_int64(rows / std::pow(50.0, equalities)));
     } else if (range) {
         info->estimatedCost = rows / 2;
         info->estimatedRows = qMax<sqlite3_int64>(1, sqlite3_int64(rows / 3));

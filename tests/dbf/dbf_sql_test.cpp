@@ -150,6 +150,38 @@ TEST_F(DbfSql, Joins)
               QStringList({"1800.0"}));
 }
 
+// A join of the month's applications with their members looks each application's members up by
+// its key, the applications of the month first: the tables were attached empty and filled since,
+// and the plan must come from what they hold now (with the counts they had when attached, every
+// plan cost the same and SQLite read all of the month's applications once per member).
+TEST_F(DbfSql, AJoinLooksUpTheMembersOfTheMonthsApplications)
+{
+    db.transaction([&] {
+        for (int k = 0; k < 300; ++k) {
+            db.exec("INSERT INTO Cereri (NRCRT, LUNACRT, SUBSEMN, STATUT) VALUES (?, ?, ?, 'APROBAT')", {100 + k, 24290 + k % 3, "X"});
+            for (int m = 0; m < 3; ++m)
+                db.exec("INSERT INTO Oameni (NROM, NRCRT, TITULAR) VALUES (?, ?, 'Y')", {1000 + 3 * k + m, 100 + k});
+        }
+    });
+    const QString join = "SELECT A.TITULAR, B.NR_CERE FROM Oameni A JOIN Cereri B ON A.NRCRT=B.NRCRT "
+                         "WHERE B.LUNACRT=? AND B.STATUT=?";
+    const QStringList plan = [&] {
+        QStringList steps;
+        Query q(db, "EXPLAIN QUERY PLAN " + join, {24290, "APROBAT"});
+        while (q.next())
+            steps << q.text(3);
+        return steps;
+    }();
+    ASSERT_EQ(plan.size(), 2) << plan.join(" | ").toStdString();
+    EXPECT_TRUE(plan[0].startsWith("SCAN B")) << plan.join(" | ").toStdString();
+    EXPECT_TRUE(plan[1].startsWith("SCAN A VIRTUAL TABLE INDEX 1:1:2")) << plan.join(" | ").toStdString();
+    Query q(db, join, {24290, "APROBAT"});
+    int rows = 0;
+    while (q.next())
+        ++rows;
+    EXPECT_EQ(rows, 100 * 3 + 2);  // and the first fixture's two members of application 1
+}
+
 TEST_F(DbfSql, InsertSelectUpdateDelete)
 {
     // Carry-over: the month's rows copied into the next month.
