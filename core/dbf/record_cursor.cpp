@@ -227,7 +227,7 @@ Currency RecordLayout::generalCurrency(const unsigned char *record, int column) 
     const FieldValue v = detail::decodeField(*header_, f, record);
     switch (v.kind) {
     case FieldValue::Integer:
-        return Currency::fromLei(v.i);
+        return Currency::fromLeiChecked(v.i).value_or(Currency());  // as Query::currency
     case FieldValue::Real:
         return currencyOfDouble(v.d);
     case FieldValue::Text:

@@ -459,7 +459,7 @@ Currency Query::currency(int column) const
     if (column < 0 || column >= columnCount())
         return {};
     switch (sqlite3_column_type(stmt_, column)) {
-    case SQLITE_INTEGER: return Currency::fromLei(sqlite3_column_int64(stmt_, column));
+    case SQLITE_INTEGER: return Currency::fromLeiChecked(sqlite3_column_int64(stmt_, column)).value_or(Currency());
     case SQLITE_FLOAT: {
         // The shortest text that reads back as the same double: 123.45 stays 123.45.
         char buf[400];

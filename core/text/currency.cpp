@@ -92,6 +92,9 @@ std::optional<Currency> Currency::parse(const char *data, size_t size)
     if (i != size || (digits == 0 && decimals == 0))
         return std::nullopt;
     __int128 total = whole * fractionScale + fraction;  // value * fractionScale
+    // More lei than four decimals hold in 64 bits (over 14 digits): no amount, not a wrapped one.
+    if (total * kScale / fractionScale >= __int128(INT64_MAX))
+        return std::nullopt;
     int64_t raw = divideHalfEven(total * kScale, fractionScale);
     return Currency(negative ? -raw : raw);
 }

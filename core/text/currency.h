@@ -19,6 +19,14 @@ public:
     constexpr Currency() = default;
     static constexpr Currency fromRaw(int64_t raw) { return Currency(raw); }
     static constexpr Currency fromLei(int64_t lei) { return Currency(lei * kScale); }
+    /// Whole lei as money; nullopt beyond what four decimals in 64 bits hold (a stored number of
+    /// more than 14 digits).
+    static constexpr std::optional<Currency> fromLeiChecked(int64_t lei)
+    {
+        if (lei > INT64_MAX / kScale || lei < INT64_MIN / kScale)
+            return std::nullopt;
+        return fromLei(lei);
+    }
     /// The nearest value with four decimals (halves to even) of a number typed or read as a double.
     static Currency fromDouble(double value);
     /// Parses "  -123.4567" exactly: optional blanks, sign, digits, "." and decimals.

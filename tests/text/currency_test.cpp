@@ -14,12 +14,21 @@ TEST(Currency, ParsesFieldTextsExactly)
     const Case cases[] = {
         {"  123.45", 1234500}, {"0.82", 8200}, {"-0.0001", -1}, {"12", 120000},
         {"1.00005", 10000}, {"1.00015", 10002}, {"-2.50005", -25000}, {".5", 5000},
-        {"999999999999.9999", 9999999999999999LL},
+        {"999999999999.9999", 9999999999999999LL}, {"922337203685477", 9223372036854770000LL},
     };
     for (const Case &c : cases)
         EXPECT_EQ(C(c.text).raw(), c.raw) << c.text;
-    for (const char *bad : {"", "   ", "1.2.3", "12a", "--1", "1e5", "*****"})
+    // beyond what four decimals hold in 64 bits: no amount rather than a wrapped one
+    for (const char *bad : {"", "   ", "1.2.3", "12a", "--1", "1e5", "*****", "922337203685478", "1234567890123456",
+                            "-1234567890123456"})
         EXPECT_FALSE(Currency::parse(QString::fromLatin1(bad)).has_value()) << bad;
+}
+
+TEST(Currency, WholeLeiOutOfRangeAreRefused)
+{
+    EXPECT_EQ(Currency::fromLeiChecked(922337203685477)->raw(), 9223372036854770000LL);
+    EXPECT_FALSE(Currency::fromLeiChecked(922337203685478).has_value());
+    EXPECT_FALSE(Currency::fromLeiChecked(-922337203685478).has_value());
 }
 
 TEST(Currency, ArithmeticRoundsHalfToEvenAtFourDecimals)
