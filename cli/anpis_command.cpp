@@ -26,12 +26,8 @@ int runAnpisExport(const QStringList &arguments)
         return run.exitCode();
     // The file names the office and carries its identity: without it there is nothing to send.
     const OfficeSettings &office = session->office();
-    if (office.uatName.trimmed().isEmpty())
-        return run.fail(title, QStringLiteral("\rCompletati la Administrare denumirea UAT!"));
-    if (office.county.trimmed().isEmpty())
-        return run.fail(title, QStringLiteral("\rAlegeti la Administrare Judetul!"));
-    if (office.fiscalCode.trimmed().isEmpty())
-        return run.fail(title, QStringLiteral("\rCompletati la Administrare Codul Fiscal"));
+    if (const QString problem = office.identityProblem(); !problem.isEmpty())
+        return run.fail(title, problem);
     const QString folder = run.pathArgument();
     const QString target = QDir(folder).filePath(anpisFileName(office.fiscalCode));
     if (!run.mayWrite(target, title))

@@ -159,4 +159,15 @@ QString OfficeSettings::defaultCountyCode(const QString &county)
     return QStringLiteral("%1").arg(code, 2, 10, QChar(u'0'));
 }
 
+QString OfficeSettings::identityProblem() const
+{
+    if (uatName.trimmed().isEmpty())
+        return QStringLiteral("\rCompletati la Administrare denumirea UAT!");
+    if (county.trimmed().isEmpty())
+        return QStringLiteral("\rAlegeti la Administrare Judetul!");
+    if (fiscalCode.trimmed().isEmpty())
+        return QStringLiteral("\rCompletati la Administrare Codul Fiscal");
+    return {};
+}
+
 }  // namespace vatrix

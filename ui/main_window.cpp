@@ -33,13 +33,8 @@ namespace vatrix {
 
 QString reportSettingsProblem(const Session &session)
 {
-    const OfficeSettings &office = const_cast<Session &>(session).office();
-    if (office.uatName.trimmed().isEmpty())
-        return QStringLiteral("\rCompletati la Administrare denumirea UAT!");
-    if (office.county.trimmed().isEmpty())
-        return QStringLiteral("\rAlegeti la Administrare Judetul!");
-    if (office.fiscalCode.trimmed().isEmpty())
-        return QStringLiteral("\rCompletati la Administrare Codul Fiscal");
+    if (const QString problem = const_cast<Session &>(session).office().identityProblem(); !problem.isEmpty())
+        return problem;
     if (session.workMonth().trimmed().isEmpty())
         return QStringLiteral("\rAlegeti mai intai luna de la butonul Perioada!");
     return QString();
