@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QTimer>
+#include "core/text/clock.h"
 
 using namespace vatrix;
 
@@ -31,7 +32,7 @@ void runAutomaticBackup(const Session &session, const AppContext &context, const
     QString target;
     const backup::BackupResult result =
         backup::automaticBackup({context.dataFolder, context.temporaryFolder}, context.openedArchive,
-                                settings.ReadMachine(QStringLiteral("CALESALVARI")), QDate::currentDate(), &target);
+                                settings.ReadMachine(QStringLiteral("CALESALVARI")), vatrix::clock::today(), &target);
     Q_UNUSED(session);
     if (!result.ok)
         dialogs::Mesaj(result.title, result.message, dialogs::OK, dialogs::Error);

@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 
 #include <stdexcept>
+#include "core/text/clock.h"
 
 namespace vatrix {
 namespace {
@@ -145,7 +146,7 @@ void StartupSequence::run(const QStringList &arguments)
     int step = 0;
     if (hooks_.progress)
         hooks_.progress(0, 6);
-    store_->WeeklyPack(QDate::currentDate(), [&] {
+    store_->WeeklyPack(vatrix::clock::today(), [&] {
         if (hooks_.progress)
             hooks_.progress(++step, 6);
     });

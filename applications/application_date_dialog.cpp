@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 
 #include <cmath>
+#include "core/text/clock.h"
 
 namespace vatrix {
 
@@ -36,7 +37,7 @@ void TNrCereriF::prepare(Store &store, const QString &workMonth)
     dated_ = false;
     ui->NumericEdit1->setText(QStringLiteral("0"));
     ui->NumericEdit2->setText(QStringLiteral("0"));
-    ui->DataCere->setDate(QDate::currentDate());
+    ui->DataCere->setDate(vatrix::clock::today());
     ui->NumericEdit1->setFocus();
 }
 

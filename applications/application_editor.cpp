@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include "core/text/clock.h"
 
 namespace vatrix {
 
@@ -116,7 +117,7 @@ TAddCerereF::TAddCerereF(Session &session, QWidget *parent)
     alignLabelColumn({ui->Label1, ui->Label3, ui->Label5, ui->Label9, ui->Label10, ui->Label11, ui->Label13, ui->Label15,
                       ui->Label17, ui->Label19, ui->Label21, ui->Label22, ui->Label24, ui->Label26, ui->MotivL});
     alignLabelColumn({ui->Label2, ui->Label4, ui->Label7, ui->Label12, ui->Label14, ui->Label16, ui->Label18});
-    ui->DataCereD->setDate(QDate::currentDate());
+    ui->DataCereD->setDate(vatrix::clock::today());
     ui->StCiv->setCurrentIndex(0);
     ui->SitScol->setCurrentIndex(0);
 
@@ -235,7 +236,7 @@ void TAddCerereF::ClearFields()
     const int monthIndex = month.trimmed().isEmpty() ? 10 : month.trimmed().toInt();
     ui->LunaDec->setCurrentIndex(monthIndex >= 0 && monthIndex < 12 ? monthIndex : 10);
     const QString year = settings.ReadSetting(QStringLiteral("CONSTANTE"), QStringLiteral("AnulI")).trimmed();
-    ui->AnulDec->setText(year.isEmpty() ? QString::number(QDate::currentDate().year()) : year);
+    ui->AnulDec->setText(year.isEmpty() ? QString::number(vatrix::clock::today().year()) : year);
     const QString period = settings.ReadSetting(QStringLiteral("CONSTANTE"), QStringLiteral("PerI")).trimmed();
     ui->Nr_Luni->setText(period.isEmpty() ? QStringLiteral("5") : period);
 

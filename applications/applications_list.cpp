@@ -40,6 +40,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include "core/text/clock.h"
 
 namespace vatrix {
 
@@ -532,7 +533,7 @@ GridExportLayout TCereriF::exportLayout() const
     const OfficeSettings &office = session_.office();
     layout.office = (office.uatKind + u' ' + office.uatName).trimmed();
     layout.workMonth = session_.workMonth();
-    layout.exportDate = QDate::currentDate();
+    layout.exportDate = vatrix::clock::today();
     return layout;
 }
 
@@ -629,7 +630,7 @@ void TCereriF::AnchAddClick()
         return;
     QString error;
     if (!writeInquiry(QDir(session_.folders().data).filePath(QString::fromLatin1(kInquiryTemplate)), path, *application,
-                      session_.office(), QDate::currentDate(), &error)) {
+                      session_.office(), vatrix::clock::today(), &error)) {
         dialogs::Mesaj(title, QStringLiteral("\rNu pot scrie pe harddisk!\r") + error, dialogs::OK, dialogs::Error);
         return;
     }

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 
 #include <cmath>
+#include "core/text/clock.h"
 
 namespace vatrix {
 
@@ -24,7 +25,7 @@ TNrDispozF::TNrDispozF(QWidget *parent) : QDialog(parent), ui(std::make_unique<U
         edit->setMaxLength(10);
     }
     ui->DataDisp->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    ui->DataDisp->setDate(QDate::currentDate());
+    ui->DataDisp->setDate(vatrix::clock::today());
     ui->DoarDispozitiile->addItems(dispositionCategoryNames());
     connect(ui->DoarDispozitiile, &QComboBox::currentIndexChanged, this, &TNrDispozF::categoryChosen);
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TNrDispozF::BitBtn1Click);

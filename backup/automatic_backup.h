@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QString>
+#include "core/text/clock.h"
 
 namespace vatrix::backup {
 
@@ -31,6 +32,6 @@ BackupResult saveDataFolderTo(const BackupPlaces &places, const QString &target,
 /// next free dated name of `backupFolder` (created when missing). On failure the result
 /// carries "Salvare automata" / "\rEroare la salvare!".
 BackupResult automaticBackup(const BackupPlaces &places, const QString &openedArchive, const QString &backupFolder,
-                             QDate day = QDate::currentDate(), QString *target = nullptr);
+                             QDate day = vatrix::clock::today(), QString *target = nullptr);
 
 }  // namespace vatrix::backup

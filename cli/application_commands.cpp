@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include "core/text/clock.h"
 
 namespace vatrix::cli {
 
@@ -38,7 +39,7 @@ int runNumberDispositions(const QStringList &arguments)
     const std::optional<qint64> from = run.wholeNumber(QStringLiteral("from"), 0);
     const std::optional<qint64> to = run.wholeNumber(QStringLiteral("to"), 0);
     const std::optional<qint64> start = run.wholeNumber(QStringLiteral("start"), 0);
-    const std::optional<QDate> date = run.date(QStringLiteral("date"), QDate::currentDate());
+    const std::optional<QDate> date = run.date(QStringLiteral("date"), vatrix::clock::today());
     if (!from || !to || !start)
         return run.usageError(QStringLiteral("Numerele sunt numere intregi de cel mult 10 cifre."));
     if (!date)
@@ -263,7 +264,7 @@ int runInquiry(const QStringList &arguments)
             return Failed;
         QString error;
         if (!writeInquiry(QDir(session->folders().data).filePath(QString::fromLatin1(kInquiryTemplate)), path, *application,
-                          session->office(), QDate::currentDate(), &error))
+                          session->office(), vatrix::clock::today(), &error))
             return run.fail(title, QStringLiteral("\rNu pot scrie pe harddisk!\r") + error);
         run.output(QDir::toNativeSeparators(path));
         return Done;

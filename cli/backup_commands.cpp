@@ -13,6 +13,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include "core/text/clock.h"
 
 namespace vatrix::cli {
 namespace {
@@ -59,7 +60,7 @@ int runBackup(const QStringList &arguments)
             return run.fail(QStringLiteral("Salvare automata"), QStringLiteral("\rEroare la salvare!\rNu pot crea folderul %1").arg(native(folder)));
         if (backup::isDataFolderForBackup(folder, data, data))
             return run.fail(QStringLiteral("Salvare date"), QStringLiteral("\rNu puteti salva aici!"));
-        target = backup::automaticBackupTarget(folder, QDate::currentDate());
+        target = backup::automaticBackupTarget(folder, vatrix::clock::today());
     } else {
         target = run.pathArgument();
         if (QFileInfo(target).suffix().isEmpty())

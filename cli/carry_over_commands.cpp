@@ -4,6 +4,7 @@
 #include "cli/invocation.h"
 #include "applications/month_carry_over.h"
 #include "months/working_months.h"
+#include "core/text/clock.h"
 
 namespace vatrix::cli {
 namespace {
@@ -127,7 +128,7 @@ int runSetDate(const QStringList &arguments)
     if (!range)
         return Usage;
     const auto [from, to] = *range;
-    const std::optional<QDate> date = run.date(QStringLiteral("date"), QDate::currentDate());
+    const std::optional<QDate> date = run.date(QStringLiteral("date"), vatrix::clock::today());
     if (!date)
         return run.usageError(QStringLiteral("Data se scrie zz.ll.aaaa."));
     if (checkApplicationRange(from, to) != RangeProblem::None)

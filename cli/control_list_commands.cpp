@@ -9,6 +9,7 @@
 #include <QDate>
 
 #include <functional>
+#include "core/text/clock.h"
 
 namespace vatrix::cli {
 namespace {
@@ -75,7 +76,7 @@ int runRiskControlList(const QStringList &arguments)
                    QStringLiteral("Control bazat pe profilul de risc: cererile aprobate ale lunii, cu luna si anul platii "
                                   "date, in FISIER.xls."),
                    arguments);
-    const int currentYear = QDate::currentDate().year();
+    const int currentYear = vatrix::clock::today().year();
     run.addOption({QStringLiteral("pay-month"),
                    QStringLiteral("Luna platii: 11, 12, 01, 02 sau 03 (implicit 11)."), QStringLiteral("LL")});
     run.addOption({QStringLiteral("year"), QStringLiteral("Anul platii, de la 2010 la anul curent (implicit anul curent)."),

@@ -10,6 +10,7 @@
 #include <QDir>
 
 #include <optional>
+#include "core/text/clock.h"
 
 namespace vatrix::cli {
 namespace {
@@ -35,7 +36,7 @@ int runSeparate(DispositionKind kind, const char *command, const QString &what, 
     if (!range)
         return Usage;
     const auto [first, last] = *range;
-    const QDate today = QDate::currentDate();
+    const QDate today = vatrix::clock::today();
     const std::optional<QDate> start = run.date(QStringLiteral("start"), QDate(today.year(), today.month(), 1).addMonths(1));
     if (!start)
         return run.usageError(QStringLiteral("Data se scrie zz.ll.aaaa."));
@@ -102,7 +103,7 @@ int runUniqueDisposition(const QStringList &arguments)
     const std::optional<qint64> number = run.wholeNumber(QStringLiteral("number"), 0);
     if (!number || *number < 1)
         return run.usageError(QStringLiteral("De emotie, ati uitat sa scrieti numarul de Dispozitie de listat!"));
-    const std::optional<QDate> start = run.date(QStringLiteral("start"), QDate::currentDate());
+    const std::optional<QDate> start = run.date(QStringLiteral("start"), vatrix::clock::today());
     if (!start)
         return run.usageError(QStringLiteral("Data se scrie zz.ll.aaaa."));
     const QString folder = run.pathArgument();

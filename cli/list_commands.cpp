@@ -17,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonArray>
 #include <QMap>
+#include "core/text/clock.h"
 
 namespace vatrix::cli {
 namespace {
@@ -117,7 +118,7 @@ int runList(const QStringList &arguments)
         const OfficeSettings &office = session->office();
         layout.office = (office.uatKind + u' ' + office.uatName).trimmed();
         layout.workMonth = month;
-        layout.exportDate = QDate::currentDate();
+        layout.exportDate = vatrix::clock::today();
         if (!output.isEmpty()) {
             QString error;
             const bool written = excel ? writeGridExportXls(output, model, layout, &error)

@@ -3,6 +3,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include "core/text/clock.h"
 
 namespace vatrix {
 
@@ -17,7 +18,7 @@ public:
     ActionLog(Store &store, QString user) : store_(store), user_(std::move(user)) {}
 
     /// Appends one entry (text cut to 120 characters, user to 16).
-    void LogAction(const QString &text, const QDateTime &when = QDateTime::currentDateTime());
+    void LogAction(const QString &text, const QDateTime &when = vatrix::clock::now());
     /// Keeps the last kLogLimit entry numbers once the table holds kLogLimit rows or more.
     /// Returns the number of rows deleted.
     int TrimLog();

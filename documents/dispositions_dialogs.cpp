@@ -8,6 +8,7 @@
 
 #include <QKeyEvent>
 #include <QRegularExpressionValidator>
+#include "core/text/clock.h"
 
 namespace vatrix {
 
@@ -41,7 +42,7 @@ TListDispF::TListDispF(QWidget *parent) : QDialog(parent), ui(std::make_unique<U
     acceptDigits(this, ui->Disp0);
     acceptDigits(this, ui->Disp1);
     ui->DataA->installEventFilter(this);
-    const QDate today = QDate::currentDate();
+    const QDate today = vatrix::clock::today();
     ui->DataA->setDate(QDate(today.year(), today.month(), 1).addMonths(1));
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TListDispF::B11Click);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
@@ -96,7 +97,7 @@ TAlegeNrDisp::TAlegeNrDisp(QWidget *parent) : QDialog(parent), ui(std::make_uniq
     for (QWidget *w : {static_cast<QWidget *>(ui->Data0), static_cast<QWidget *>(ui->Perioada),
                        static_cast<QWidget *>(ui->DataPlatii), static_cast<QWidget *>(ui->Tribunal)})
         w->installEventFilter(this);
-    ui->Data0->setDate(QDate::currentDate());
+    ui->Data0->setDate(vatrix::clock::today());
     connect(ui->ListB, &QPushButton::clicked, this, &TAlegeNrDisp::ListBClick);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include "core/text/clock.h"
 
 namespace vatrix {
 
@@ -49,7 +50,7 @@ struct F2201Options {
     QString folder;      ///< where the files go, as chosen
     QString fiscalCode;  ///< the town hall's (Cui_primarie)
     /// The local date and time; read once for the request number and the minors, then once per file.
-    std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
+    std::function<QDateTime()> clock = [] { return vatrix::clock::now(); };
     /// After each tenth record: (records done, all records).
     std::function<void(qsizetype, qsizetype)> progress;
 };

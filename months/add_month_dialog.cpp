@@ -5,6 +5,7 @@
 #include "ui_add_month_dialog.h"
 
 #include <QDate>
+#include "core/text/clock.h"
 
 namespace vatrix {
 
@@ -22,7 +23,7 @@ TAdaugaF::~TAdaugaF() = default;
 void TAdaugaF::prepare()
 {
     answer_.clear();
-    ui->AnulL->setText(QString::number(QDate::currentDate().year()));
+    ui->AnulL->setText(QString::number(vatrix::clock::today().year()));
 }
 
 QString TAdaugaF::Execute()

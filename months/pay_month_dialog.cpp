@@ -4,6 +4,7 @@
 #include "ui_pay_month_dialog.h"
 
 #include <QDate>
+#include "core/text/clock.h"
 
 namespace vatrix {
 
@@ -20,7 +21,7 @@ TSelLuna::TSelLuna(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::T
     for (const auto &[name, number] : SeasonMonths)
         ui->PlLuna->addItem(QString::fromLatin1(name), QString::fromLatin1(number));
     ui->PlLuna->setCurrentIndex(0);
-    ui->AnulE->setText(QString::number(QDate::currentDate().year()));
+    ui->AnulE->setText(QString::number(vatrix::clock::today().year()));
     connect(ui->BitBtn3, &QPushButton::clicked, this, &TSelLuna::BitBtn3Click);
 }
 
@@ -55,7 +56,7 @@ void TSelLuna::BitBtn3Click()
     if (!ui->AnulE->isHidden()) {
         bool ok = false;
         const int year = ui->AnulE->text().trimmed().toInt(&ok);
-        if (!ok || year < 2010 || year > QDate::currentDate().year()) {
+        if (!ok || year < 2010 || year > vatrix::clock::today().year()) {
             dialogs::ShowProblem(QStringLiteral("An incorect!"), ui->AnulE);
             return;
         }

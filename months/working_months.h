@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include "core/text/clock.h"
 
 namespace vatrix {
 
@@ -27,13 +28,13 @@ public:
     static int deleteMonthData(Store &store, const QString &monthText);
 
     /// "MM.YYYY" for a month and year the add dialog accepts (2006 .. next year), else empty.
-    static QString newMonthText(int month, int year, QDate today = QDate::currentDate());
+    static QString newMonthText(int month, int year, QDate today = vatrix::clock::today());
 
 private:
     QString path_;
 };
 
 /// The current heating season: 1 November to 31 March around `today`.
-std::pair<QDate, QDate> heatingSeason(QDate today = QDate::currentDate());
+std::pair<QDate, QDate> heatingSeason(QDate today = vatrix::clock::today());
 
 }  // namespace vatrix

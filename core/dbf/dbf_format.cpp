@@ -8,6 +8,7 @@
 
 #include <QSet>
 #include <QStringDecoder>
+#include "core/text/clock.h"
 
 namespace vatrix::dbf::detail {
 namespace {
@@ -269,7 +270,7 @@ QByteArray buildHeader(const QList<FieldSpec> &fields, qint64 recordCount, unsig
     QByteArray out(headerLength, '\0');
     auto *h = reinterpret_cast<unsigned char *>(out.data());
     h[0] = kOurVersion;
-    stampHeader(h, recordCount, QDate::currentDate());
+    stampHeader(h, recordCount, vatrix::clock::today());
     h[8] = headerLength & 0xFF;
     h[9] = (headerLength >> 8) & 0xFF;
     h[10] = recordLength & 0xFF;

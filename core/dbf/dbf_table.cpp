@@ -14,6 +14,7 @@
 #include <QSet>
 
 #include <functional>
+#include "core/text/clock.h"
 
 namespace vatrix::dbf {
 
@@ -132,7 +133,7 @@ bool rewrite(const QString &path, ExclusiveTable &source, QByteArray header, int
     if (!out.write(QByteArrayView(&kEndMark, 1)))
         return failed();
     // The record count is known only now.
-    stampHeader(reinterpret_cast<unsigned char *>(header.data()), written, QDate::currentDate());
+    stampHeader(reinterpret_cast<unsigned char *>(header.data()), written, vatrix::clock::today());
     if (!out.overwrite(0, QByteArrayView(header).first(8)) || !out.commit())
         return failed();
     crashPoint();

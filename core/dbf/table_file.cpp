@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include "core/text/clock.h"
 
 namespace vatrix::dbf::detail {
 
@@ -452,7 +453,7 @@ bool TableFile::writePending(QString *error)
         unsigned char head[20];
         ok = file_->readAt(0, head, 20) == 20;
         if (ok) {
-            stampHeader(head, baseCount_ + qint64(appended_.size()), QDate::currentDate());
+            stampHeader(head, baseCount_ + qint64(appended_.size()), vatrix::clock::today());
             if (!writes_.empty())
                 qToLittleEndian(qFromLittleEndian<quint32>(head + kChangeCounterOffset) + 1, head + kChangeCounterOffset);
             ok = file_->writeAt(0, head, 20);
