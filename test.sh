@@ -7,5 +7,6 @@ scripts/deps.sh
 scripts/sanitize.sh
 scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
-cd build
-ctest --output-on-failure -j "$(nproc)" "$@"
+(cd build && ctest --output-on-failure -j "$(nproc)" "$@")
+# and again on two faked days: a leap day and the last seconds of the year
+scripts/faked_dates.sh "$@"

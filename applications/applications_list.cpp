@@ -181,7 +181,7 @@ TCereriF::TCereriF(Session &session, QWidget *parent)
     chooseDispositionRange = [this](DispositionKind kind) -> std::optional<SeparateDispositionsRequest> {
         if (!dispositionRange_)
             dispositionRange_ = std::make_unique<TListDispF>(this);
-        if (!dispositionRange_->Execute())
+        if (!dispositionRange_->Execute(session_.workMonthKey()))
             return std::nullopt;
         return SeparateDispositionsRequest{kind, dispositionRange_->first(), dispositionRange_->last(),
                                            dispositionRange_->aidStart()};

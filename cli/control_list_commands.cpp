@@ -5,6 +5,7 @@
 #include "cli/invocation.h"
 #include "core/text/month_key.h"
 #include "documents/control_lists.h"
+#include "months/working_months.h"
 
 #include <QDate>
 
@@ -76,26 +77,35 @@ int runRiskControlList(const QStringList &arguments)
                    QStringLiteral("Control bazat pe profilul de risc: cererile aprobate ale lunii, cu luna si anul platii "
                                   "date, in FISIER.xls."),
                    arguments);
-    const int currentYear = vatrix::clock::today().year();
+    const int lastYear = lastPayYear(vatrix::clock::today());
     run.addOption({QStringLiteral("pay-month"),
-                   QStringLiteral("Luna platii: 11, 12, 01, 02 sau 03 (implicit 11)."), QStringLiteral("LL")});
-    run.addOption({QStringLiteral("year"), QStringLiteral("Anul platii, de la 2010 la anul curent (implicit anul curent)."),
+                   QStringLiteral("Luna platii: 11, 12, 01, 02 sau 03 (implicit luna lucrata, cand e din sezon, altfel 11)."),
+                   QStringLiteral("LL")});
+    run.addOption({QStringLiteral("year"),
+                   QStringLiteral("Anul platii, de la 2010 la al doilea an al sezonului (implicit anul lunii lucrate)."),
                    QStringLiteral("AAAA")});
-    PaymentMonth payment;
-    // the months and years the chooser of the window offers
+    // the months and years the chooser of the window offers; what is not given comes from the
+    // month worked on, as the chooser proposes it
+    std::optional<QString> month;
+    std::optional<int> year;
     auto check = [&]() -> std::optional<int> {
-        payment.month = run.isSet(QStringLiteral("pay-month")) ? run.value(QStringLiteral("pay-month")).trimmed()
-                                                                : QStringLiteral("11");
-        if (!QStringLiteral("11 12 01 02 03").split(u' ').contains(payment.month))
-            return run.usageError(QStringLiteral("Luna platii este una din: 11 12 01 02 03"));
-        const auto year = run.wholeNumber(QStringLiteral("year"), currentYear);
-        if (!year || *year < 2010 || *year > currentYear)
-            return run.usageError(QStringLiteral("An incorect! (de la 2010 la %1)").arg(currentYear));
-        payment.year = int(*year);
+        if (run.isSet(QStringLiteral("pay-month"))) {
+            month = run.value(QStringLiteral("pay-month")).trimmed();
+            if (!QStringLiteral("11 12 01 02 03").split(u' ').contains(*month))
+                return run.usageError(QStringLiteral("Luna platii este una din: 11 12 01 02 03"));
+        }
+        if (run.isSet(QStringLiteral("year"))) {
+            const auto given = run.wholeNumber(QStringLiteral("year"), 0);
+            if (!given || *given < 2010 || *given > lastYear)
+                return run.usageError(QStringLiteral("An incorect! (de la 2010 la %1)").arg(lastYear));
+            year = int(*given);
+        }
         return std::nullopt;
     };
     return runControlList(run, QStringLiteral("Control bazat pe profilul de risc"), check,
                           [&](Session &session, int monthKey, QString *workFile, QString *error) {
+                              const auto [proposedMonth, proposedYear] = proposedPayMonth(monthKey, vatrix::clock::today());
+                              const PaymentMonth payment{month.value_or(proposedMonth), year.value_or(proposedYear)};
                               return buildRiskControlList(session, monthKey, payment, false, workFile, error);
                           });
 }

@@ -27,7 +27,7 @@ int runSeparate(DispositionKind kind, const char *command, const QString &what, 
     run.addMonthOption();
     run.addRangeOptions(QStringLiteral("dispozitie"));
     run.addOption({QStringLiteral("start"),
-                   QStringLiteral("Data de la care se acorda ajutorul, zz.ll.aaaa (implicit intai a lunii viitoare)."),
+                   QStringLiteral("Data de la care se acorda ajutorul, zz.ll.aaaa (implicit intai a lunii de dupa luna lucrata)."),
                    QStringLiteral("DATA")});
     run.addReplaceOption(QStringLiteral("documentul"));
     if (const auto exit = run.parse())
@@ -36,8 +36,8 @@ int runSeparate(DispositionKind kind, const char *command, const QString &what, 
     if (!range)
         return Usage;
     const auto [first, last] = *range;
-    const QDate today = vatrix::clock::today();
-    const std::optional<QDate> start = run.date(QStringLiteral("start"), QDate(today.year(), today.month(), 1).addMonths(1));
+    // a null default: proposed from the month worked on, once it is known
+    const std::optional<QDate> start = run.date(QStringLiteral("start"), QDate());
     if (!start)
         return run.usageError(QStringLiteral("Data se scrie zz.ll.aaaa."));
     const QString folder = run.pathArgument();
@@ -54,7 +54,10 @@ int runSeparate(DispositionKind kind, const char *command, const QString &what, 
     // Written in this run's scratch folder, then moved: the names the window reuses in its own
     // Temp folder must not take the place of a document in the folder the user gave.
     const DispositionOutcome done = writeSeparateDispositions(session->store(), session->office(), MonthKey(month),
-                                                              {kind, first, last, *start}, session->folders().data,
+                                                              {kind, first, last,
+                                                               start->isValid() ? *start
+                                                                                : firstDayOfAid(MonthKey(month), vatrix::clock::today())},
+                                                              session->folders().data,
                                                               run.scratchFolder());
     if (done.status != DispositionOutcome::Written)
         return run.fail(done.title, done.message);

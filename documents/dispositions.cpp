@@ -88,6 +88,12 @@ QString dispositionTemplateName(DispositionKind kind)
     return {};
 }
 
+QDate firstDayOfAid(int workMonthKey, QDate today)
+{
+    const QDate start = MonthStart(workMonthKey);
+    return (start.isValid() ? start : QDate(today.year(), today.month(), 1)).addMonths(1);
+}
+
 DispositionPairs dispositionPairs(const dbf::Query &row, const OfficeSettings &office, QDate aidStart)
 {
     const QString number = row.text(QStringLiteral("NR_DISP")).trimmed();

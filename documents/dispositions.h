@@ -36,6 +36,10 @@ inline constexpr const char *kDispositionFilePrefix = "Dispozitie";
 
 QString dispositionTemplateName(DispositionKind kind);
 
+/// The date from which the dispositions of the work month `workMonthKey` grant the aid, as
+/// proposed: the first day of the month after it (after today's month when there is no work month).
+QDate firstDayOfAid(int workMonthKey, QDate today);
+
 struct DispositionOutcome {
     enum Status {
         Written,          ///< `path` holds the document

@@ -3,6 +3,7 @@
 #include "core/dialogs/enter_key.h"
 #include "core/dialogs/problem_balloon.h"
 #include "core/settings.h"
+#include "documents/dispositions.h"
 #include "ui_dispositions_range_dialog.h"
 #include "ui_dispositions_unique_dialog.h"
 
@@ -42,8 +43,6 @@ TListDispF::TListDispF(QWidget *parent) : QDialog(parent), ui(std::make_unique<U
     acceptDigits(this, ui->Disp0);
     acceptDigits(this, ui->Disp1);
     ui->DataA->installEventFilter(this);
-    const QDate today = vatrix::clock::today();
-    ui->DataA->setDate(QDate(today.year(), today.month(), 1).addMonths(1));
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TListDispF::B11Click);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -54,9 +53,13 @@ qint64 TListDispF::first() const { return ui->Disp0->text().toLongLong(); }
 qint64 TListDispF::last() const { return ui->Disp1->text().toLongLong(); }
 QDate TListDispF::aidStart() const { return ui->DataA->date(); }
 
-bool TListDispF::Execute()
+bool TListDispF::Execute(int workMonthKey)
 {
     accepted_ = false;
+    if (workMonthKey != proposedFor_) {
+        ui->DataA->setDate(firstDayOfAid(workMonthKey, vatrix::clock::today()));
+        proposedFor_ = workMonthKey;
+    }
     ui->Disp0->setText(QStringLiteral("1"));
     ui->Disp1->setText(QStringLiteral("1"));
     ui->Disp0->setFocus();

@@ -24,8 +24,9 @@ public:
     ~TListDispF() override;
 
     /// Sets both numbers to 1, shows the dialog modally; true when the user accepted a valid range.
-    /// The date stays as the user left it.
-    bool Execute();
+    /// The date proposed is the first day of the month after the work month `workMonthKey`; it
+    /// stays as the user left it while the work month stays the same.
+    bool Execute(int workMonthKey);
 
     qint64 first() const;  // Disp0
     qint64 last() const;   // Disp1
@@ -39,6 +40,7 @@ private:
 
     std::unique_ptr<Ui::TListDispF> ui;
     bool accepted_ = false;
+    int proposedFor_ = -1;  // the work month whose date DataA holds
 };
 
 class TAlegeNrDisp : public QDialog {

@@ -5,6 +5,7 @@
 #include "ui_add_month_dialog.h"
 
 #include <QDate>
+#include <QIntValidator>
 #include "core/text/clock.h"
 
 namespace vatrix {
@@ -15,6 +16,10 @@ TAdaugaF::TAdaugaF(QWidget *parent) : QDialog(parent), ui(std::make_unique<Ui::T
     for (int m = 1; m <= 12; ++m)
         ui->ComboBox1->addItem(QStringLiteral("%1").arg(m, 2, 10, QChar(u'0')));
     ui->ComboBox1->setCurrentIndex(0);
+    ui->AnulL->setValidator(new QIntValidator(0, 9999, ui->AnulL));
+    // the year follows the month within the season around today (in January, November is last
+    // year's); the clerk may still type another
+    connect(ui->ComboBox1, &QComboBox::currentIndexChanged, this, [this] { proposeYear(); });
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TAdaugaF::BitBtn1Click);
 }
 
@@ -23,7 +28,12 @@ TAdaugaF::~TAdaugaF() = default;
 void TAdaugaF::prepare()
 {
     answer_.clear();
-    ui->AnulL->setText(QString::number(vatrix::clock::today().year()));
+    proposeYear();
+}
+
+void TAdaugaF::proposeYear()
+{
+    ui->AnulL->setText(QString::number(seasonYearOf(ui->ComboBox1->currentText().toInt(), vatrix::clock::today())));
 }
 
 QString TAdaugaF::Execute()

@@ -1,5 +1,6 @@
 #pragma once
-// "Adaugare Luna": asks for a month of the current year.
+// "Adaugare Luna": asks for a month and its year, the year of that month in the season around today
+// proposed.
 
 #include <QDialog>
 
@@ -19,12 +20,13 @@ public:
 
     /// "MM.YYYY", or an empty text when cancelled.
     QString Execute();
-    /// Clears the answer and shows the current year (done by Execute before showing).
+    /// Clears the answer and proposes the chosen month's year in the season (done by Execute).
     void prepare();
     QString answer() const { return answer_; }
 
 private:
     void BitBtn1Click();
+    void proposeYear();
     std::unique_ptr<Ui::TAdaugaF> ui;
     QString answer_;
 };

@@ -18,10 +18,11 @@ public:
     explicit TSelLuna(QWidget *parent = nullptr);
     ~TSelLuna() override;
 
-    /// Clears the answer and shows or hides the year (done by Execute before showing).
-    void prepare(bool showYear);
+    /// Clears the answer, proposes the month of payment of the work month `workMonthKey` and
+    /// shows or hides the year (done by Execute before showing).
+    void prepare(bool showYear, int workMonthKey);
     /// prepare, then shows the dialog modally; true when a month was chosen.
-    bool Execute(bool showYear);
+    bool Execute(bool showYear, int workMonthKey);
     bool chosen() const { return chosen_; }
     /// The chosen month on two digits: "11", "12", "01", "02", "03".
     QString MonthNumber() const;

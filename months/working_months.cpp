@@ -74,4 +74,27 @@ std::pair<QDate, QDate> heatingSeason(QDate today)
     return {QDate(startYear, 11, 1), QDate(startYear + 1, 3, 31)};
 }
 
+int seasonYearOf(int month, QDate today)
+{
+    const int first = heatingSeason(today).first.year();
+    return month >= 10 ? first : first + 1;
+}
+
+std::pair<QString, int> proposedPayMonth(int workMonthKey, QDate today)
+{
+    const auto twoDigits = [](int month) { return QStringLiteral("%1").arg(month, 2, 10, QChar(u'0')); };
+    if (workMonthKey <= kAsfMonthKey) {
+        const int month = 11;
+        return {twoDigits(month), seasonYearOf(month, today)};
+    }
+    const int month = workMonthKey % 12 + 1;
+    const bool inSeason = month >= 11 || month <= 3;
+    return {twoDigits(inSeason ? month : 11), workMonthKey / 12};
+}
+
+int lastPayYear(QDate today)
+{
+    return heatingSeason(today).second.year();
+}
+
 }  // namespace vatrix

@@ -34,7 +34,19 @@ private:
     QString path_;
 };
 
-/// The current heating season: 1 November to 31 March around `today`.
+/// The current heating season: 1 November to 31 March around `today` (from October on, the
+/// season about to begin).
 std::pair<QDate, QDate> heatingSeason(QDate today = vatrix::clock::today());
+
+/// The year that `month` (1..12) has in the heating season around `today`: October to December
+/// fall in the season's first year, the other months in its second.
+int seasonYearOf(int month, QDate today = vatrix::clock::today());
+
+/// The month of payment proposed for the work month `workMonthKey`: its own month on two digits
+/// when it is one of the season's (November to March), else "11"; its year, or the season's year
+/// of that month when there is no work month.
+std::pair<QString, int> proposedPayMonth(int workMonthKey, QDate today = vatrix::clock::today());
+/// The last year a month of payment can name: the second year of the season around `today`.
+int lastPayYear(QDate today = vatrix::clock::today());
 
 }  // namespace vatrix

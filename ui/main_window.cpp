@@ -177,7 +177,7 @@ void TForm3::Controlbazatpeprofilulderisc1Click()
         return;
     }
     TSelLuna chooser(this);
-    if (!chooser.Execute(true))
+    if (!chooser.Execute(true, session_.workMonthKey()))
         return;
     const PaymentMonth payment{chooser.MonthNumber(), chooser.yearText().trimmed().toInt()};
     openControlList(QStringLiteral("Control bazat pe profilul de risc"), [&](QString *workFile, QString *error) {

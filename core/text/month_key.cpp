@@ -20,6 +20,23 @@ QString MonthText(int key)
     return QStringLiteral("%1.%2").arg(key % 12 + 1, 2, 10, QChar(u'0')).arg(key / 12);
 }
 
+QDate MonthStart(int key)
+{
+    if (key <= kAsfMonthKey)
+        return QDate();
+    return QDate(key / 12, key % 12 + 1, 1);
+}
+
+int SeasonMonthsLeft(int key)
+{
+    const int month = key % 12 + 1;
+    if (month >= 11)
+        return 5 - (month - 11);
+    if (month <= 3)
+        return 4 - month;
+    return 0;
+}
+
 QString MonthName(int month)
 {
     static const char *const names[] = {"ianuarie", "februarie", "martie",     "aprilie",

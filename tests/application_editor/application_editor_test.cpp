@@ -23,6 +23,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include "core/text/clock.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -233,7 +235,7 @@ TEST_F(EditorTest, TypicalRequestFromTheListToTheTables)
     ASSERT_FALSE(row.isEmpty());
     EXPECT_EQ(row["NRCRT"].toLongLong(), key);
     EXPECT_EQ(row["LUNACRT"].toInt(), kMonth);
-    EXPECT_EQ(row["LUNADEC"].toInt(), 10 + 12 * QDate::currentDate().year());  // November of this year
+    EXPECT_EQ(row["LUNADEC"].toInt(), kMonth);  // the work month, for five months
     EXPECT_EQ(row["NR_MEMBRI"].toInt(), 3);
     EXPECT_DOUBLE_EQ(row["TVENIT"].toDouble(), 1500);
     EXPECT_DOUBLE_EQ(row["VENITM"].toDouble(), 500);
@@ -480,6 +482,39 @@ TEST_F(EditorTest, CancelledNewApplicationLeavesNothingBehind)
     EXPECT_TRUE(QDir(f.temp + "/TmpL226").entryList({"FOm*"}, QDir::Files).isEmpty());
     // What the editor closed with is where the next one starts.
     EXPECT_EQ(f.settings->ReadSetting("CONSTANTE", "PerI"), "5");
+}
+
+TEST_F(EditorTest, StartMonthYearAndPeriodComeFromTheWorkMonthUntilRemembered)
+{
+    // today is the middle of the next year: the work month decides, not the calendar
+    const vatrix::clock::FixedForScope later(QDate(2027, 6, 15));
+    struct Case {
+        const char *workMonth;
+        const char *lunaI, *anulI, *perI;  // remembered by the last new application ("" none)
+        const char *month, *year, *period;
+    } cases[] = {
+        {"11.2026", "", "", "", "11", "2026", "5"},
+        {"01.2027", "", "", "", "01", "2027", "3"},
+        {"03.2027", "", "", "", "03", "2027", "1"},
+        {"09.2027", "", "", "", "09", "2027", "5"},  // outside the season: the usual five
+        {"", "", "", "", "11", "2027", "5"},         // no work month: November of the year
+        {"01.2027", "11", "2026", "4", "12", "2026", "4"},  // what was remembered wins
+    };
+    for (const Case &c : cases) {
+        f.session->setWorkMonth(QString::fromLatin1(c.workMonth));
+        f.settings->WriteSetting("CONSTANTE", "LunaI", c.lunaI);
+        f.settings->WriteSetting("CONSTANTE", "AnulI", c.anulI);
+        f.settings->WriteSetting("CONSTANTE", "PerI", c.perI);
+        TAddCerereF fresh(*f.session);
+        fresh.beginNew();
+        auto *month = fresh.findChild<QComboBox *>("LunaDec");
+        ASSERT_TRUE(month);
+        EXPECT_EQ(month->currentText(), c.month) << c.workMonth << " " << c.lunaI;
+        EXPECT_EQ(fresh.findChild<QLineEdit *>("AnulDec")->text(), c.year) << c.workMonth << " " << c.lunaI;
+        EXPECT_EQ(fresh.findChild<QLineEdit *>("Nr_Luni")->text(), c.period) << c.workMonth << " " << c.lunaI;
+        fresh.reject();
+        fresh.finish();
+    }
 }
 
 TEST_F(EditorTest, MembersDefaultsRecountAndDeletion)

@@ -1,4 +1,5 @@
 // The dialogs of the month's bulk edits: what each refuses with its balloon, and what it accepts.
+#include "core/text/clock.h"
 #include "applications/application_date_dialog.h"
 #include "applications/choose_month_dialog.h"
 #include "applications/month_count_dialog.h"
@@ -117,6 +118,7 @@ TEST(MonthCountDialog, RefusesZeroAndAboveFiveAndKeepsTheLastNumber)
 
 TEST(ApplicationDateDialog, RefusesBadRangesThenDatesTheRangeOfTheWorkMonth)
 {
+    const vatrix::clock::FixedForScope fixedDay(QDate(2027, 1, 4));
     SessionFixture f;
     const int november = MonthKey(u"11.2026");
     for (qint64 n = 1; n <= 6; ++n)
@@ -131,7 +133,7 @@ TEST(ApplicationDateDialog, RefusesBadRangesThenDatesTheRangeOfTheWorkMonth)
     auto *put = d.findChild<QPushButton *>("BitBtn1");
     EXPECT_EQ(from->text(), "0");
     EXPECT_EQ(to->text(), "0");
-    EXPECT_EQ(d.findChild<QDateEdit *>("DataCere")->date(), QDate::currentDate());
+    EXPECT_EQ(d.findChild<QDateEdit *>("DataCere")->date(), QDate(2027, 1, 4));  // today
 
     const struct {
         const char *from, *to, *balloon;

@@ -6,6 +6,8 @@
 #include "cli_test_support.h"
 #include "core/dbf/os_file.h"
 
+#include "core/text/clock.h"
+
 #include <QDate>
 #include <QStandardPaths>
 #include <QThread>
@@ -99,15 +101,26 @@ TEST_F(CliBackup, AnExistingArchiveIsReplacedOnlyWhenAskedTo)
 
 TEST_F(CliBackup, TwoAutomaticBackupsOfADayAreNumberedZeroAndOne)
 {
-    const QString day = QDate::currentDate().toString(QStringLiteral("ddMMyyyy"));
+    // Each run names the day it sees: a midnight may pass between the runs, never inside the
+    // names' expectations.
+    const auto dayText = [](QDate d) { return d.toString(QStringLiteral("ddMMyyyy")); };
+    const QDate before = vatrix::clock::today();
     const QString nightly = path(QStringLiteral("nightly"));
     CliRun first = runCli(QStringList{QStringLiteral("backup"), QStringLiteral("--auto"), nightly, QStringLiteral("-q")} + folder.dataArgs());
     CliRun second = runCli(QStringList{QStringLiteral("backup"), QStringLiteral("--auto"), nightly, QStringLiteral("-q")} + folder.dataArgs());
+    const QDate after = vatrix::clock::today();
     ASSERT_EQ(first.exit, 0) << first.err.toStdString();
     ASSERT_EQ(second.exit, 0) << second.err.toStdString();
-    EXPECT_EQ(first.out, nightly + u'/' + day + QStringLiteral("_0.VRX\n"));
-    EXPECT_EQ(second.out, nightly + u'/' + day + QStringLiteral("_1.VRX\n"));
-    EXPECT_EQ(QDir(nightly).entryList(QDir::Files), (QStringList{day + QStringLiteral("_0.VRX"), day + QStringLiteral("_1.VRX")}));
+    const QString firstDay = QFileInfo(first.out.trimmed()).fileName().left(8);
+    const QString secondDay = QFileInfo(second.out.trimmed()).fileName().left(8);
+    ASSERT_TRUE(firstDay == dayText(before) || firstDay == dayText(after)) << first.out.toStdString();
+    ASSERT_TRUE(secondDay == firstDay || secondDay == dayText(after)) << second.out.toStdString();
+    EXPECT_EQ(first.out, nightly + u'/' + firstDay + QStringLiteral("_0.VRX\n"));
+    const QString secondName = secondDay + (secondDay == firstDay ? QStringLiteral("_1.VRX") : QStringLiteral("_0.VRX"));
+    EXPECT_EQ(second.out, nightly + u'/' + secondName + u'\n');
+    QStringList expected{firstDay + QStringLiteral("_0.VRX"), secondName};
+    expected.sort();
+    EXPECT_EQ(QDir(nightly).entryList(QDir::Files, QDir::Name), expected);
 }
 
 TEST_F(CliBackup, ATableInTheMiddleOfAChangeIsWaitedForOrRefusedNeverCopied)

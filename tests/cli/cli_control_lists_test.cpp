@@ -4,6 +4,8 @@
 #include "cli_test_support.h"
 #include "documents/documents_test_support.h"
 
+#include "months/working_months.h"
+
 #include <QDate>
 
 using namespace vatrix;
@@ -62,6 +64,13 @@ TEST_F(CliControlLists, EachListGoesIntoTheGivenWorkbook)
     EXPECT_EQ(column(control, 6, 13), (QStringList{QStringLiteral("02"), QStringLiteral("02")}));
     EXPECT_EQ(column(control, 6, 14), (QStringList{QStringLiteral("2026"), QStringLiteral("2026")}));
 
+    // nothing given: the month of payment is the month worked on, whatever today is
+    const QString proposed = out.filePath(QStringLiteral("propus.xls"));
+    run = cli({QStringLiteral("risk-control"), proposed, QStringLiteral("--month"), QStringLiteral("11.2026")});
+    ASSERT_EQ(run.exit, 0) << run.err.toStdString();
+    EXPECT_EQ(column(proposed, 6, 13), (QStringList{QStringLiteral("11"), QStringLiteral("11")}));
+    EXPECT_EQ(column(proposed, 6, 14), (QStringList{QStringLiteral("2026"), QStringLiteral("2026")}));
+
     run = cli({QStringLiteral("persons-age"), persons});  // never over a file without --replace
     EXPECT_EQ(run.exit, 1);
     EXPECT_TRUE(run.err.contains(QStringLiteral("--replace")));
@@ -72,7 +81,8 @@ TEST_F(CliControlLists, TheControlListRefusesWhatTheWindowRefuses)
     const QString control = out.filePath(QStringLiteral("control.xls"));
     for (const QStringList &wrong : {QStringList{QStringLiteral("--pay-month"), QStringLiteral("05")},
                                      QStringList{QStringLiteral("--year"), QStringLiteral("2009")},
-                                     QStringList{QStringLiteral("--year"), QString::number(QDate::currentDate().year() + 1)}}) {
+                                     // past the season's second year whichever side of a midnight the tool starts
+                                     QStringList{QStringLiteral("--year"), QString::number(lastPayYear() + 2)}}) {
         const CliRun run = cli(QStringList{QStringLiteral("risk-control"), control} + wrong);
         EXPECT_EQ(run.exit, 2) << wrong.join(u' ').toStdString();
         EXPECT_FALSE(QFileInfo::exists(control));

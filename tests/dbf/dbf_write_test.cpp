@@ -1,6 +1,7 @@
 // Tables this engine writes: the bytes dBase readers expect, read back by dbfread; structural
 // changes (alter, pack, production index).
 
+#include "core/text/clock.h"
 #include "core/dbf/dbf_table.h"
 #include "core/dbf/sql_database.h"
 #include "core/text/currency.h"
@@ -26,6 +27,7 @@ QList<FieldSpec> sampleFields()
 
 TEST(DbfWrite, CreatedTableHasDbaseIvHeader)
 {
+    const vatrix::clock::FixedForScope fixedDay(QDate(2031, 7, 9));
     QTemporaryDir dir;
     const QString path = dir.filePath("T.dbf");
     QString error;
@@ -33,7 +35,7 @@ TEST(DbfWrite, CreatedTableHasDbaseIvHeader)
     const QByteArray b = readFile(path);
     ASSERT_EQ(b.size(), 32 + 6 * 32 + 1 + 1);
     EXPECT_EQ(quint8(b[0]), 0x03);
-    const QDate today = QDate::currentDate();
+    const QDate today(2031, 7, 9);  // the header carries the day of the change
     EXPECT_EQ(quint8(b[1]), today.year() - 1900);
     EXPECT_EQ(quint8(b[2]), today.month());
     EXPECT_EQ(quint8(b[3]), today.day());

@@ -1,6 +1,7 @@
 // The dispositions' dialogs and the "Listeaza Dispozitii" menu of the applications list.
 
 #include "applications/applications_list.h"
+#include "core/text/month_key.h"
 #include "documents/dispositions_dialogs.h"
 
 #include "core/dialogs/problem_balloon.h"
@@ -29,9 +30,10 @@ TEST(DispositionRangeDialog, RefusesADescendingRangeAndListsFromTheDate)
     auto *first = dialog.findChild<QLineEdit *>("Disp0");
     auto *last = dialog.findChild<QLineEdit *>("Disp1");
     auto *date = dialog.findChild<QDateEdit *>("DataA");
-    const QDate today = QDate::currentDate();
-    EXPECT_EQ(date->date(), QDate(today.year(), today.month(), 1).addMonths(1));
+    // the aid of the work month's dispositions starts with the next month, whatever today is
+    const int december = MonthKey(u"12.2026");
     whenModal<TListDispF>([&](TListDispF *d) {
+        EXPECT_EQ(date->date(), QDate(2027, 1, 1));
         EXPECT_EQ(first->text(), "1");
         EXPECT_EQ(last->text(), "1");
         first->setText("5");
@@ -40,21 +42,28 @@ TEST(DispositionRangeDialog, RefusesADescendingRangeAndListsFromTheDate)
         EXPECT_TRUE(d->isVisible());
         EXPECT_EQ(dialogs::ProblemBalloon::instance().text(), "Intervalul ales este incorect!");
         last->setText("007");
-        date->setDate(QDate(2026, 12, 1));
+        date->setDate(QDate(2027, 1, 15));
         date->setFocus();
         QTest::keyClick(date, Qt::Key_Return);  // Enter in the date lists
     });
-    ASSERT_TRUE(dialog.Execute());
+    ASSERT_TRUE(dialog.Execute(december));
     EXPECT_EQ(dialog.first(), 5);
     EXPECT_EQ(dialog.last(), 7);
     EXPECT_EQ(last->text(), "7");  // cut to the whole number
-    EXPECT_EQ(dialog.aidStart(), QDate(2026, 12, 1));
+    EXPECT_EQ(dialog.aidStart(), QDate(2027, 1, 15));
 
     whenModal<TListDispF>([&](TListDispF *d) {
         EXPECT_EQ(first->text(), "1");  // every showing starts again from 1 to 1
+        EXPECT_EQ(date->date(), QDate(2027, 1, 15));  // the date as left, for the same work month
         QTest::keyClick(d, Qt::Key_Escape);
     });
-    EXPECT_FALSE(dialog.Execute());
+    EXPECT_FALSE(dialog.Execute(december));
+
+    whenModal<TListDispF>([&](TListDispF *d) {
+        EXPECT_EQ(date->date(), QDate(2027, 2, 1));  // another work month: proposed again
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(dialog.Execute(MonthKey(u"01.2027")));
 }
 
 TEST(UniqueDispositionDialog, AsksForANumberAndKeepsItsTexts)

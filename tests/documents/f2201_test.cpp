@@ -12,6 +12,8 @@
 #include "core/dialogs/progress_window.h"
 #include "qt_printers.h"
 
+#include "core/text/clock.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -348,7 +350,7 @@ protected:
         member(1, 1, "POP ION", "1800101000011");
         member(2, 1, "POP ANA", "2850202000022");
         member(3, 1, "POP ANA", "2850202000022");  // listed twice: once in the form
-        member(4, 1, "POP MIHAI", "5100101000033");  // a minor
+        member(4, 1, "POP MIHAI", minorCnp.toLatin1().constData());
         member(5, 2, "POP ION", "1800101000011");  // also in application 20: written under both
         member(6, 3, "RESPINS ION", "1700101000044");
         member(7, 4, "ALTA LUNA", "1700101000055");
@@ -356,6 +358,9 @@ protected:
     }
 
     SessionFixture f;
+    // a minor: ten years old whatever the day the suite runs
+    const QString minorCnp =
+        QStringLiteral("5%1000033").arg(vatrix::clock::today().addYears(-10).toString(QStringLiteral("yyMMdd")));
 };
 
 }  // namespace
@@ -371,7 +376,7 @@ TEST_F(F2201Tables, PeopleOfTheApprovedApplicationsOfTheMonth)
                                  QStringLiteral("10|POP ION|1800101000011|30.10.2026"),
                                  QStringLiteral("20|POP ANA|2850202000022|03.11.2026"),
                                  QStringLiteral("20|POP ION|1800101000011|03.11.2026"),
-                                 QStringLiteral("20|POP MIHAI|5100101000033|03.11.2026")}));
+                                 QStringLiteral("20|POP MIHAI|%1|03.11.2026").arg(minorCnp)}));
     EXPECT_TRUE(f2201People(f.store->db(), f.session->workMonthKey() + 1).isEmpty());
 }
 

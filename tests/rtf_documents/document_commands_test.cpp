@@ -1,5 +1,6 @@
 // The document commands of the applications list: what each writes, opens and says.
 
+#include "core/text/clock.h"
 #include "applications/applications_list.h"
 #include "documents/rtf/choose_applications_dialog.h"
 
@@ -104,6 +105,7 @@ TEST(DocumentCommands, ApplicationFormsOfBothKindsOpenWithTheApplicantsValues)
 
 TEST(DocumentCommands, InquiryIsMadeShownAndDeletedWithItsMessages)
 {
+    const vatrix::clock::FixedForScope fixedDay(QDate(2027, 2, 5));
     if (!haveUnrtf())
         GTEST_SKIP() << "unrtf is not installed";
     CommandsFixture f;
@@ -130,7 +132,7 @@ TEST(DocumentCommands, InquiryIsMadeShownAndDeletedWithItsMessages)
     for (const char *expected : {"POPESCU", "ION", "1800101123456", "1234.50", "617.25", "03.11.2026", "IONESCU MARIA",
                                  "VALEA MARE"})
         EXPECT_TRUE(text.contains(QString::fromLatin1(expected))) << expected;
-    EXPECT_TRUE(text.contains(vatrix::text::formatDate(QDate::currentDate())));
+    EXPECT_TRUE(text.contains(QStringLiteral("05.02.2027")));  // the inquiry is dated today
 
     // An existing inquiry is replaced only after a Da.
     QFile::resize(inquiry, 10);

@@ -1,6 +1,8 @@
 // The control lists from the main window's "Liste / Formulare" menu, and the month-of-payment
 // chooser that the risk-based control list asks with.
 
+#include "core/text/clock.h"
+#include "core/text/month_key.h"
 #include "months/pay_month_dialog.h"
 #include "ui/main_window.h"
 
@@ -101,7 +103,7 @@ TEST_F(ControlListsMenu, TheControlListAsksTheCountyThenTheMonthOfPayment)
     trigger(QStringLiteral("Control bazat pe profilul de risc"));
     EXPECT_TRUE(opened.isEmpty());
 
-    const QString year = QString::number(QDate::currentDate().year() - 1);
+    const QString year = QString::number(vatrix::clock::today().year() - 1);
     whenModal<TSelLuna>([&](TSelLuna *d) {
         d->findChild<QComboBox *>("PlLuna")->setCurrentText(QStringLiteral("Februarie"));
         d->findChild<QLineEdit *>("AnulE")->setText(year);
@@ -118,29 +120,28 @@ TEST_F(ControlListsMenu, TheControlListAsksTheCountyThenTheMonthOfPayment)
 
 TEST(PayMonthChooser, OffersTheHeatingSeasonAndChecksTheYear)
 {
+    // In January the season began last November: its second year may be named, not the next.
+    const vatrix::clock::FixedForScope january(QDate(2027, 1, 20));
     TSelLuna chooser;
     auto *month = chooser.findChild<QComboBox *>("PlLuna");
     auto *yearEdit = chooser.findChild<QLineEdit *>("AnulE");
     auto *accept = chooser.findChild<QPushButton *>("BitBtn3");
     ASSERT_TRUE(month && yearEdit && accept);
     EXPECT_EQ(chooser.windowTitle(), QStringLiteral("Alegeti luna"));
-    EXPECT_EQ(month->currentText(), QStringLiteral("Noiembrie"));
     const char *numbers[] = {"11", "12", "01", "02", "03"};
     ASSERT_EQ(month->count(), 5);
     for (int i = 0; i < 5; ++i) {
         month->setCurrentIndex(i);
         EXPECT_EQ(chooser.MonthNumber(), QString::fromLatin1(numbers[i])) << month->currentText().toStdString();
     }
-    const int current = QDate::currentDate().year();
-    EXPECT_EQ(yearEdit->text(), QString::number(current));
 
     struct Case {
         int year;
         bool accepted;
-    } cases[] = {{2009, false}, {2010, true}, {current, true}, {current + 1, false}};
+    } cases[] = {{2009, false}, {2010, true}, {2026, true}, {2027, true}, {2028, false}};
     chooser.show();
     for (const Case &c : cases) {
-        chooser.prepare(true);
+        chooser.prepare(true, MonthKey(u"01.2027"));
         dialogs::ProblemBalloon::instance().hide();
         yearEdit->setText(QString::number(c.year));
         accept->click();
@@ -151,10 +152,36 @@ TEST(PayMonthChooser, OffersTheHeatingSeasonAndChecksTheYear)
         }
         chooser.show();
     }
-    chooser.prepare(false);  // the year hidden: accepted at once, whatever it holds
+    chooser.prepare(false, MonthKey(u"01.2027"));  // the year hidden: accepted at once, whatever it holds
     yearEdit->setText(QStringLiteral("1999"));
     accept->click();
     EXPECT_TRUE(chooser.chosen());
+}
+
+TEST(PayMonthChooser, ProposesTheMonthOfPaymentOfTheWorkMonth)
+{
+    TSelLuna chooser;
+    auto *month = chooser.findChild<QComboBox *>("PlLuna");
+    auto *yearEdit = chooser.findChild<QLineEdit *>("AnulE");
+    struct Case {
+        QDate today;
+        const char *workMonth;
+        const char *month;
+        const char *year;
+    } cases[] = {
+        {QDate(2027, 1, 5), "01.2027", "Ianuarie", "2027"},   // not November of today's year
+        {QDate(2027, 1, 5), "12.2026", "Decembrie", "2026"},  // last year's December, worked on in January
+        {QDate(2026, 12, 30), "03.2027", "Martie", "2027"},   // a month of the season's second year
+        {QDate(2027, 6, 1), "06.2027", "Noiembrie", "2027"},  // outside the season: its first month
+        {QDate(2027, 1, 5), "", "Noiembrie", "2026"},         // no work month: this season's November
+    };
+    for (const Case &c : cases) {
+        const vatrix::clock::FixedForScope fixed(c.today);
+        month->setCurrentIndex(4);
+        chooser.prepare(true, MonthKey(QString::fromLatin1(c.workMonth)));
+        EXPECT_EQ(month->currentText(), QString::fromLatin1(c.month)) << c.workMonth;
+        EXPECT_EQ(yearEdit->text(), QString::fromLatin1(c.year)) << c.workMonth;
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "core/text/clock.h"
 #include <gtest/gtest.h>
 
 #include "qt_printers.h"
@@ -43,11 +44,17 @@ TEST(WorkingMonths, AddChooseAndDeleteTheOnlyMonth)
     auto *combo = window.findChild<QComboBox *>("ComboBox1");
     auto *add = window.findChild<QPushButton *>("BitBtn1");
 
-    // the add dialog answers with the chosen month of the current year
-    const QString thisYear = QString::number(QDate::currentDate().year());
+    // in January the add dialog answers November with last year's: the season's first year
+    const vatrix::clock::FixedForScope january(QDate(2027, 1, 12));
+    const QString thisYear = QStringLiteral("2026");
     QTimer::singleShot(0, [&] {
         auto *monthCombo = window.addDialog()->findChild<QComboBox *>("ComboBox1");
+        auto *year = window.addDialog()->findChild<QLineEdit *>("AnulL");
+        EXPECT_EQ(monthCombo->currentText(), "01");
+        EXPECT_EQ(year->text(), "2027");
+        EXPECT_FALSE(year->isReadOnly());
         monthCombo->setCurrentIndex(10);
+        EXPECT_EQ(year->text(), "2026");
         QTest::mouseClick(window.addDialog()->findChild<QPushButton *>("BitBtn1"), Qt::LeftButton);
     });
     QTest::mouseClick(add, Qt::LeftButton);
@@ -108,6 +115,39 @@ TEST(WorkingMonths, DeleteAnsweredNoAndMonthNotInList)
     EXPECT_EQ(WorkingMonths(f.data).load(), (QStringList{"02.2024", "01.2024"}));
 }
 
+TEST(WorkingMonths, TheAddDialogTakesAYearTypedAndRefusesOneOutOfRange)
+{
+    const vatrix::clock::FixedForScope december(QDate(2026, 12, 20));
+    TAdaugaF dialog;
+    auto *monthCombo = dialog.findChild<QComboBox *>("ComboBox1");
+    auto *year = dialog.findChild<QLineEdit *>("AnulL");
+    struct Case {
+        int monthIndex;
+        const char *typed;  // nullptr: the year proposed
+        const char *answer;
+    } cases[] = {
+        {0, nullptr, "01.2027"},  // January of the season, in December: next year's
+        {11, nullptr, "12.2026"},
+        {4, "2025", "05.2025"},
+        {0, "2028", ""},  // beyond next year: refused
+        {0, "2005", ""},
+    };
+    for (const Case &c : cases) {
+        dialog.prepare();
+        monthCombo->setCurrentIndex(c.monthIndex);
+        if (c.typed) {
+            year->clear();
+            QTest::keyClicks(year, QString::fromLatin1(c.typed));
+        }
+        dialog.show();
+        QTest::mouseClick(dialog.findChild<QPushButton *>("BitBtn1"), Qt::LeftButton);
+        EXPECT_EQ(dialog.answer(), QString::fromLatin1(c.answer)) << c.monthIndex << " " << (c.typed ? c.typed : "");
+        if (!*c.answer)
+            EXPECT_EQ(dialogs::ProblemBalloon::instance().text(), "Anul este scris gresit!");
+        dialog.hide();
+    }
+}
+
 TEST(WorkingMonths, YearsTheAddDialogAccepts)
 {
     const QDate today(2026, 12, 15);
@@ -117,4 +157,11 @@ TEST(WorkingMonths, YearsTheAddDialogAccepts)
     EXPECT_EQ(WorkingMonths::newMonthText(1, 2028, today), "");
     EXPECT_EQ(heatingSeason(QDate(2026, 10, 1)), std::make_pair(QDate(2026, 11, 1), QDate(2027, 3, 31)));
     EXPECT_EQ(heatingSeason(QDate(2026, 9, 30)), std::make_pair(QDate(2025, 11, 1), QDate(2026, 3, 31)));
+    EXPECT_EQ(seasonYearOf(11, QDate(2027, 1, 2)), 2026);
+    EXPECT_EQ(seasonYearOf(3, QDate(2027, 1, 2)), 2027);
+    EXPECT_EQ(seasonYearOf(1, QDate(2026, 12, 31)), 2027);
+    EXPECT_EQ(seasonYearOf(12, QDate(2026, 12, 31)), 2026);
+    EXPECT_EQ(lastPayYear(QDate(2026, 12, 31)), 2027);
+    EXPECT_EQ(lastPayYear(QDate(2027, 3, 31)), 2027);
+    EXPECT_EQ(lastPayYear(QDate(2027, 10, 1)), 2028);
 }
