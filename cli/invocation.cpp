@@ -6,6 +6,7 @@
 #include "core/platform/lock_wait.h"
 #include "core/text/formats.h"
 #include "core/text/month_key.h"
+#include "months/working_months.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -259,6 +260,11 @@ Session *Invocation::openSession()
         store_.reset();
         fail(QStringLiteral("Eroare"), QString::fromUtf8(e.what()));
         return nullptr;
+    }
+    try {
+        WorkingMonths::finishInterruptedDeletion(*session_);
+    } catch (const std::exception &) {
+        // A table held by another user: the deletion cut short is finished by a later opening.
     }
     return session_.get();
 }
