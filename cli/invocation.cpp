@@ -36,8 +36,15 @@ void writeTo(FILE *stream, const QString &text)
     out << text;
 }
 
+const QString kData = QStringLiteral("data");
+const QString kWait = QStringLiteral("wait");
+const QString kQuiet = QStringLiteral("quiet");
+const QString kMonth = QStringLiteral("month");
+
+}  // namespace
+
 // The message dialog's texts break lines with "\r"; a terminal wants "\n", and no blank first line.
-QString forTerminal(QString text)
+QString terminalText(QString text)
 {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\r', u'\n');
@@ -45,13 +52,6 @@ QString forTerminal(QString text)
         text.remove(0, 1);
     return text;
 }
-
-const QString kData = QStringLiteral("data");
-const QString kWait = QStringLiteral("wait");
-const QString kQuiet = QStringLiteral("quiet");
-const QString kMonth = QStringLiteral("month");
-
-}  // namespace
 
 QString cliLogUser()
 {
@@ -348,7 +348,7 @@ void Invocation::print(const QString &text)
 void Invocation::info(const QString &line)
 {
     if (!quiet_)
-        output(forTerminal(line));
+        output(terminalText(line));
 }
 
 Session *Invocation::openSessionToWrite(const QString &target, const QString &title, QString *month)
@@ -359,7 +359,7 @@ Session *Invocation::openSessionToWrite(const QString &target, const QString &ti
 int Invocation::fail(const QString &title, const QString &message)
 {
     finishProgressLine();
-    writeTo(stderr, QStringLiteral("%1: %2\n").arg(title, forTerminal(message)));
+    writeTo(stderr, QStringLiteral("%1: %2\n").arg(title, terminalText(message)));
     exit_ = Failed;
     return Failed;
 }
