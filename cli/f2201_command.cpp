@@ -33,21 +33,20 @@ int runF2201(const QStringList &arguments)
         const QList<F2201Person> people = f2201People(session->store().db(), MonthKey(month));
         if (people.isEmpty())
             return run.fail(QStringLiteral("F 2201"), QStringLiteral("\rNu aveti nicio persoana pe luna curenta!"));
-        for (int n = 1; n <= f2201FileCount(people.size()); ++n)
-            if (!run.mayWrite(f2201FileName(folder, n), title))
+        // The new files take the place of the earlier run's set as a whole, whatever their number.
+        for (const QString &name : f2201FilesIn(folder))
+            if (!run.mayWrite(QDir(folder).filePath(name), title))
                 return Failed;
-        if (!QDir().mkpath(folder))
-            return run.fail(title, QStringLiteral("\rNu pot crea folderul %1").arg(QDir::toNativeSeparators(folder)));
         run.phase(QStringLiteral("Generez XML-ul..."));
         F2201Options options;
         options.folder = folder;
         options.fiscalCode = session->office().fiscalCode;
         options.progress = [&](qsizetype done, qsizetype all) { run.progress(done, all); };
         const F2201Outcome outcome = writeF2201(people, options);
-        for (const QString &file : outcome.files)
-            (outcome.ok ? run.output(QDir::toNativeSeparators(file)) : run.info(QDir::toNativeSeparators(file)));
         if (!outcome.ok)
             return run.fail(title, u'\r' + outcome.error);
+        for (const QString &file : outcome.files)
+            run.output(QDir::toNativeSeparators(file));
         run.info(QStringLiteral("%1 persoane in %2 fisiere.").arg(outcome.written).arg(outcome.files.size()));
         return Done;
     });

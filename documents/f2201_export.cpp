@@ -5,7 +5,9 @@
 #include "core/validators/cnp.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QXmlStreamWriter>
 
 #include <algorithm>
@@ -106,6 +108,16 @@ int f2201FileCount(qsizetype records)
     return int(1 + records / kFileBreak);
 }
 
+QStringList f2201FilesIn(const QString &folder)
+{
+    static const QRegularExpression form(QStringLiteral("^F2201_[1-9][0-9]*\\.xml$"), QRegularExpression::CaseInsensitiveOption);
+    QStringList names;
+    for (const QString &name : QDir(folder).entryList({QStringLiteral("F2201_*.xml")}, QDir::Files, QDir::Name))
+        if (form.match(name).hasMatch())
+            names << name;
+    return names;
+}
+
 QByteArray f2201Document(const QList<const F2201Person *> &people, qint64 requestNumber, const F2201Options &options,
                          const QDateTime &created)
 {
@@ -151,9 +163,17 @@ F2201Outcome writeF2201(const QList<F2201Person> &people, const F2201Options &op
     const QDate today = start.date();
     qint64 request = f2201RequestBase(start);
 
+    // The files of one run are one set: the office uploads them together, so a run that fails
+    // must leave the previous run's set whole rather than half of each.
+    FileSet set(options.folder);
+    if (!set.open()) {
+        outcome.error = set.errorString();
+        return outcome;
+    }
     QList<const F2201Person *> current;
     qint64 currentRequest = 0;
     QDateTime currentCreated;
+    int written = 0;
     auto begin = [&] {
         ++request;
         currentRequest = request;
@@ -161,14 +181,12 @@ F2201Outcome writeF2201(const QList<F2201Person> &people, const F2201Options &op
         current.clear();
     };
     auto save = [&]() -> bool {
-        const QString path = f2201FileName(options.folder, int(outcome.files.size()) + 1);
-        QString error;
-        if (!writeFileAtomically(path, f2201Document(current, currentRequest, options, currentCreated), &error)) {
-            outcome.error = error;
+        const QString name = QFileInfo(f2201FileName(options.folder, int(set.names().size()) + 1)).fileName();
+        if (!set.write(name, f2201Document(current, currentRequest, options, currentCreated))) {
+            outcome.error = set.errorString();
             return false;
         }
-        outcome.files << path;
-        outcome.written += int(current.size());
+        written += int(current.size());
         return true;
     };
 
@@ -187,6 +205,13 @@ F2201Outcome writeF2201(const QList<F2201Person> &people, const F2201Options &op
     }
     if (!save())
         return outcome;
+    if (!set.commit(f2201FilesIn(options.folder))) {
+        outcome.error = set.errorString();
+        return outcome;
+    }
+    for (const QString &name : set.names())
+        outcome.files << QDir(options.folder).filePath(name);
+    outcome.written = written;
     outcome.ok = true;
     return outcome;
 }

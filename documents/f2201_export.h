@@ -45,6 +45,8 @@ bool f2201IsAdult(const QString &cnp, const QDate &today);
 QString f2201FileName(const QString &folder, int n);
 /// How many files a run writes for `records` records.
 int f2201FileCount(qsizetype records);
+/// The files of an earlier run in `folder` (F2201_<n>.xml), by name.
+QStringList f2201FilesIn(const QString &folder);
 
 struct F2201Options {
     QString folder;      ///< where the files go, as chosen
@@ -58,13 +60,14 @@ struct F2201Options {
 struct F2201Outcome {
     bool ok = false;
     QString error;      ///< "Nu pot scrie fisierul ..." naming the file, when !ok
-    QStringList files;  ///< the files written, in order (those before a failure stay)
+    QStringList files;  ///< the files written, in order (none when !ok)
     int written = 0;    ///< persoane elements written (the adults)
 };
 
 /// Writes the files for `people` (in their order): a new file begins at every 501st position
-/// (records 501, 1002, 1503 ...), minors are counted in the positions but left out. Each file is
-/// written whole under a temporary name and then renamed over any file of that name.
+/// (records 501, 1002, 1503 ...), minors are counted in the positions but left out. The files are
+/// one set (FileSet): it takes the place of the files of an earlier run in the folder as a whole,
+/// those the new run does not write included, and a failure leaves that earlier set as it was.
 F2201Outcome writeF2201(const QList<F2201Person> &people, const F2201Options &options);
 
 /// The XML text of one file: the root with its six attributes and a persoane element for each

@@ -1,6 +1,8 @@
 #include "core/file_utils.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QMap>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -217,4 +219,114 @@ TEST(FileUtils, MoveFileReplacingAcrossFileSystemsKeepsBothFilesOnAFullDisk)
     ASSERT_TRUE(moveFileReplacing(source, target, &error)) << error.toStdString();
     EXPECT_EQ(test::readAll(target), small);
     EXPECT_FALSE(QFileInfo::exists(source));
+}
+
+namespace {
+
+// Every file below `folder` (hidden ones and those in subfolders too): name -> content.
+QMap<QString, QByteArray> everythingIn(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(folder).relativeFilePath(path), test::readAll(path));
+    }
+    return files;
+}
+
+}  // namespace
+
+TEST(FileUtils, AFileSetTakesThePlaceOfThePreviousSetWhole)
+{
+    QTemporaryDir temp;
+    const QString folder = temp.filePath("raport");
+    const QMap<QString, QByteArray> before{{"R_1.txt", "vechi 1"}, {"R_2.txt", "vechi 2"}, {"R_3.txt", "vechi 3"},
+                                           {"Altceva.txt", "al biroului"}};
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        ASSERT_TRUE(test::writeAll(folder + u'/' + it.key(), it.value()));
+
+    FileSet set(folder);
+    ASSERT_TRUE(set.open());
+    ASSERT_TRUE(set.write("R_1.txt", "nou 1"));
+    ASSERT_TRUE(set.write("R_2.txt", "nou 2"));
+    // written, not yet in place: the folder shows the previous set only
+    EXPECT_EQ(test::filesIn(folder), QStringList(before.keys()));
+    EXPECT_EQ(test::readAll(folder + "/R_1.txt"), "vechi 1");
+    ASSERT_TRUE(set.commit({"R_1.txt", "R_2.txt", "R_3.txt"})) << set.errorString().toStdString();
+    // the third file of the previous set goes with it; the office's own file stays; no scratch left
+    EXPECT_EQ(everythingIn(folder), (QMap<QString, QByteArray>{{"R_1.txt", "nou 1"}, {"R_2.txt", "nou 2"},
+                                                               {"Altceva.txt", "al biroului"}}));
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 3);
+
+    // a set dropped before its commit leaves the folder as it found it
+    {
+        FileSet dropped(folder);
+        ASSERT_TRUE(dropped.open());
+        ASSERT_TRUE(dropped.write("R_1.txt", "abandonat"));
+    }
+    EXPECT_EQ(test::readAll(folder + "/R_1.txt"), "nou 1");
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 3);
+
+    // a folder where a file of the new set goes: refused at the commit, the previous set put back
+    ASSERT_TRUE(QDir(folder).mkdir("R_3.txt"));
+    {
+        FileSet blocked(folder);
+        ASSERT_TRUE(blocked.open());
+        ASSERT_TRUE(blocked.write("R_1.txt", "x"));
+        ASSERT_TRUE(blocked.write("R_3.txt", "y"));
+        EXPECT_FALSE(blocked.commit({"R_1.txt", "R_2.txt"}));
+        EXPECT_TRUE(blocked.errorString().contains("R_3.txt")) << blocked.errorString().toStdString();
+    }
+    EXPECT_EQ(everythingIn(folder), (QMap<QString, QByteArray>{{"R_1.txt", "nou 1"}, {"R_2.txt", "nou 2"},
+                                                               {"Altceva.txt", "al biroului"}}));
+}
+
+// The disk fills up while the files are written, at every point in turn: the previous set stays
+// byte for byte, and nothing of the new one is left.
+TEST(FileUtils, AFileSetOnADiskThatFillsUpKeepsThePreviousSet)
+{
+    test::SmallDisk disk(256);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why().toStdString();
+    const QString folder = disk.filePath("F2201");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QStringList previous;
+    for (int n = 1; n <= 4; ++n) {
+        previous << QStringLiteral("F_%1.xml").arg(n);
+        ASSERT_TRUE(test::writeAll(folder + u'/' + previous.last(), QByteArray(20000, char('a' + n))));
+    }
+    const QMap<QString, QByteArray> before = everythingIn(folder);
+    const QByteArray page(4096, 'n');
+    bool done = false;
+    int failures = 0;
+    for (qint64 room = 0; room <= 48 * 4096 && !done; room += 4096) {
+        disk.fill();
+        QFile filler(disk.filePath("filler"));
+        ASSERT_TRUE(filler.resize(std::max<qint64>(0, filler.size() - room)));
+        bool ok = false;
+        QString error;
+        {
+            FileSet set(folder);
+            ok = set.open();
+            for (int n = 1; ok && n <= 4; ++n)
+                ok = set.write(QStringLiteral("F_%1.xml").arg(n), page.repeated(5));
+            ok = ok && set.commit(previous);
+            error = set.errorString();
+        }
+        if (!ok) {
+            ++failures;
+            EXPECT_FALSE(error.isEmpty());
+            EXPECT_EQ(everythingIn(folder), before) << "with " << room << " bytes of room: " << error.toStdString();
+            EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), previous);
+        } else {
+            done = true;
+            EXPECT_EQ(everythingIn(folder).keys(), previous);
+            EXPECT_EQ(test::readAll(folder + "/F_3.xml"), page.repeated(5));
+        }
+        QFile::remove(disk.filePath("filler"));
+    }
+    EXPECT_TRUE(done) << "the set never had room";
+    EXPECT_GT(failures, 10) << "the disk never filled up in the middle of the set";
 }

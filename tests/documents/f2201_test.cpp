@@ -281,9 +281,9 @@ TEST(F2201, OutsideTextCannotChangeTheStructure)
     }
 }
 
-TEST(F2201, AFailedWriteNamesTheFileAndKeepsWhatWasThere)
+TEST(F2201, AFailedRunNamesWhatFailedAndLeavesThePreviousRunsFilesAsTheyWere)
 {
-    // a folder that cannot hold files (its "parent" is a file)
+    // a folder that cannot be made (its "parent" is a file)
     QTemporaryDir root;
     ASSERT_TRUE(QFile(root.filePath(QStringLiteral("plain"))).open(QIODevice::WriteOnly));
     F2201Options options;
@@ -292,28 +292,45 @@ TEST(F2201, AFailedWriteNamesTheFileAndKeepsWhatWasThere)
     F2201Outcome outcome = writeF2201(adults(3), options);
     EXPECT_FALSE(outcome.ok);
     EXPECT_TRUE(outcome.files.isEmpty());
-    EXPECT_TRUE(outcome.error.contains(QStringLiteral("F2201_1.xml"))) << outcome.error.toStdString();
+    EXPECT_TRUE(outcome.error.contains(QDir::toNativeSeparators(options.folder))) << outcome.error.toStdString();
 
-    // a full disk: the second file fails, the first stays, an older second file is kept whole
-    vatrix::test::SmallDisk disk(512);
+    // the previous run wrote three files; the disk fills up while the second file of this run is
+    // written: the three stay byte for byte and no file of this run is left
+    vatrix::test::SmallDisk disk(768);
     if (!disk.mounted())
         GTEST_SKIP() << disk.why().toStdString();
-    const QByteArray older("<older second file/>");
-    ASSERT_TRUE(vatrix::test::writeAll(disk.filePath(QStringLiteral("F2201_2.xml")), older));
-    options.folder = disk.path();
+    options.folder = disk.filePath(QStringLiteral("ANAF"));
+    ASSERT_TRUE(QDir().mkpath(options.folder));
+    outcome = writeF2201(adults(1100), options);
+    ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
+    const QStringList previous{QStringLiteral("F2201_1.xml"), QStringLiteral("F2201_2.xml"), QStringLiteral("F2201_3.xml")};
+    ASSERT_EQ(vatrix::test::filesIn(options.folder), previous);
+    QList<QByteArray> before;
+    for (const QString &name : previous)
+        before << fileBytes(QDir(options.folder).filePath(name));
     options.progress = [&](qsizetype done, qsizetype) {
         if (done == 509)  // file 1 is written by now
             disk.fill();
     };
-    outcome = writeF2201(adults(1000), options);
+    outcome = writeF2201(adults(700), options);
     EXPECT_FALSE(outcome.ok);
-    EXPECT_EQ(outcome.files, QStringList{disk.filePath(QStringLiteral("F2201_1.xml"))});
-    EXPECT_TRUE(outcome.error.contains(QStringLiteral("F2201_2.xml"))) << outcome.error.toStdString();
-    EXPECT_EQ(fileBytes(disk.filePath(QStringLiteral("F2201_2.xml"))), older);
-    EXPECT_TRUE(fileBytes(disk.filePath(QStringLiteral("F2201_1.xml"))).endsWith("</F2201>\n"));
-    QStringList names = vatrix::test::filesIn(disk.path());
-    names.removeAll(QStringLiteral("filler"));
-    EXPECT_EQ(names, (QStringList{QStringLiteral("F2201_1.xml"), QStringLiteral("F2201_2.xml")}));
+    EXPECT_TRUE(outcome.files.isEmpty());
+    EXPECT_TRUE(outcome.error.contains(QDir::toNativeSeparators(QDir(options.folder).filePath(QStringLiteral("F2201_2.xml")))))
+        << outcome.error.toStdString();
+    EXPECT_EQ(QDir(options.folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), previous);
+    for (int i = 0; i < previous.size(); ++i)
+        EXPECT_TRUE(fileBytes(QDir(options.folder).filePath(previous[i])) == before[i]) << previous[i].toStdString() << " changed";
+
+    // with room again, this run's two files take the place of all three
+    QFile::remove(disk.filePath(QStringLiteral("filler")));
+    options.progress = {};
+    outcome = writeF2201(adults(700), options);
+    ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
+    EXPECT_EQ(outcome.files, (QStringList{QDir(options.folder).filePath(QStringLiteral("F2201_1.xml")),
+                                          QDir(options.folder).filePath(QStringLiteral("F2201_2.xml"))}));
+    EXPECT_EQ(QDir(options.folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("F2201_1.xml"), QStringLiteral("F2201_2.xml")}));
+    EXPECT_TRUE(fileBytes(QDir(options.folder).filePath(QStringLiteral("F2201_2.xml"))).endsWith("</F2201>\n"));
 }
 
 namespace {
