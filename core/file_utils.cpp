@@ -79,8 +79,10 @@ bool MoveByCopy(const QString &source, const QString &target)
     return QFile::remove(source);
 }
 
-bool moveFileReplacing(const QString &source, const QString &target, QString *error)
+bool moveFileReplacing(const QString &source, const QString &target, QString *error, bool *targetRefused)
 {
+    if (targetRefused)
+        *targetRefused = false;
     if (platform::RenameReplacing(source, target, nullptr)) {
         platform::SyncFolder(QFileInfo(target).absolutePath());
         return true;
@@ -96,6 +98,8 @@ bool moveFileReplacing(const QString &source, const QString &target, QString *er
     }
     if (!copied || !out.commit()) {
         out.cancel();
+        if (targetRefused)
+            *targetRefused = out.targetRefused();
         if (error)
             *error = out.errorString().isEmpty()
                          ? QStringLiteral("Nu pot citi fisierul %1: %2").arg(QDir::toNativeSeparators(source), in.errorString())
@@ -122,15 +126,27 @@ bool AtomicFile::fail(const QString &reason)
     return false;
 }
 
+bool AtomicFile::failIo(const QString &qtReason)
+{
+    // Said in the office's words; the system's text stays for whoever looks further.
+    const int code = errno;
+    if (code == ENOSPC)
+        return fail(QStringLiteral("discul este plin (%1)").arg(qtReason));
+    return fail(qtReason);
+}
+
 bool AtomicFile::open()
 {
     cancel();
     failed_ = false;
+    targetRefused_ = false;
     error_.clear();
     handedOn_ = 0;
     const QFileInfo target(path_);
-    if (target.isDir())
+    if (target.isDir()) {
+        targetRefused_ = true;
         return fail(QStringLiteral("in locul lui este un folder"));
+    }
     // Unbuffered: our own buffer hands the bytes on, and each error of the system shows at its call.
     for (int attempt = 0; attempt < 100; ++attempt) {
         file_.setFileName(path_ + QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->bounded(1000000)));
@@ -142,7 +158,7 @@ bool AtomicFile::open()
         if (file_.error() != QFileDevice::OpenError || !QFileInfo::exists(file_.fileName()))
             break;
     }
-    return fail(file_.errorString());
+    return failIo(file_.errorString());
 }
 
 bool AtomicFile::write(QByteArrayView bytes)
@@ -168,11 +184,11 @@ bool AtomicFile::overwrite(qint64 offset, QByteArrayView bytes)
     if (!writeBuffer())
         return false;
     if (!file_.seek(offset))
-        return fail(file_.errorString());
+        return failIo(file_.errorString());
     if (!writeToFile(bytes.data(), bytes.size()))
         return false;
     if (!file_.seek(handedOn_))
-        return fail(file_.errorString());
+        return failIo(file_.errorString());
     return true;
 }
 
@@ -182,7 +198,7 @@ bool AtomicFile::writeToFile(const char *data, qint64 size)
     while (done < size) {
         const qint64 n = file_.write(data + done, size - done);
         if (n <= 0)
-            return fail(file_.errorString());
+            return failIo(file_.errorString());
         done += n;
     }
     return true;
@@ -211,18 +227,19 @@ bool AtomicFile::commit()
     if (!file_.flush() || !platform::SyncFileHandle(file_.handle())) {
         const QString reason = file_.error() != QFileDevice::NoError ? file_.errorString()
                                                                      : QString::fromLocal8Bit(std::strerror(errno));
-        fail(reason);
+        failIo(reason);
         cancel();
         return false;
     }
     file_.close();
     if (file_.error() != QFileDevice::NoError) {
-        fail(file_.errorString());
+        failIo(file_.errorString());
         cancel();
         return false;
     }
     QString reason;
     if (!platform::RenameReplacing(file_.fileName(), path_, &reason)) {
+        targetRefused_ = true;
         fail(reason);
         cancel();
         return false;

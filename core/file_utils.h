@@ -30,7 +30,10 @@ bool MoveByCopy(const QString &source, const QString &target);
 
 /// Moves a file over `target` so that the target is always either the old file or the whole
 /// new one: a rename where possible, otherwise a copy beside the target renamed into place.
-bool moveFileReplacing(const QString &source, const QString &target, QString *error);
+/// *targetRefused (when given) tells a target that would not give way (a folder in its place,
+/// a file the system would not let be replaced) from a copy that could not be written (a full
+/// disk).
+bool moveFileReplacing(const QString &source, const QString &target, QString *error, bool *targetRefused = nullptr);
 
 /// Writes the bytes under a temporary name in the same folder, flushes them to disk and renames
 /// over `path`, so a reader sees the old file or the new one, never half of one. A failed write,
@@ -62,11 +65,16 @@ public:
     /// Gives the document up: the target stays as it was.
     void cancel();
     bool isOpen() const { return file_.isOpen(); }
-    /// "Nu pot scrie fisierul <target>: <reason>" after a failure.
+    /// "Nu pot scrie fisierul <target>: <reason>" after a failure; a full disk is said as such.
     const QString &errorString() const { return error_; }
+    /// After a failure: the bytes were not what failed, the target was (a folder stands in its
+    /// place, or the system refused to put the finished file there).
+    bool targetRefused() const { return targetRefused_; }
 
 private:
     bool fail(const QString &reason);
+    /// fail() with the reason of the system call that just failed.
+    bool failIo(const QString &qtReason);
     bool writeBuffer();
     bool writeToFile(const char *data, qint64 size);
 
@@ -75,6 +83,7 @@ private:
     QByteArray buffer_;  // many small writes (RTF lines) go to the system in large pieces
     qint64 handedOn_ = 0;  // bytes already in the file, before buffer_
     bool failed_ = false;
+    bool targetRefused_ = false;
     QString error_;
 };
 

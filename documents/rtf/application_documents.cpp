@@ -378,11 +378,13 @@ PersonsTableResult writePersonsTable(Store &store, int monthKey, const QString &
     }
 
     // The finished table takes the target's place in one step: a target held open elsewhere
-    // stays whole, and so does the old table when anything else goes wrong.
+    // stays whole, and so does the old table when anything else goes wrong. Only a target that
+    // would not give way is "in use"; a copy that could not be written (a full disk) says so.
     const bool existed = QFileInfo::exists(target);
-    if (!moveFileReplacing(work, target, &why)) {
+    bool refused = false;
+    if (!moveFileReplacing(work, target, &why, &refused)) {
         QFile::remove(work);
-        if (existed)
+        if (existed && refused)
             return PersonsTableResult::TargetInUse;
         return failed(why);
     }

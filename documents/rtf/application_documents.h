@@ -120,8 +120,9 @@ QList<dbf::FieldSpec> personsTableFields();
 enum class PersonsTableResult { Written, TargetInUse, Failed };
 /// "Export DBF persoane": every member of every application of the month, once per
 /// (name, CNP, application number), with the largest "Termica " + role text. The table is built
-/// in `temporaryFolder` and then put in place of `target`; an existing target that cannot be
-/// replaced gives TargetInUse and stays as it was.
+/// in `temporaryFolder` and then put in place of `target`; an existing target that would not give
+/// way (held by another program, a folder in its place) gives TargetInUse and stays as it was;
+/// any other failure (a full disk) gives Failed, with *error naming the file and the reason.
 PersonsTableResult writePersonsTable(Store &store, int monthKey, const QString &target,
                                      const QString &temporaryFolder, QString *error);
 

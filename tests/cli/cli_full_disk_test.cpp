@@ -144,3 +144,22 @@ TEST_F(FullDisk, EachCommandThatFailsHasChangedNothingAndEachThatEndsHasLoggedIt
         EXPECT_GT(refusals, 0) << what << " never ran out of room";
     }
 }
+
+// A persons table asked onto a full disk over an older one: the office is told the disk is full
+// and which file could not be written, not that the file is in use; the older table stays.
+TEST_F(FullDisk, APersonsTableOnAFullDiskSaysSoAndKeepsTheOlderTable)
+{
+    const QString target = disk.filePath(QStringLiteral("persoane.dbf"));
+    const QByteArray older("an older persons table");
+    ASSERT_TRUE(test::writeAll(target, older));
+    disk.fill();
+    const CliRun run = runCli({"persons-dbf", target, "--replace", "--quiet", "--data", folder.data});
+    EXPECT_EQ(run.exit, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("discul este plin"))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QDir::toNativeSeparators(target))) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains(QStringLiteral("in utilizare"))) << run.err.toStdString();
+    EXPECT_EQ(test::readAll(target), older);
+    QStringList left = test::filesIn(disk.path());
+    left.removeAll(QStringLiteral("filler"));
+    EXPECT_EQ(left, QStringList{QStringLiteral("persoane.dbf")});
+}
