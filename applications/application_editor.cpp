@@ -605,6 +605,12 @@ bool TAddCerereF::validate()
                           dialogs::Da | dialogs::Nu, dialogs::Warning)
                != dialogs::ResultYes)
         return false;
+    // The amounts stored with the application come from the limits table: one nobody can read
+    // would be taken as 0 without a word.
+    if (const QString problem = session_.office().computationProblem(); !problem.isEmpty()) {
+        dialogs::Mesaj(QStringLiteral("Memorare Cerere"), problem, dialogs::OK, dialogs::Error);
+        return false;
+    }
     if (r.status == kApproved && CompensationPercent(session_.office(), r.members, true, r.totalIncome) == 0) {
         dialogs::Mesaj(QStringLiteral("Memorare Cerere"), QStringLiteral("\rCererea NU se incadreaza pentru ajutor!"),
                        dialogs::OK, dialogs::Error);

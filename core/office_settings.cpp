@@ -37,8 +37,41 @@ OfficeSettings OfficeSettings::defaults()
     return s;
 }
 
+const QStringList &OfficeSettings::computationKeys()
+{
+    static const QStringList keys = [] {
+        QStringList k;
+        for (int n = 1; n <= 11; ++n)
+            k << QStringLiteral("Lim%1").arg(n);
+        for (int n = 1; n <= 11; ++n)
+            k << QStringLiteral("Cu%1").arg(n);
+        k << QStringLiteral("IndL") << QStringLiteral("IndG") << QStringLiteral("IndT") << QStringLiteral("IndE")
+          << QStringLiteral("IndE2");
+        for (int n = 1; n <= 4; ++n)
+            k << QStringLiteral("CL%1").arg(n);
+        return k;
+    }();
+    return keys;
+}
+
+QString OfficeSettings::computationProblem() const
+{
+    if (notNumbers.isEmpty())
+        return {};
+    const auto &[key, text] = notNumbers.first();
+    return QStringLiteral("\rValoarea \"%1\" a setarii %2 din Vatrix.set nu este un numar!\rCorectati-o la Administrare.")
+        .arg(text, key);
+}
+
 void OfficeSettings::load(const Settings &settings)
 {
+    notNumbers.clear();
+    for (const QString &key : computationKeys()) {
+        const QString text = settings.ReadSetting(kSection, key);
+        if (!text.trimmed().isEmpty() && !Currency::parse(text))
+            notNumbers.append({key, text});
+    }
+
     const QString kind = settings.ReadSetting(kSection, QStringLiteral("UAT"));
     uatKind = uatKinds().contains(kind) ? kind : uatKinds().first();
     uatName = settings.ReadSetting(kSection, QStringLiteral("PRIMARIA"));
@@ -90,17 +123,25 @@ void OfficeSettings::save(Settings &settings) const
     settings.WriteSetting(kSection, QStringLiteral("INTOCMIT"), preparedBy);
     settings.WriteSetting(kSection, QStringLiteral("DIRECTOR"), director);
     settings.WriteSetting(kSection, QStringLiteral("TIPLOC"), QString::number(localityKind));
+    auto number = [&](const QString &key, Currency value) {
+        for (const auto &[unread, text] : notNumbers)
+            if (unread == key) {
+                settings.WriteSetting(kSection, key, text);
+                return;
+            }
+        settings.WriteNumber(kSection, key, value);
+    };
     for (int n = 1; n <= 11; ++n) {
-        settings.WriteNumber(kSection, QStringLiteral("Lim%1").arg(n), limits[n - 1]);
-        settings.WriteNumber(kSection, QStringLiteral("Cu%1").arg(n), percentages[n - 1]);
+        number(QStringLiteral("Lim%1").arg(n), limits[n - 1]);
+        number(QStringLiteral("Cu%1").arg(n), percentages[n - 1]);
     }
-    settings.WriteNumber(kSection, QStringLiteral("IndL"), solidFuel);
-    settings.WriteNumber(kSection, QStringLiteral("IndG"), gas);
-    settings.WriteNumber(kSection, QStringLiteral("IndT"), thermal);
-    settings.WriteNumber(kSection, QStringLiteral("IndE"), electricity);
-    settings.WriteNumber(kSection, QStringLiteral("IndE2"), electricityOnly);
+    number(QStringLiteral("IndL"), solidFuel);
+    number(QStringLiteral("IndG"), gas);
+    number(QStringLiteral("IndT"), thermal);
+    number(QStringLiteral("IndE"), electricity);
+    number(QStringLiteral("IndE2"), electricityOnly);
     for (int n = 1; n <= 4; ++n)
-        settings.WriteNumber(kSection, QStringLiteral("CL%1").arg(n), consumption[n - 1]);
+        number(QStringLiteral("CL%1").arg(n), consumption[n - 1]);
 }
 
 Currency OfficeSettings::MaxConsumption(int rooms) const

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <array>
+#include <utility>
 
 namespace vatrix {
 
@@ -32,12 +33,25 @@ struct OfficeSettings {
     // average monthly consumption (Gcal) for 1, 2, 3, 4 or more rooms
     std::array<Currency, 4> consumption{};  // CL1..CL4
 
+    /// The settings of the computation (Lim, Cu, Ind, CL) whose stored text is not a number, with
+    /// that text, in table order. Their values above are what the administration window reads
+    /// for such text; the computation refuses to run on them (computationProblem).
+    QList<std::pair<QString, QString>> notNumbers;
+
     /// The values an installation starts with.
     static OfficeSettings defaults();
     /// Reads the stored values over the current ones: a missing key keeps the current value.
     void load(const Settings &settings);
-    /// Writes every value (throws when the file cannot be written).
+    /// Writes every value (throws when the file cannot be written); a setting of notNumbers keeps
+    /// its text, so that saving never turns a value nobody could read into a number nobody chose.
     void save(Settings &settings) const;
+
+    /// The names of the computation's settings, in the order the administration window shows
+    /// them: Lim1..Lim11, Cu1..Cu11, IndL, IndG, IndT, IndE, IndE2, CL1..CL4.
+    static const QStringList &computationKeys();
+    /// The message that stops a computation when a setting it needs is not a number, naming it;
+    /// empty when every one is.
+    QString computationProblem() const;
 
     /// Average consumption for a number of rooms: 1, 2, 3 -> CL1..CL3; any other -> CL4.
     Currency MaxConsumption(int rooms) const;

@@ -2,6 +2,7 @@
 
 #include "applications/aid_computation.h"
 #include "core/action_log.h"
+#include "core/office_settings.h"
 #include "core/store.h"
 #include "core/text/month_key.h"
 
@@ -17,6 +18,10 @@ RecalculationOutcome recalculateApplications(Store &store, const OfficeSettings 
         outcome.message = QStringLiteral("Alegeti mai intai o luna de la butonul Perioada!");
         return outcome;
     }
+    // A limit, percentage or amount nobody can read would be computed as 0 without a word.
+    outcome.message = office.computationProblem();
+    if (!outcome.message.isEmpty())
+        return outcome;
     const int key = MonthKey(monthText);
     {
         dbf::Query q(store.db(), QStringLiteral("SELECT COUNT(*) FROM Cereri WHERE LUNACRT=?"), {key});

@@ -237,6 +237,10 @@ void TForm4::fillInputs()
     const std::array<QLineEdit *, 4> consumption{ui->CL1, ui->CL2, ui->CL3, ui->CL4};
     for (size_t i = 0; i < consumption.size(); ++i)
         consumption[i]->setText(o.consumption[i].toString());
+    // A stored value that is not a number is shown as it is stored, for the office to correct.
+    for (const auto &[key, text] : o.notNumbers)
+        if (auto *input = findChild<QLineEdit *>(key))
+            input->setText(text);
     m_loading = false;
 }
 
@@ -282,6 +286,13 @@ void TForm4::SaveSettings()
     const std::array<const validators::TNumericF *, 4> consumption{ui->CL1, ui->CL2, ui->CL3, ui->CL4};
     for (size_t i = 0; i < consumption.size(); ++i)
         updated.consumption[i] = amount(consumption[i]);
+    // The inputs are named as their settings; one whose text is not a number stops the
+    // computations until it is corrected, here as in vatrix-cli.
+    updated.notNumbers.clear();
+    for (const QString &key : OfficeSettings::computationKeys())
+        if (const auto *input = findChild<QLineEdit *>(key);
+            input && !input->text().trimmed().isEmpty() && !Currency::parse(input->text()))
+            updated.notNumbers.append({key, input->text()});
 
     updated.save(m_settings);
     // Only what reached the file becomes what the program computes with.

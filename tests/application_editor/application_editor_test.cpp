@@ -336,6 +336,29 @@ TEST_F(EditorTest, ChecksInTheirOrder)
     EXPECT_EQ(count("SELECT COUNT(*) FROM Cereri"), 0);  // saving is not storing
 }
 
+// A limit stored as text that is not a number would make every percentage 0 without a word: the
+// editor refuses to store and says which setting it is.
+TEST_F(EditorTest, ALimitThatIsNotANumberStopsTheStoringAndIsNamed)
+{
+    f.settings->WriteSetting(QStringLiteral("SETARI"), QStringLiteral("Cu1"), QStringLiteral("o suta"));
+    f.office.load(*f.settings);
+    editor->beginNew();
+    fillValid();
+    f.messages.clear();
+    EXPECT_EQ(save(), "(refused without balloon)");
+    ASSERT_EQ(f.messages.size(), 1);
+    EXPECT_EQ(f.messages[0].title, "Memorare Cerere");
+    EXPECT_TRUE(f.messages[0].text.contains("Cu1") && f.messages[0].text.contains("\"o suta\"")) << f.messages[0].text.toStdString();
+    editor->finish();
+
+    f.settings->WriteSetting(QStringLiteral("SETARI"), QStringLiteral("Cu1"), QStringLiteral("100"));
+    f.office.load(*f.settings);
+    editor->beginNew();
+    fillValid();
+    EXPECT_EQ(save(), "");
+    editor->finish();
+}
+
 TEST_F(EditorTest, RejectedHouseholdIsStoredWithoutAidOrSupplements)
 {
     editor->beginNew();

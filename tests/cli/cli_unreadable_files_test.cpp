@@ -4,6 +4,7 @@
 
 #include "cli/commands.h"
 #include "cli_test_support.h"
+#include "core/dbf/dbf_table.h"
 
 using namespace vatrix;
 using namespace vatrix::cli::testing;
@@ -87,4 +88,87 @@ TEST(CliUnreadableFiles, EveryCommandEndsWithOneAndTheProgramsMessage)
             EXPECT_FALSE(run.err.trimmed().isEmpty()) << c.name << " with " << fault.what;
         }
     }
+}
+
+namespace {
+
+// Writes `text` over the bytes of `field` in record `record` (from 0) of a table, as another
+// program or a hand edit may have left them.
+void plantFieldBytes(const QString &table, int record, const QString &field, const QByteArray &text)
+{
+    QString error;
+    const std::optional<QList<dbf::FieldSpec>> fields = dbf::readFields(table, &error);
+    ASSERT_TRUE(fields) << error.toStdString();
+    const QByteArray file = readFile(table);
+    const int headerLength = quint8(file[8]) | quint8(file[9]) << 8;
+    const int recordLength = quint8(file[10]) | quint8(file[11]) << 8;
+    int offset = 1;
+    for (const dbf::FieldSpec &f : *fields) {
+        if (f.name == field) {
+            ASSERT_LE(text.size(), f.width);
+            QFile out(table);
+            ASSERT_TRUE(out.open(QIODevice::ReadWrite));
+            out.seek(headerLength + qint64(record) * recordLength + offset);
+            out.write(text.rightJustified(f.width, ' '));
+            return;
+        }
+        offset += f.width;
+    }
+    FAIL() << "no field " << field.toStdString();
+}
+
+}  // namespace
+
+// A limit of the computation that is not a number: the recalculation stops, naming it, and
+// changes nothing; the check lists it.
+TEST(CliUnreadableValues, ALimitThatIsNotANumberStopsTheRecalculationAndTheCheckListsIt)
+{
+    DataFolder folder;
+    for (int n = 1; n <= 3; ++n)
+        folder.addApplication("11.2026", n, QStringLiteral("SOLICITANT %1").arg(n), 2, "700");
+    folder.settings->WriteSetting("SETARI", "Lim1", "abc");
+    folder.settings->WriteSetting("SETARI", "CL2", "1,31");
+    folder.close();
+    const QMap<QString, QByteArray> before = snapshot(folder.data);
+
+    const CliRun recalc = runCli(QStringList{"recalc"} + folder.dataArgs());
+    EXPECT_EQ(recalc.exit, 1);
+    EXPECT_TRUE(recalc.err.contains("Lim1") && recalc.err.contains("\"abc\"")) << recalc.err.toStdString();
+    EXPECT_EQ(snapshot(folder.data), before) << "no row recalculated, nothing logged";
+
+    const CliRun check = runCli(QStringList{"check"} + folder.dataArgs());
+    EXPECT_EQ(check.exit, 1);
+    EXPECT_TRUE(check.out.contains("PROBLEMA\tVatrix.set: SETARI/Lim1 are \"abc\", care nu este un numar")) << check.out.toStdString();
+    EXPECT_TRUE(check.out.contains("PROBLEMA\tVatrix.set: SETARI/CL2 are \"1,31\", care nu este un numar")) << check.out.toStdString();
+    EXPECT_TRUE(check.err.contains("Am gasit 2 probleme")) << check.err.toStdString();
+}
+
+// Fields of Cereri whose bytes are not a number or a date: the check names each by its key;
+// blank fields are no problem.
+TEST(CliUnreadableValues, TheCheckListsTheFieldsOfTheApplicationsThatDoNotRead)
+{
+    DataFolder folder;
+    const qint64 first = folder.addApplication("11.2026", 1, "ANA", 1);
+    const qint64 second = folder.addApplication("11.2026", 2, "BOGDAN", 1);
+    folder.addApplication("11.2026", 3, "CARMEN", 1);
+    folder.close();
+    const QString cereri = folder.data + "/Cereri.dbf";
+    plantFieldBytes(cereri, 0, "LUNACRT", "2026AB99");
+    plantFieldBytes(cereri, 0, "TVENIT", "1.500,00");
+    plantFieldBytes(cereri, 1, "NR_LUNI", "V");
+    plantFieldBytes(cereri, 1, "DATACERE", "20261345");
+    plantFieldBytes(cereri, 2, "NR_DISP", "abc");  // a text field: any text reads
+    plantFieldBytes(cereri, 2, "TARIF", "");       // blank: no value, no fault
+
+    const CliRun check = runCli(QStringList{"check"} + folder.dataArgs());
+    EXPECT_EQ(check.exit, 1);
+    QStringList found;
+    for (const QString &line : check.out.split(u'\n'))
+        if (line.startsWith("PROBLEMA\tCererea"))
+            found << line.mid(9);
+    EXPECT_EQ(found, (QStringList{QStringLiteral("Cererea NRCRT %1: LUNACRT are \"2026AB99\", care nu este un numar").arg(first),
+                                  QStringLiteral("Cererea NRCRT %1: TVENIT are \"1.500,00\", care nu este un numar").arg(first),
+                                  QStringLiteral("Cererea NRCRT %1: NR_LUNI are \"V\", care nu este un numar").arg(second),
+                                  QStringLiteral("Cererea NRCRT %1: DATACERE are \"20261345\", care nu este o data").arg(second)}))
+        << check.out.toStdString();
 }

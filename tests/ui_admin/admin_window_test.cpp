@@ -333,6 +333,27 @@ TEST_F(AdminWindowTest, RecalculationRunsOnTheSavedValues)
     EXPECT_TRUE(window->isVisible());
 }
 
+// A stored limit that is not a number: the window shows it as stored, saving keeps it, and the
+// computation it hands on refuses with a message naming it, until the office corrects it.
+TEST_F(AdminWindowTest, ALimitThatIsNotANumberIsShownKeptAndStopsTheRecalculation)
+{
+    scratch.settings->WriteSetting(kSetari, QStringLiteral("Lim1"), QStringLiteral("abc"));
+    office.load(*scratch.settings);
+    auto window = openWindow();
+    EXPECT_EQ(find(*window, "Lim1")->text(), QStringLiteral("abc"));
+    QString problem;
+    window->setRecalculation([&] { problem = office.computationProblem(); });
+    click(*window, "RecalcB");
+    EXPECT_TRUE(problem.contains(QStringLiteral("Lim1")) && problem.contains(QStringLiteral("\"abc\""))) << problem.toStdString();
+    EXPECT_EQ(setting("Lim1"), QStringLiteral("abc")) << "saving never turns it into a number nobody chose";
+
+    retype(*window, "Lim1", QStringLiteral("250"));
+    click(*window, "RecalcB");
+    EXPECT_TRUE(problem.isEmpty()) << problem.toStdString();
+    EXPECT_EQ(office.limits[0], Currency::fromLei(250));
+    EXPECT_EQ(setting("Lim1"), QStringLiteral("250"));
+}
+
 TEST_F(AdminWindowTest, PasswordGroup)
 {
     const QString before = hashPassword(QStringLiteral("Vechi1"));

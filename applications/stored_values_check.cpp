@@ -1,0 +1,70 @@
+#include "applications/stored_values_check.h"
+
+#include "core/dbf/dbf_table.h"
+#include "core/dbf/record_cursor.h"
+#include "core/dbf/sql_database.h"
+#include "core/office_settings.h"
+#include "core/text/codepage.h"
+
+#include <QDate>
+
+#include <vector>
+
+namespace vatrix {
+
+QStringList unreadableApplicationValues(dbf::Database &db, const QString &table)
+{
+    QString error;
+    const std::optional<QList<dbf::FieldSpec>> fields = dbf::readFields(db.pathOf(table), &error);
+    if (!fields)
+        throw dbf::DbError(error);
+    dbf::RecordCursor cursor(db, table);
+    // The fields that hold numbers or dates, with where their bytes lie in a record (after the
+    // deletion mark, in field order).
+    struct Checked {
+        QString name;
+        int column = -1;
+        int offset = 0;
+        int width = 0;
+        bool date = false;
+    };
+    std::vector<Checked> checked;
+    int offset = 1;
+    for (const dbf::FieldSpec &f : *fields) {
+        if (f.type == 'N' || f.type == 'F' || f.type == 'D')
+            checked.push_back({f.name, cursor.columnIndex(f.name), offset, f.width, f.type == 'D'});
+        offset += f.width;
+    }
+    const int keyColumn = cursor.columnIndex(QStringLiteral("NRCRT"));
+    QStringList problems;
+    while (cursor.next()) {
+        const unsigned char *record = cursor.record();
+        for (const Checked &c : checked) {
+            if (c.column < 0 || c.offset + c.width > cursor.layout().recordLength())
+                continue;
+            // Blank is no value at all; bytes that are there and read as none are the fault.
+            const QString stored =
+                text::fromCp1250(QByteArray(reinterpret_cast<const char *>(record + c.offset), c.width)).trimmed();
+            // A number the engine cannot parse reads as blank; a date must also be one of the calendar.
+            const bool readable = c.date ? QDate::fromString(stored, QStringLiteral("yyyyMMdd")).isValid() : !cursor.isNull(c.column);
+            if (stored.isEmpty() || readable)
+                continue;
+            const QString which = keyColumn >= 0 && !cursor.isNull(keyColumn)
+                                      ? QStringLiteral("Cererea NRCRT %1").arg(cursor.integer(keyColumn))
+                                      : QStringLiteral("Cererea din inregistrarea %1").arg(cursor.rowid());
+            problems << QStringLiteral("%1: %2 are \"%3\", care nu este %4")
+                            .arg(which, c.name, stored, c.date ? QStringLiteral("o data") : QStringLiteral("un numar"));
+        }
+    }
+    return problems;
+}
+
+QStringList unreadableComputationSettings(const OfficeSettings &office)
+{
+    QStringList problems;
+    for (const auto &[key, text] : office.notNumbers)
+        problems << QStringLiteral("Vatrix.set: SETARI/%1 are \"%2\", care nu este un numar").arg(key, text);
+    return problems;
+}
+
+}  // namespace vatrix
