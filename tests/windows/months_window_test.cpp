@@ -3,8 +3,11 @@
 #include "core/dialogs/problem_balloon.h"
 #include "months/working_months.h"
 #include "session_fixture.h"
+#include "core/dbf/os_file.h"
+#include "core/platform/lock_wait.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -164,4 +167,49 @@ TEST(WorkingMonths, YearsTheAddDialogAccepts)
     EXPECT_EQ(lastPayYear(QDate(2026, 12, 31)), 2027);
     EXPECT_EQ(lastPayYear(QDate(2027, 3, 31)), 2027);
     EXPECT_EQ(lastPayYear(QDate(2027, 10, 1)), 2028);
+}
+
+// Another user in the middle of a change of Cereri: the deletion is refused with the reason, and
+// the list, the work month, the window's list and the month's applications all stay as they were.
+TEST(WorkingMonths, ADeletionThatFailsChangesNothing)
+{
+    SessionFixture f;
+    const int key = MonthKey(u"11.2026");
+    addApplication(*f.store, 1, key);
+    WorkingMonths(f.data).save({"12.2026", "11.2026"});
+    f.session->setWorkMonth("11.2026");
+    const QByteArray listBefore = [&] {
+        QFile file(f.data + "/Luni.lst");
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    TPerioadaF window(*f.session);
+    window.prepare();
+    auto *combo = window.findChild<QComboBox *>("ComboBox1");
+    ASSERT_EQ(combo->currentText(), "11.2026");
+
+    const int wait = platform::LockWaitMilliseconds();
+    platform::SetLockWaitMilliseconds(0);
+    platform::SetLockTimeoutHandler({});
+    QString error;
+    auto held = dbf::detail::OsFile::open(f.data + "/Cereri.dbf", dbf::detail::OsFile::Mode::ReadWrite, &error);
+    ASSERT_TRUE(held && held->lock(dbf::detail::kWriteLockOffset, 1, dbf::detail::OsFile::Lock::Exclusive, false))
+        << error.toStdString();
+    QTest::mouseClick(window.findChild<QPushButton *>("BitBtn2"), Qt::LeftButton);
+    held.reset();
+    platform::SetLockWaitMilliseconds(wait);
+
+    ASSERT_EQ(f.messages.size(), 3);  // the two questions, then the reason
+    EXPECT_EQ(f.messages[2].title, "Stergere luna");
+    EXPECT_EQ(f.messages[2].kind, dialogs::Error);
+    EXPECT_TRUE(f.messages[2].text.contains("utilizator")) << f.messages[2].text.toStdString();
+    EXPECT_EQ(window.months(), (QStringList{"12.2026", "11.2026"}));
+    EXPECT_EQ(combo->currentText(), "11.2026");
+    QFile file(f.data + "/Luni.lst");
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), listBefore);
+    EXPECT_EQ(f.session->workMonth(), "11.2026");
+    EXPECT_EQ(f.settings->ReadSetting("VARIABILE", "LUNA_LUCRU"), "11.2026");
+    EXPECT_EQ(count(*f.store, "SELECT COUNT(*) FROM Cereri"), 1);
+    EXPECT_EQ(count(*f.store, "SELECT COUNT(*) FROM Oameni"), 1);
+    EXPECT_EQ(QDir(f.data).entryList({"Luni.lst?*"}, QDir::Files | QDir::Hidden), QStringList());
 }
