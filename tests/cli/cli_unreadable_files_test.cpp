@@ -5,6 +5,7 @@
 #include "cli/commands.h"
 #include "cli_test_support.h"
 #include "core/dbf/dbf_table.h"
+#include "core/text/clock.h"
 
 using namespace vatrix;
 using namespace vatrix::cli::testing;
@@ -22,7 +23,8 @@ QMap<QString, QStringList> argumentsOfEachCommand(const QString &out)
         {"restore", {archive, "--yes"}},
         {"verify", {archive}},
         {"months", {"--current"}},
-        {"month-add", {"01.2027"}},
+        // a month the command accepts whatever the year the suite runs in
+        {"month-add", {QStringLiteral("01.%1").arg(vatrix::clock::today().year())}},
         {"month-delete", {"11.2026", "--yes"}},
         {"list", {}},
         {"recalc", {}},
