@@ -46,8 +46,49 @@ TEST(ApplicationRecord, ChildrenAroundTheAgeLimits)
         EXPECT_EQ(count.upTo14, c.upTo14) << c.born.toString("dd.MM.yyyy").toStdString();
         EXPECT_EQ(count.over14, c.over14) << c.born.toString("dd.MM.yyyy").toStdString();
     }
-    // 29 February: the limits are whole months back from the application date.
-    EXPECT_EQ(CountChildren({QDate(2010, 2, 28), QDate(2010, 3, 1)}, QDate(2024, 2, 29)).over14, 1);
+}
+
+// Ages by birthday around 29 February, in a leap year and in a common one: over 14 from the 14th
+// birthday, a child up to the 18th birthday itself; one born on 29 February has a birthday on
+// 1 March of a common year.
+TEST(ApplicationRecord, ChildrenAroundTwentyNinthFebruary)
+{
+    struct Case {
+        QDate applied, born;
+        int upTo14, over14;
+    } cases[] = {
+        // a leap year: born in common years
+        {{2024, 2, 28}, {2010, 2, 28}, 0, 1},  // 14 today
+        {{2024, 2, 28}, {2010, 3, 1}, 1, 0},
+        {{2024, 2, 28}, {2006, 2, 28}, 0, 1},  // 18 today
+        {{2024, 2, 28}, {2006, 3, 1}, 0, 1},
+        {{2024, 2, 29}, {2010, 2, 28}, 0, 1},
+        {{2024, 2, 29}, {2010, 3, 1}, 1, 0},
+        {{2024, 2, 29}, {2006, 2, 28}, 0, 0},  // 18 yesterday: an adult (216 months back kept a child)
+        {{2024, 2, 29}, {2006, 3, 1}, 0, 1},
+        {{2024, 3, 1}, {2010, 3, 1}, 0, 1},    // 14 today
+        {{2024, 3, 1}, {2006, 2, 28}, 0, 0},
+        {{2024, 3, 1}, {2006, 3, 1}, 0, 1},    // 18 today
+        // a common year: born in leap years
+        {{2026, 2, 28}, {2012, 2, 28}, 0, 1},  // 14 today
+        {{2026, 2, 28}, {2012, 2, 29}, 1, 0},  // 14 tomorrow, 1 March
+        {{2026, 2, 28}, {2012, 3, 1}, 1, 0},
+        {{2026, 2, 28}, {2008, 2, 28}, 0, 1},  // 18 today
+        {{2026, 2, 28}, {2008, 2, 29}, 0, 1},
+        {{2026, 2, 28}, {2008, 3, 1}, 0, 1},
+        {{2026, 3, 1}, {2012, 2, 29}, 0, 1},   // 14 today
+        {{2026, 3, 1}, {2012, 3, 1}, 0, 1},
+        {{2026, 3, 1}, {2008, 2, 28}, 0, 0},
+        {{2026, 3, 1}, {2008, 2, 29}, 0, 1},   // 18 today, not yesterday
+        {{2026, 3, 1}, {2008, 3, 1}, 0, 1},
+        {{2026, 3, 2}, {2008, 2, 29}, 0, 0},
+    };
+    for (const Case &c : cases) {
+        const ChildrenCount count = CountChildren({c.born}, c.applied);
+        const std::string at = c.born.toString("dd.MM.yyyy").toStdString() + " on " + c.applied.toString("dd.MM.yyyy").toStdString();
+        EXPECT_EQ(count.upTo14, c.upTo14) << at;
+        EXPECT_EQ(count.over14, c.over14) << at;
+    }
 }
 
 TEST(ApplicationRecord, DuplicateChecksLeaveOutTheEditedApplication)
