@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "applications/aid_computation.h"
 #include "core/action_log.h"
 #include "backup/archive.h"
 #include "core/embedded_files.h"
@@ -83,7 +84,9 @@ void StartupSequence::prepareTables()
     store_->CreateMissingTables();
     ActionLog(*store_, context_.logUser).TrimLog();
     previousVersion_ = store_->UpgradeDataFolder([this] { WriteMissingFiles(context_.programFolder, context_.dataFolder); },
-                                                 [this](int rooms) { return office_.MaxConsumption(rooms); });
+                                                 [this](int rooms, Currency tariff, Currency percentage) {
+                                                     return MonthlyMaximum(office_, rooms, tariff, percentage);
+                                                 });
     // The program's own templates that an earlier build wrote give way to this build's; the ones
     // the office edited stay.
     ReplaceSupersededTemplates(context_.dataFolder);

@@ -4,6 +4,7 @@
 #include "core/dbf/sql_database.h"
 #include "core/settings.h"
 #include "core/store.h"
+#include "core/text/month_key.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -28,6 +29,16 @@ QString examples(dbf::Database &db, const QString &sql)
     while (q.next())
         values << q.text(0);
     return values.join(QStringLiteral(", "));
+}
+
+// Where an application belongs: its month, or the register it was imported from.
+QString monthOf(int key)
+{
+    if (key == kVmgMonthKey)
+        return QStringLiteral("din registrul VMG");
+    if (key == kAsfMonthKey)
+        return QStringLiteral("din registrul ASF");
+    return QStringLiteral("din luna ") + MonthText(key);
 }
 
 qint64 count(dbf::Database &db, const QString &sql)
@@ -131,13 +142,15 @@ DataFolderReport checkDataFolder(const QString &dataFolder)
         else
             report.lines << QStringLiteral("Oameni: fiecare membru are cererea lui");
 
-        const QString empty = QStringLiteral("SELECT NRCRT FROM Cereri WHERE NRCRT NOT IN (SELECT NRCRT FROM Oameni)");
-        const qint64 emptyCount = count(db, QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(empty));
-        if (emptyCount > 0)
-            report.problems << QStringLiteral("Cereri: %1 cereri fara membri (NRCRT %2)")
-                                   .arg(emptyCount)
-                                   .arg(examples(db, empty + QStringLiteral(" ORDER BY NRCRT")));
-        else
+        // A household without members is a case the program handles (ANPIS gets nrpersoane 0),
+        // so it is named for a look, not counted as a fault.
+        dbf::Query empty(db, QStringLiteral("SELECT NRCRT, NR_CERE, LUNACRT FROM Cereri WHERE NRCRT NOT IN "
+                                            "(SELECT NRCRT FROM Oameni WHERE NRCRT IS NOT NULL) ORDER BY LUNACRT, NR_CERE, NRCRT"));
+        while (empty.next())
+            report.warnings << QStringLiteral("Cereri: cererea nr. %1 (NRCRT %2) %3 nu are membri")
+                                   .arg(empty.isNull(1) ? QStringLiteral("-") : empty.text(1), empty.text(0),
+                                        monthOf(int(empty.integer(2))));
+        if (report.warnings.isEmpty())
             report.lines << QStringLiteral("Cereri: fiecare cerere are membri");
     } catch (const dbf::DbError &e) {
         report.problems << e.message();

@@ -1,7 +1,8 @@
 #pragma once
 // A health check of a data folder, changing nothing: each table's header against its file, the
-// keys unique, members and applications that have lost each other, and the key counters of
-// Vatrix.set above every key in use. Run before a backup is trusted or after a crash.
+// keys unique, members that have lost their application, applications without members (a
+// warning), and the key counters of Vatrix.set above every key in use. Run before a backup is
+// trusted or after a crash.
 
 #include <QString>
 #include <QStringList>
@@ -11,6 +12,9 @@ namespace vatrix {
 struct DataFolderReport {
     QStringList lines;     ///< what was checked, one line per check, in order
     QStringList problems;  ///< what is wrong, each naming the table or key at fault
+    /// What is worth a look but not wrong, each naming its row: an application without
+    /// members (the program keeps and exports such a household with no persons).
+    QStringList warnings;
     bool ok() const { return problems.isEmpty(); }
 };
 

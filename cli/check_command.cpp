@@ -10,8 +10,8 @@ int runCheck(const QStringList &arguments)
 {
     Invocation run(QStringLiteral("check"),
                    QStringLiteral("Verifica folderul de date fara sa schimbe nimic: antetul fiecarei tabele fata de "
-                                  "marimea fisierului, cheile unice, membrii fara cerere, cererile fara membri si "
-                                  "contoarele din Vatrix.set. Iese cu 1 cand gaseste o problema."),
+                                  "marimea fisierului, cheile unice, membrii fara cerere, contoarele din Vatrix.set "
+                                  "si cererile fara membri (doar atentionare). Iese cu 1 cand gaseste o problema."),
                    arguments);
     if (const auto exit = run.parse())
         return *exit;
@@ -22,12 +22,16 @@ int runCheck(const QStringList &arguments)
     const DataFolderReport report = checkDataFolder(data);
     for (const QString &line : report.lines)
         run.info(QStringLiteral("ok\t") + line);
+    for (const QString &warning : report.warnings)
+        run.output(QStringLiteral("ATENTIE\t") + warning);
     for (const QString &problem : report.problems)
         run.output(QStringLiteral("PROBLEMA\t") + problem);
     if (!report.ok())
         return run.fail(QStringLiteral("Verificare date"),
                         QStringLiteral("\rAm gasit %1 probleme in baza de date!").arg(report.problems.size()));
-    run.info(QStringLiteral("Baza de date este in regula."));
+    run.info(report.warnings.isEmpty()
+                 ? QStringLiteral("Baza de date este in regula.")
+                 : QStringLiteral("Baza de date este in regula (%1 atentionari).").arg(report.warnings.size()));
     return Done;
 }
 

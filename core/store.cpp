@@ -115,7 +115,7 @@ void Store::attachTables()
 }
 
 Currency Store::UpgradeDataFolder(const std::function<void()> &writeMissingFiles,
-                                  const std::function<Currency(int rooms)> &consumptionForRooms)
+                                  const std::function<Currency(int rooms, Currency tariff, Currency percentage)> &monthlyMaximum)
 {
     const Currency previous = settings_.ReadNumber(QStringLiteral("SERVER"), QStringLiteral("Versiune"));
     settings_.WriteSetting(QStringLiteral("SERVER"), QStringLiteral("Versiune"), QString::fromLatin1(kProgramVersion));
@@ -173,9 +173,10 @@ Currency Store::UpgradeDataFolder(const std::function<void()> &writeMissingFiles
         {
             dbf::Query q(db_, QStringLiteral("SELECT rowid, NRCAM, CUANTUM, TARIF, NR_LUNI FROM Cereri WHERE CUAJUT='X'"));
             while (q.next()) {
-                const Currency consumption = consumptionForRooms(int(q.integer(1)));
-                const Currency valmax = (consumption * (q.currency(2) * q.currency(3) / Currency::fromLei(100))).rounded(2);
-                changes.append({q.integer(0), valmax, (valmax * q.integer(4)).rounded(2)});
+                // TOTAL from the computed maximum, as the editor and the recalculation make it;
+                // only the fields round, each to its own decimals, when the values are stored.
+                const Currency valmax = monthlyMaximum(int(q.integer(1)), q.currency(3), q.currency(2));
+                changes.append({q.integer(0), valmax, valmax * q.integer(4)});
             }
         }
         // One change for all of them: one journal and one sync instead of one per row.

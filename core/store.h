@@ -50,11 +50,11 @@ public:
     void attachTables();
 
     /// Version-dependent template refresh and field upgrades. `writeMissingFiles` writes the
-    /// embedded templates that are missing from the data folder; `consumptionForRooms` gives the
-    /// average monthly consumption (Gcal) for a number of rooms, as the aid computation does.
+    /// embedded templates that are missing from the data folder; `monthlyMaximum` is the aid
+    /// computation's VALMAX for the rooms, tariff and stored percentage of a row that had none.
     /// Returns the version that ran on this data folder before (0 for a fresh folder).
     Currency UpgradeDataFolder(const std::function<void()> &writeMissingFiles,
-                               const std::function<Currency(int rooms)> &consumptionForRooms);
+                               const std::function<Currency(int rooms, Currency tariff, Currency percentage)> &monthlyMaximum);
 
     /// Key store (section INDEX of Vatrix.set). NextKey is atomic across processes: two PCs
     /// drawing keys at the same moment never receive the same value. A damaged counter ("abc",

@@ -193,6 +193,30 @@ TEST(ApplicationRecord, NewApplicationTakesItsMembersAlongAllOrNothing)
     EXPECT_THROW(ReadMembers(store, "Oameni WHERE 1", key), std::invalid_argument);
 }
 
+TEST(ApplicationRecord, StoredAidIsOneRoundingOfTheWholeProduct)
+{
+    SessionFixture f;
+    Store &store = *f.store;
+    CreateTemporaryMemberTable(store, f.temp, "MembriNoi");
+    ApplicationRecord r;
+    r.monthKey = kMonth;
+    r.applicant = "POPA ION";
+    r.cnp = "1800101000010";
+    r.members = 1;
+    r.totalIncome = Currency::fromLei(600);  // 60%
+    r.number = 9;
+    r.tariff = *Currency::parse(u"312.4567");
+    r.rooms = 2;
+    r.months = 5;
+    const qint64 key = InsertApplication(store, OfficeSettings::defaults(), r, "MembriNoi");
+    // 1.31 x 312.4567 x 60 / 100 = 245.59096620; rounding 187.47402 first gives 245.5909
+    dbf::Query q(store.db(), "SELECT CUANTUM, VALMAX, TOTAL FROM Cereri WHERE NRCRT=?", {key});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.currency(0), Currency::fromLei(60));
+    EXPECT_EQ(q.currency(1).toFixed(4), "245.5910");
+    EXPECT_EQ(q.currency(2).toFixed(4), "1227.9600");  // 5 x 245.5910 = 1227.955, rounded by the field
+}
+
 TEST(ApplicationRecord, UpdateKeepsKeyMonthAndDisposition)
 {
     SessionFixture f;
