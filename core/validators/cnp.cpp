@@ -66,13 +66,18 @@ QDate CnpBirthDate(QStringView text, const QDate &today)
     }
 }
 
+bool CnpNamesAMan(QStringView text)
+{
+    const QStringView t = text.trimmed();
+    return !t.isEmpty() && (t[0] == u'1' || t[0] == u'5' || t[0] == u'7' || t[0] == u'9');
+}
+
 CnpCheck CheckCnp(QStringView text, bool acceptGol, const QDate &today)
 {
     CnpCheck out;
     const QDate born = CnpBirthDate(text, today);
     out.corect = cnpValid(text, acceptGol, born);
-    const bool male = text.isEmpty() || text[0] == u'1' || text[0] == u'5' || text[0] == u'7'
-                      || text[0] == u'9';
+    const bool male = text.isEmpty() || CnpNamesAMan(text);
     out.sex = male ? QStringLiteral("masculin") : QStringLiteral("feminin");
     if (text.size() > 6 && allDigits(text.mid(1, 6)))  // else no date yet: null
         out.nascutLa = born.isValid() ? born : QDate(1900, 1, 1);

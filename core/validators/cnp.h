@@ -24,6 +24,10 @@ struct CnpCheck {
 /// text has fewer than 7 characters, a non-digit in positions 2-7, or digits that make no date.
 QDate CnpBirthDate(QStringView text, const QDate &today = vatrix::clock::today());
 
+/// True when the CNP names a man: first digit 1, 5, 7 (a resident) or 9 (a foreigner), as the
+/// check's sex reads it. An empty text names nobody: false (documents then use the female form).
+bool CnpNamesAMan(QStringView text);
+
 /// Checks a CNP. An empty text is valid exactly when `acceptGol` is set.
 /// Digit 1 gives sex and century, digits 2-7 the birth date (as CnpBirthDate reads them, on
 /// `today`); digit 13 the control digit of the key "279146358279". 3 and 4 (the 1800s) are
