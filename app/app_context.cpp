@@ -1,5 +1,6 @@
 #include "app/app_context.h"
 
+#include "core/file_utils.h"
 #include "core/store.h"
 
 #include <QDir>
@@ -36,6 +37,15 @@ bool AppContext::serverFolderComplete(const QString &folder)
     for (const QString &table : Store::tableNames())
         if (!fileExistsAnyCase(folder, table + QStringLiteral(".dbf")))
             return false;
+    return true;
+}
+
+bool AppContext::tidyDataFolder(const QString &folder, QString *error)
+{
+    Q_UNUSED(error);
+    if (!QFileInfo(folder).isDir())
+        return true;
+    removeLeftoversOfEndedProcesses(folder, {QStringLiteral("*.tmp")});
     return true;
 }
 

@@ -313,13 +313,8 @@ QStringList archivableFiles(const QString &folder)
 {
     QStringList names;
     const QFileInfoList infos = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    // The tables' rollback journal belongs to the changes under way in this folder, never to a
-    // copy of it: restored elsewhere it could only undo what it does not know. The tables' stored
-    // key indexes are rebuilt from the tables wherever they are needed.
-    const QString journal = QFileInfo(dbf::detail::Journal::pathIn(folder)).fileName();
     for (const QFileInfo &info : infos) {
-        if (info.fileName().compare(journal, Qt::CaseInsensitive) == 0
-            || dbf::detail::StoredIndex::isIndexFileName(info.fileName()))
+        if (isWorkingFileName(info.fileName()))
             continue;
         // A name the reader would refuse (possible here, not on Windows) would make the whole
         // archive unreadable, so such a file stays out.
@@ -327,6 +322,17 @@ QStringList archivableFiles(const QString &folder)
             names.append(info.fileName());
     }
     return names;
+}
+
+bool isWorkingFileName(const QString &name)
+{
+    // The tables' rollback journal belongs to the changes under way in this folder, never to a
+    // copy of it: restored elsewhere it could only undo what it does not know. The tables' stored
+    // key indexes are rebuilt from the tables wherever they are needed. A temporary file is a
+    // write of some process under way (it may be gone the next moment).
+    static const QString journal = QFileInfo(dbf::detail::Journal::pathIn(QStringLiteral("."))).fileName();
+    return name.compare(journal, Qt::CaseInsensitive) == 0 || dbf::detail::StoredIndex::isIndexFileName(name)
+           || isTemporaryFileName(name);
 }
 
 bool isPlainEntryName(const QString &name)

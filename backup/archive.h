@@ -53,10 +53,15 @@ struct ArchiveLimits {
 enum class ArchiveFault { None, Damaged, Local };
 
 /// The files an archive of `folder` holds: plain files (no subfolders) with a size above 0 and
-/// a name isPlainEntryName() accepts, sorted by name so that two backups of the same folder list
+/// a name isPlainEntryName() accepts, none of the program's working files (isWorkingFileName),
+/// sorted by name so that two backups of the same folder list
 /// their entries alike. Names are stored in code page 1250; a letter it lacks is stored as its
 /// nearest letter or "?" (see text::toCp1250).
 QStringList archivableFiles(const QString &folder);
+
+/// True for the files of a data folder that belong to work under way rather than to the data:
+/// the tables' rollback journal, their stored key indexes, temporary files of any process.
+bool isWorkingFileName(const QString &name);
 
 /// True when `name` may be an entry name: not empty, not "." or "..", no "\", "/", ":" and no
 /// control characters, at most kMaxEntryNameBytes bytes in code page 1250.

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -83,6 +84,19 @@ private:
     rlimit saved_{};
     void (*previousHandler_)(int) = nullptr;
 };
+
+/// The number of a process of this machine that has ended (a child that ran and was waited
+/// for): whose temporary files a start may remove.
+inline qint64 endedProcessId()
+{
+    QProcess child;
+    child.start(QStringLiteral("true"), QStringList());
+    if (!child.waitForStarted())
+        qFatal("cannot start true");
+    const qint64 pid = child.processId();
+    child.waitForFinished();
+    return pid;
+}
 
 /// The names in a folder, for checking that no temporary file was left behind.
 inline QStringList filesIn(const QString &folder)

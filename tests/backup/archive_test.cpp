@@ -54,6 +54,12 @@ TEST_F(ArchiveTest, RoundTripKeepsEveryNonEmptyFileByteForByteAndLeavesOutEmptyF
     writeFile(QDir(data).filePath("Cereri.dbf.LUNACRT.vxi"), "not included");
     writeFile(QDir(data).filePath("Cereri.dbf.LUNACRT.vxi.4242.vxi"), "not included");
     writeFile(QDir(data).filePath("Arhiva/vechi.dbf"), "not included");
+    // Settings and tables being rewritten by some process at this moment (our own naming, an
+    // older build's, anybody's), and a probe of the folder: writes under way, gone any moment.
+    writeFile(QDir(data).filePath("Vatrix.set.~pc7_4242_815.tmp"), "not included");
+    writeFile(QDir(data).filePath("Cereri.dbf.123456.tmp"), "not included");
+    writeFile(QDir(data).filePath("ALTUL.TMP"), "not included");
+    writeFile(QDir(data).filePath(".vatrix-probe-Ab12Cd"), "not included");
     // Names Windows cannot have, which the reader would refuse.
     writeFile(QDir(data).filePath("ora 12:30.txt"), "not included");
     writeFile(QDir(data).filePath("a\\b.txt"), "not included");

@@ -5,6 +5,8 @@
 #include "backup/local_backup.h"
 #include "cli_test_support.h"
 #include "core/dbf/os_file.h"
+#include "core/file_utils.h"
+#include "fault_injection.h"
 
 #include <QDate>
 #include <QStandardPaths>
@@ -260,6 +262,61 @@ TEST_F(CliBackup, VerifyListsAGoodArchiveAndBothRefuseADamagedOne)
         EXPECT_TRUE(run.err.contains(QString::fromUtf8(d.reason))) << d.what << ": " << run.err.toStdString();
         EXPECT_EQ(snapshot(folder.data), data) << d.what;
     }
+}
+
+// What killed runs leave goes with the next run: the tool's scratch folders, and temporary files
+// of ended processes in the data folder; neither ever reaches an archive.
+TEST_F(CliBackup, LeftoversOfKilledRunsGoAtTheNextStartAndNeverIntoAnArchive)
+{
+    QTemporaryDir temporary;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), temporary.path());
+    const QString target = path(QStringLiteral("copie.VRX"));
+    auto scratchFolders = [&] {
+        return QDir(temporary.path()).entryList({QStringLiteral("vatrix-cli-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+    };
+    {
+        // Killed while it waits for a table: its scratch folder stays behind, until the next run.
+        HeldWriteLock held(folder.data + QStringLiteral("/Oameni.dbf"));
+        for (int kill = 0; kill < 3; ++kill) {
+            SCOPED_TRACE(kill);
+            QProcess waiting;
+            waiting.setProcessEnvironment(environment);
+            waiting.start(QStringLiteral(VATRIX_CLI_PATH),
+                          QStringList{QStringLiteral("backup"), target, QStringLiteral("--wait"), QStringLiteral("60")} + folder.dataArgs());
+            ASSERT_TRUE(waiting.waitForStarted());
+            const QString own = QStringLiteral("_%1_").arg(waiting.processId());
+            auto made = [&] { return scratchFolders().filter(own).size() == 1; };
+            for (int i = 0; i < 600 && !made(); ++i)
+                QThread::msleep(50);  // until it has made its folder; nothing is timed
+            ASSERT_TRUE(made());
+            waiting.kill();
+            waiting.waitForFinished();
+            EXPECT_EQ(scratchFolders().size(), 1) << "the run removed what the one killed before it left";
+        }
+    }
+
+    // A settings write of a process killed on this machine, and one under way on another PC.
+    const QString left = folder.data + QStringLiteral("/Vatrix.set.") + processTag(test::endedProcessId()) + QStringLiteral("1.tmp");
+    const QString underWay = folder.data + QStringLiteral("/Vatrix.set.~ALTPC_4242_7.tmp");
+    for (const QString &file : {left, underWay}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[INDEX]\r\n");
+    }
+
+    const CliRun run = runCli(QStringList{QStringLiteral("backup"), target} + folder.dataArgs(), environment);
+    ASSERT_EQ(run.exit, 0) << run.err.toStdString();
+    EXPECT_TRUE(scratchFolders().isEmpty()) << scratchFolders().join(u' ').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(left));
+    EXPECT_TRUE(QFileInfo::exists(underWay)) << "another PC's write is its own";
+    const auto entries = backup::listArchive(target);
+    ASSERT_TRUE(entries.has_value());
+    QStringList names;
+    for (const backup::ArchiveEntry &e : *entries)
+        names << e.name;
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Cereri.dbf"), QStringLiteral("Log.dbf"), QStringLiteral("Luni.lst"),
+                                  QStringLiteral("Oameni.dbf"), QStringLiteral("Vatrix.set")}));
 }
 
 TEST_F(CliBackup, AFullDiskFailsTheBackupAndLeavesNoArchive)
