@@ -1,5 +1,6 @@
 #include "app/app_context.h"
 
+#include "backup/data_folder_swap.h"
 #include "core/file_utils.h"
 #include "core/store.h"
 
@@ -7,17 +8,13 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QSysInfo>
-#include <QTemporaryFile>
 
 namespace vatrix {
 namespace {
 
 bool folderIsWritable(const QString &folder)
 {
-    if (!QDir().mkpath(folder))
-        return false;
-    QTemporaryFile probe(folder + QStringLiteral("/.vatrix-probe-XXXXXX"));
-    return probe.open();
+    return QDir().mkpath(folder) && folderAcceptsNewFiles(folder);
 }
 
 bool fileExistsAnyCase(const QString &folder, const QString &fileName)
@@ -42,9 +39,10 @@ bool AppContext::serverFolderComplete(const QString &folder)
 
 bool AppContext::tidyDataFolder(const QString &folder, QString *error)
 {
-    Q_UNUSED(error);
     if (!QFileInfo(folder).isDir())
         return true;
+    if (!backup::recoverInterruptedSwap(folder, error))
+        return false;
     removeLeftoversOfEndedProcesses(folder, {QStringLiteral("*.tmp")});
     return true;
 }

@@ -78,6 +78,8 @@ void StartupSequence::chooseDataFolder()
     const QString server = settings_->ReadMachine(QStringLiteral("SERVER")).trimmed();
     if (server.isEmpty())
         return;
+    // A restore cut short leaves the tables half in place: it is finished or undone before the
+    // folder is judged.
     tidyDataFolder(server);
     if (serverFolderComplete(server)) {
         context_.dataFolder = QDir::cleanPath(server);

@@ -3,6 +3,7 @@
 #include "app/app_context.h"
 #include "backup/automatic_backup.h"
 #include "backup/local_backup.h"
+#include "backup/restorable_archive.h"
 #include "cli/commands.h"
 #include "cli/invocation.h"
 #include "core/action_log.h"
@@ -145,8 +146,10 @@ int runRestore(const QStringList &arguments)
 int runVerify(const QStringList &arguments)
 {
     Invocation run(QStringLiteral("verify"),
-                   QStringLiteral("Verifica o arhiva .VRX: fiecare fisier se dezarhiveaza la marimea declarata si fiecare "
-                                  "tabela se poate citi. Folderul de date nu este atins."),
+                   QStringLiteral("Verifica o arhiva .VRX ca restaurarea: fiecare fisier se dezarhiveaza la marimea "
+                                  "declarata, o singura data, fara octeti in plus; tabelele programului sunt acolo, "
+                                  "fiecare tabela se poate citi si are campurile programului. Folderul de date nu este "
+                                  "atins."),
                    arguments);
     run.addArgument(QStringLiteral("ARHIVA"), QStringLiteral("Salvarea .VRX de verificat."));
     if (const auto exit = run.parse())
@@ -158,22 +161,14 @@ int runVerify(const QStringList &arguments)
     const QString scratch = run.scratchFolder();
     if (scratch.isEmpty())
         return Failed;
-    const QString unpacked = scratch + QStringLiteral("/verify");
-    const QString damaged = QStringLiteral("\rSalvarea %1 este deteriorata!\r").arg(native(archive));
-    QString error;
-    if (!backup::unpackArchive(archive, unpacked, &error, [&](qint64 position, qint64 maximum) { run.progress(position, maximum); }))
-        return run.fail(title, damaged + error);
-    const QDir folder(unpacked);
-    const QStringList files = folder.entryList(QDir::Files | QDir::Hidden, QDir::Name);
-    for (const QString &name : files) {
-        if (QFileInfo(name).suffix().toUpper() != QLatin1String("DBF"))
-            continue;
-        if (!dbf::readFields(folder.filePath(name), &error))
-            return run.fail(title, damaged + error.replace(folder.filePath(name), name));
-    }
-    for (const QString &name : files)
-        run.output(QStringLiteral("%1\t%2").arg(name).arg(QFileInfo(folder.filePath(name)).size()));
-    run.info(QStringLiteral("Salvarea este in regula: %1 fisiere.").arg(files.size()));
+    // Exactly what a restore checks, in the same way.
+    const backup::ArchiveCheck check = backup::unpackForRestore(
+        archive, scratch + QStringLiteral("/verify"), [&](qint64 position, qint64 maximum) { run.progress(position, maximum); });
+    if (!check.ok())
+        return run.fail(title, QStringLiteral("\rSalvarea %1 este deteriorata!\r").arg(native(archive)) + check.detail);
+    for (const backup::ArchiveEntry &file : check.files)
+        run.output(QStringLiteral("%1\t%2").arg(file.name).arg(file.size));
+    run.info(QStringLiteral("Salvarea este in regula: %1 fisiere.").arg(check.files.size()));
     return Done;
 }
 

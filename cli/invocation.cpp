@@ -217,6 +217,7 @@ QString Invocation::dataFolder()
         folder = programFolder_ + QStringLiteral("/Data");
         const QString server = QDir::fromNativeSeparators(machine.read(section, QStringLiteral("SERVER")).trimmed());
         if (!server.isEmpty()) {
+            // A restore cut short is finished or undone before the folder is judged.
             if (!tidy(server))
                 return QString();
             if (!AppContext::serverFolderComplete(server)) {

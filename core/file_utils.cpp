@@ -6,6 +6,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSysInfo>
+#include <QTemporaryFile>
 
 #include "core/platform/file_sync.h"
 #include "core/platform/process.h"
@@ -72,6 +73,16 @@ bool isTemporaryFileName(const QString &fileName)
            || fileName.startsWith(QStringLiteral(".vatrix-probe-"));
 }
 
+bool folderAcceptsNewFiles(const QString &folder, QString *why)
+{
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".vatrix-probe-XXXXXX")));
+    if (probe.open())
+        return true;
+    if (why)
+        *why = QStringLiteral("Nu pot scrie in folderul %1: %2").arg(QDir::toNativeSeparators(folder), probe.errorString());
+    return false;
+}
+
 QString TempFileName(const QString &temporaryFolder, const QString &prefix, const QString &extension)
 {
     const QString folder = temporaryFolder + QStringLiteral("/TmpL226");
@@ -135,6 +146,31 @@ bool MoveByCopy(const QString &source, const QString &target)
     return QFile::remove(source);
 }
 
+bool copyFileReplacing(const QString &source, const QString &target, QString *error)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("Nu pot citi fisierul %1: %2").arg(QDir::toNativeSeparators(source), in.errorString());
+        return false;
+    }
+    AtomicFile out(target);
+    bool copied = out.open();
+    QByteArray buffer;
+    while (copied && !in.atEnd()) {
+        buffer = in.read(256 * 1024);
+        copied = !buffer.isEmpty() && out.write(buffer);
+    }
+    if (copied && out.commit())
+        return true;
+    out.cancel();
+    if (error)
+        *error = out.errorString().isEmpty()
+                     ? QStringLiteral("Nu pot citi fisierul %1: %2").arg(QDir::toNativeSeparators(source), in.errorString())
+                     : out.errorString();
+    return false;
+}
+
 bool moveFileReplacing(const QString &source, const QString &target, QString *error)
 {
     if (platform::RenameReplacing(source, target, nullptr)) {
@@ -142,23 +178,8 @@ bool moveFileReplacing(const QString &source, const QString &target, QString *er
         return true;
     }
     // another file system: copy next to the target first, then rename there
-    QFile in(source);
-    AtomicFile out(target);
-    bool copied = in.open(QIODevice::ReadOnly) && out.open();
-    QByteArray buffer;
-    while (copied && !in.atEnd()) {
-        buffer = in.read(256 * 1024);
-        copied = !buffer.isEmpty() && out.write(buffer);
-    }
-    if (!copied || !out.commit()) {
-        out.cancel();
-        if (error)
-            *error = out.errorString().isEmpty()
-                         ? QStringLiteral("Nu pot citi fisierul %1: %2").arg(QDir::toNativeSeparators(source), in.errorString())
-                         : out.errorString();
+    if (!copyFileReplacing(source, target, error))
         return false;
-    }
-    in.close();
     QFile::remove(source);
     return true;
 }

@@ -40,6 +40,10 @@ int removeLeftoversOfEndedProcesses(const QString &folder, const QStringList &na
 /// target, "*.tmp"; a probe of a folder): they belong to a write under way, never to the data.
 bool isTemporaryFileName(const QString &fileName);
 
+/// True when a new file can be made in `folder`; otherwise false with *why saying why (a
+/// read-only disk, no rights). The probe file is removed at once.
+bool folderAcceptsNewFiles(const QString &folder, QString *why = nullptr);
+
 /// Copies source to target (created or truncated), then deletes the source. False, with nothing
 /// deleted, when the source cannot be read or the target cannot be written completely.
 bool MoveByCopy(const QString &source, const QString &target);
@@ -47,6 +51,10 @@ bool MoveByCopy(const QString &source, const QString &target);
 /// Moves a file over `target` so that the target is always either the old file or the whole
 /// new one: a rename where possible, otherwise a copy beside the target renamed into place.
 bool moveFileReplacing(const QString &source, const QString &target, QString *error);
+
+/// Copies `source` over `target` as writeFileAtomically writes: the target is the old file or the
+/// whole copy, flushed and synced, never half of it. False with *error naming the file at fault.
+bool copyFileReplacing(const QString &source, const QString &target, QString *error);
 
 /// Writes the bytes under a temporary name in the same folder, flushes them to disk and renames
 /// over `path`, so a reader sees the old file or the new one, never half of one. A failed write,

@@ -16,6 +16,7 @@
 #include "fault_injection.h"
 #include "qt_printers.h"
 
+#include <csignal>
 
 using namespace vatrix;
 
@@ -223,4 +224,47 @@ TEST(Startup, ATemporaryFolderThatARunningProgramUsesIsLeftAlone)
     EXPECT_FALSE(QFileInfo::exists(temp + "/.in-use" + processTag()));
     other.kill();
     other.waitForFinished();
+}
+
+// A restore killed when the old files had left and the new ones not yet come: the next start
+// puts the old ones back before anything reads (or creates) the tables.
+TEST(Startup, ARestoreCutShortIsUndoneBeforeTheTablesAreOpened)
+{
+    Installation i;
+    const QString data = i.context.dataFolder;
+    {
+        StartupSequence first(i.context, i.hooks());
+        first.run({});
+        first.store().db().exec("INSERT INTO Cereri (NRCRT, SUBSEMN) VALUES (1, 'VECHI')");
+    }
+    Installation other;
+    other.context.systemFolder = i.context.systemFolder;
+    const QString archive = other.root.filePath("alta.VRX");
+    {
+        StartupSequence theirs(other.context, other.hooks());
+        theirs.run({});
+        theirs.store().db().exec("INSERT INTO Cereri (NRCRT, SUBSEMN) VALUES (1, 'NOU')");
+        ASSERT_TRUE(backup::saveDataFolderTo({other.context.dataFolder, other.root.filePath("t")}, archive).ok);
+    }
+    // The plan, then every file that leaves: the data folder holds none of its tables then.
+    const qsizetype leaving = backup::archivableFiles(data).size() + QDir(data).entryList({"*.vxi"}, QDir::Files).size();
+    const QString unpack = i.root.filePath("unpack");
+    const QString safety = i.context.programFolder + "/DataBAK";
+    GTEST_FLAG_SET(death_test_style, "fast");  // the child works on this very folder
+    EXPECT_EXIT(
+        {
+            qputenv("VATRIX_RESTORE_CRASH_AFTER", QByteArray::number(1 + leaving));
+            backup::restoreArchive(archive, data, unpack, safety);
+            std::_Exit(0);
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+    ASSERT_FALSE(QFileInfo::exists(data + "/Cereri.dbf")) << "killed in the middle of the swap";
+
+    StartupSequence again(i.context, i.hooks());
+    again.run({});
+    dbf::Query q(again.store().db(), "SELECT SUBSEMN FROM Cereri");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.text(0), "VECHI");
+    EXPECT_FALSE(q.next());
+    EXPECT_FALSE(QFileInfo::exists(data + "/.vatrix-restore"));
 }

@@ -263,3 +263,13 @@ TEST(FileUtils, TemporaryFilesNameTheirProcessAndOnlyThoseOfEndedProcessesAreRem
     running.kill();
     running.waitForFinished();
 }
+
+TEST(FileUtils, FolderAcceptsNewFilesSaysWhyNot)
+{
+    QTemporaryDir dir;
+    EXPECT_TRUE(folderAcceptsNewFiles(dir.path()));
+    EXPECT_TRUE(test::filesIn(dir.path()).isEmpty()) << "the probe is gone";
+    QString why;
+    EXPECT_FALSE(folderAcceptsNewFiles(dir.filePath("missing"), &why));
+    EXPECT_TRUE(why.contains(QDir::toNativeSeparators(dir.filePath("missing")))) << why.toStdString();
+}
