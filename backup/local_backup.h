@@ -21,6 +21,12 @@ struct BackupResult {
     QString title;
     QString message;
     QString detail;
+
+    /// What the user is told: the message, then the detail when the message does not hold it.
+    QString text() const
+    {
+        return detail.isEmpty() || message.contains(detail) ? message : message + u'\r' + detail;
+    }
 };
 
 /// Clears a table's production-index flag and removes its .mdx (applied to staged copies only).

@@ -8,6 +8,7 @@
 #include "cli/invocation.h"
 #include "core/action_log.h"
 #include "core/dbf/dbf_table.h"
+#include "core/file_utils.h"
 #include "core/settings.h"
 #include "core/store.h"
 
@@ -21,13 +22,23 @@ namespace {
 
 QString native(const QString &path) { return QDir::toNativeSeparators(path); }
 
+// Every table of the folder can be opened for writing (opening changes nothing).
+bool tablesAcceptWrites(const QString &folder, QString *why)
+{
+    for (const QFileInfo &table : QDir(folder).entryInfoList({QStringLiteral("*.dbf")}, QDir::Files)) {
+        QFile file(table.filePath());
+        if (!file.open(QIODevice::ReadWrite)) {
+            *why = QStringLiteral("Nu pot scrie tabela %1: %2").arg(native(table.filePath()), file.errorString());
+            return false;
+        }
+    }
+    return true;
+}
+
 // A failure of the backup logic: the message the window shows, then the file and reason.
 int failWith(Invocation &run, const backup::BackupResult &result)
 {
-    QString message = result.message;
-    if (!result.detail.isEmpty() && !message.contains(result.detail))
-        message += u'\r' + result.detail;
-    return run.fail(result.title, message);
+    return run.fail(result.title, result.text());
 }
 
 }  // namespace
@@ -112,10 +123,15 @@ int runRestore(const QStringList &arguments)
     std::vector<dbf::TableLock> locks;
     const backup::BackupResult held =
         backup::lockTables(data, dbf::TableLock::Kind::NoUsers, QStringLiteral("Restaurare date"), &locks);
-    if (!held.ok)
+    if (!held.ok) {
+        // A table that cannot be opened for writing is no sign of another program.
+        QString why;
+        if (!folderAcceptsNewFiles(data, &why) || !tablesAcceptWrites(data, &why))
+            return run.fail(held.title, QStringLiteral("\r%1\rDatele nu au fost schimbate.").arg(why));
         return run.fail(held.title, QStringLiteral("\rDatele sunt deschise in alt program (Vatrix pe acest calculator sau "
                                                    "pe altul). Inchideti-l si incercati din nou.\r")
                                         + held.detail);
+    }
     const QString scratch = run.scratchFolder();
     if (scratch.isEmpty())
         return Failed;
@@ -164,6 +180,9 @@ int runVerify(const QStringList &arguments)
     // Exactly what a restore checks, in the same way.
     const backup::ArchiveCheck check = backup::unpackForRestore(
         archive, scratch + QStringLiteral("/verify"), [&](qint64 position, qint64 maximum) { run.progress(position, maximum); });
+    if (check.fault == backup::ArchiveFault::Local)
+        return run.fail(title, QStringLiteral("\rNu pot verifica salvarea %1 (nu este vina salvarii):\r%2")
+                                   .arg(native(archive), check.detail));
     if (!check.ok())
         return run.fail(title, QStringLiteral("\rSalvarea %1 este deteriorata!\r").arg(native(archive)) + check.detail);
     for (const backup::ArchiveEntry &file : check.files)

@@ -37,6 +37,12 @@ public:
             ::umount2(QFile::encodeName(folder_.path()).constData(), MNT_DETACH);
     }
     bool mounted() const { return mounted_; }
+    /// From now on nothing on it can be written (a disk mounted read-only).
+    bool makeReadOnly()
+    {
+        return mounted_
+               && ::mount("tmpfs", QFile::encodeName(folder_.path()).constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
     const QString &why() const { return why_; }
     QString path() const { return folder_.path(); }
     QString filePath(const QString &name) const { return folder_.filePath(name); }

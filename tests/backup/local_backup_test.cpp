@@ -330,6 +330,28 @@ TEST_F(LocalBackupTest, AFullDiskFailsTheRestoreBeforeAnyFileMoves)
     }
 }
 
+// What the program shows from the backup window: the folder that cannot be written, not a
+// program that holds the data.
+TEST_F(LocalBackupTest, ARestoreIntoAReadOnlyFolderSaysSoAndChangesNothing)
+{
+    vatrix::test::SmallDisk disk(512);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why().toStdString();
+    const QString data = disk.filePath("Data");
+    fill(data, programTables());
+    ASSERT_TRUE(disk.makeReadOnly());
+    const Tree before = snapshot(data);
+
+    const BackupResult r = restoreArchive(archiveOf(programTables("NOU")), data, unpack(), safety());
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.text().startsWith("Restaurare esuata!\rNu pot scrie in folderul " + QDir::toNativeSeparators(data) + ": "))
+        << r.text().toStdString();
+    EXPECT_TRUE(r.text().endsWith("\rDatele din " + QDir::toNativeSeparators(data) + " nu au fost schimbate."))
+        << r.text().toStdString();
+    EXPECT_EQ(snapshot(data), before);
+    EXPECT_FALSE(QFileInfo::exists(safety())) << "no empty safety folder";
+}
+
 // Working folders are emptied or removed afterwards, so anything that is not plainly ours is refused.
 TEST_F(LocalBackupTest, RestoreRefusesWorkingFoldersThatAreNotItsOwn)
 {

@@ -289,6 +289,31 @@ QByteArray entry(const QByteArray &name, const QByteArray &content)
     return le32(name.size()) + name + le32(content.size()) + stream;
 }
 
+// A tmpfs of `kilobytes` for the test's lifetime (the tests run as root); unmounted when dropped.
+struct MountedTmpfs {
+    QTemporaryDir point;
+    bool mounted = false;
+    QString why;
+    explicit MountedTmpfs(int kilobytes)
+    {
+        QProcess mount;
+        mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                              QStringLiteral("size=%1k").arg(kilobytes), QStringLiteral("tmpfs"), point.path()});
+        mounted = mount.waitForFinished(10000) && mount.exitCode() == 0;
+        why = QString::fromUtf8(mount.readAllStandardError());
+    }
+    bool remountReadOnly()
+    {
+        return QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,ro"), point.path()}) == 0;
+    }
+    ~MountedTmpfs()
+    {
+        if (mounted)
+            QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), point.path()});
+    }
+    QString path() const { return point.path(); }
+};
+
 QMap<QString, QByteArray> topLevelFiles(const QString &folder)
 {
     QMap<QString, QByteArray> files;
@@ -432,6 +457,60 @@ TEST_F(CliBackup, AChangeCutShortBeforeARestoreIsNotAppliedToTheRestoredTables)
     EXPECT_FALSE(QFileInfo::exists(journal));
     for (const QString &table : {QStringLiteral("Cereri.dbf"), QStringLiteral("Oameni.dbf")})
         EXPECT_EQ(readFile(folder.data + u'/' + table), restored.value(table)) << table.toStdString();
+}
+
+// A data folder on a read-only disk is no sign of another program: the message says what it is.
+TEST_F(CliBackup, RestoreIntoAReadOnlyFolderSaysSo)
+{
+    const QString archive = path(QStringLiteral("copie.VRX"));
+    ASSERT_EQ(runCli(QStringList{QStringLiteral("backup"), archive} + folder.dataArgs()).exit, 0);
+    MountedTmpfs disk(1024);
+    if (!disk.mounted)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << disk.why.toStdString();
+    const QString data = disk.path() + QStringLiteral("/Data");
+    QDir().mkpath(data);
+    for (const QString &name : QDir(folder.data).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(folder.data + u'/' + name, data + u'/' + name));
+    ASSERT_TRUE(disk.remountReadOnly());
+    const QMap<QString, QByteArray> before = snapshot(disk.path());
+
+    const CliRun run = runCli({QStringLiteral("restore"), archive, QStringLiteral("--yes"), QStringLiteral("--data"), data});
+    EXPECT_EQ(run.exit, 1);
+    EXPECT_FALSE(run.err.contains(QStringLiteral("deschise in alt program"))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("Nu pot scrie"))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(data)) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("Datele nu au fost schimbate"))) << run.err.toStdString();
+    EXPECT_EQ(snapshot(disk.path()), before);
+}
+
+// A full temporary disk is this machine's trouble: verify must not call a good archive damaged.
+TEST_F(CliBackup, VerifyOnAFullTemporaryDiskDoesNotBlameTheArchive)
+{
+    {
+        QFile big(folder.data + QStringLiteral("/Scan.pdf"));  // does not compress
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        QByteArray noise(400 * 1024, '\0');
+        quint32 x = 777;
+        for (char &c : noise) {
+            x = x * 1664525u + 1013904223u;
+            c = char(x >> 24);
+        }
+        big.write(noise);
+    }
+    const QString archive = path(QStringLiteral("copie.VRX"));
+    ASSERT_EQ(runCli(QStringList{QStringLiteral("backup"), archive} + folder.dataArgs()).exit, 0);
+    MountedTmpfs temporary(256);
+    if (!temporary.mounted)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << temporary.why.toStdString();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), temporary.path());
+
+    const CliRun run = runCli({QStringLiteral("verify"), archive}, environment);
+    EXPECT_EQ(run.exit, 1);
+    EXPECT_FALSE(run.err.contains(QStringLiteral("deteriorata"))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("Nu pot verifica salvarea ") + archive)) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(temporary.path())) << "names where it could not write: " << run.err.toStdString();
+    EXPECT_TRUE(runCli({QStringLiteral("verify"), archive}).exit == 0) << "with room the same archive passes";
 }
 
 // What killed runs leave goes with the next run: the tool's scratch folders, and temporary files
