@@ -1,5 +1,6 @@
 #include "backup/data_folder_check.h"
 
+#include "backup/restorable_archive.h"
 #include "core/dbf/dbf_table.h"
 #include "core/dbf/sql_database.h"
 #include "core/settings.h"
@@ -50,31 +51,12 @@ qint64 count(dbf::Database &db, const QString &sql)
 // The header's counts against the file's size; false when the table cannot be trusted.
 bool checkShape(const QString &path, DataFolderReport &report)
 {
-    const QString name = QFileInfo(path).fileName();
-    QString error;
-    const auto shape = dbf::readTableShape(path, &error);
-    if (!shape) {
-        report.problems << error;
+    qint64 records = 0;
+    if (const auto problem = backup::tableShapeProblem(path, &records)) {
+        report.problems << *problem;
         return false;
     }
-    const qint64 expected = shape->expectedSize();
-    // The end mark after the last record is optional.
-    if (shape->fileSize < expected) {
-        const qint64 room = shape->recordLength > 0 ? (shape->fileSize - shape->headerLength) / shape->recordLength : 0;
-        report.problems << QStringLiteral("%1: antetul declara %2 inregistrari, dar fisierul are loc pentru %3")
-                               .arg(name)
-                               .arg(shape->recordCount)
-                               .arg(std::max<qint64>(room, 0));
-        return false;
-    }
-    if (shape->fileSize > expected + 1) {
-        report.problems << QStringLiteral("%1: antetul declara %2 inregistrari, dar fisierul are %3 octeti in plus")
-                               .arg(name)
-                               .arg(shape->recordCount)
-                               .arg(shape->fileSize - expected);
-        return false;
-    }
-    report.lines << QStringLiteral("%1: %2 inregistrari, antetul se potriveste cu fisierul").arg(name).arg(shape->recordCount);
+    report.lines << QStringLiteral("%1: %2 inregistrari, antetul se potriveste cu fisierul").arg(QFileInfo(path).fileName()).arg(records);
     return true;
 }
 

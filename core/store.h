@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace vatrix {
 
@@ -21,6 +22,15 @@ constexpr const char *kProgramVersion = "1.0029";
 QList<dbf::FieldSpec> applicationsTableFields();
 QList<dbf::FieldSpec> membersTableFields();
 QList<dbf::FieldSpec> logTableFields();
+
+/// The columns of the program's table `table` ("Cereri", "Oameni", "Log"; any case); empty for
+/// another name.
+QList<dbf::FieldSpec> programTableFields(const QString &table);
+
+/// Why a table of the program's `table` with these fields cannot serve the program, naming the
+/// field: one of the program's fields missing (save those Store::UpgradeDataFolder adds to the
+/// tables of earlier versions) or of another type. nullopt when it can.
+std::optional<QString> programTableFieldsProblem(const QString &table, const QList<dbf::FieldSpec> &fields);
 
 /// Creates the table when the file does not exist; an existing file is never touched.
 /// Throw dbf::DbError when the file cannot be created.

@@ -78,7 +78,10 @@ TEST(BackupWindow, RestoreBringsTheArchiveBackAndKeepsThePreviousFiles)
     window.chooseArchiveToLoad = [&] { return bad.fileName(); };
     window.LoadBClick();
     EXPECT_FALSE(window.restored());
-    EXPECT_EQ(f.lastText(), "Restaurare esuata!");
+    // what happened, naming the archive and the folder left as it was
+    EXPECT_TRUE(f.lastText().startsWith("Restaurare esuata!\r")) << f.lastText().toStdString();
+    EXPECT_TRUE(f.lastText().contains(bad.fileName())) << f.lastText().toStdString();
+    EXPECT_TRUE(f.lastText().contains("Datele din " + f.data + " nu au fost schimbate.")) << f.lastText().toStdString();
 }
 
 TEST(AutomaticBackup, DatedNamesAndTheOpenedArchive)
