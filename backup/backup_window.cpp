@@ -111,10 +111,16 @@ void TForm21::LoadBClick()
     }
     QDir().rmdir(unpack);  // the restore wants a missing or empty folder and makes it itself
     dialogs::TContor &progress = dialogs::TContor::instance();
+    // A change that a crash cut short is put back onto the tables it was made on before they
+    // go (left in the folder, it would be put back onto the restored ones), and none starts
+    // until the swap is over.
+    dbf::ChangeLock noChange;
+    backup::BackupResult result = backup::lockChanges(session_.folders().data, QStringLiteral("Restaurare date"), &noChange);
     progress.setDescr(QStringLiteral("Desfac baza de date..."));
     progress.Begin();
-    const backup::BackupResult result =
-        backup::restoreArchive(archive, session_.folders().data, unpack, session_.folders().program + QStringLiteral("/DataBAK"));
+    if (result.ok)
+        result = backup::restoreArchive(archive, session_.folders().data, unpack, session_.folders().program + QStringLiteral("/DataBAK"));
+    noChange.release();
     progress.End();
     DeleteFolder(unpack);
     close();

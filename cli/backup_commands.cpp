@@ -106,6 +106,12 @@ int runRestore(const QStringList &arguments)
     if (data.isEmpty())
         return Failed;
 
+    // A change that a crash cut short is put back onto the tables it was made on, before they
+    // go: left in the folder, it would be put back onto the restored ones. No change starts
+    // until the swap is over.
+    dbf::ChangeLock noChange;
+    if (const backup::BackupResult held = backup::lockChanges(data, QStringLiteral("Restaurare date"), &noChange); !held.ok)
+        return failWith(run, held);
     // Nobody may work on files that are about to be replaced: every table is taken as pack
     // takes it, and held until the swap is over.
     std::vector<dbf::TableLock> locks;
@@ -125,6 +131,7 @@ int runRestore(const QStringList &arguments)
         archive, data, scratch + QStringLiteral("/GMT"), safety,
         [&](qint64 position, qint64 maximum) { run.progress(position, maximum); });
     locks.clear();
+    noChange.release();
     if (!result.ok)
         return failWith(run, result);
 
