@@ -69,7 +69,7 @@ std::optional<ExclusiveTable> openExclusive(const QString &path, QString *error)
     if (!waitForLock(*t.file, kWriteLockOffset, 1, OsFile::Lock::Exclusive, path, error))
         return std::nullopt;
     auto header = readHeader(*t.file, path, error);
-    if (!header)
+    if (!header || !sizeFitsCount(path, t.file->size(), *header, header->recordCount, error))
         return std::nullopt;
     t.header = std::move(*header);
     return t;
