@@ -2,6 +2,7 @@
 
 #include "backup/restorable_archive.h"
 #include "core/dbf/dbf_table.h"
+#include "core/dbf/rollback_journal.h"
 #include "core/dbf/sql_database.h"
 #include "core/settings.h"
 #include "core/store.h"
@@ -70,6 +71,23 @@ DataFolderReport checkDataFolder(const QString &dataFolder)
         report.problems << QStringLiteral("Folderul %1 nu exista").arg(QDir::toNativeSeparators(dataFolder));
         return report;
     }
+    // Put back before anything is read, as every opening of the tables does, and said.
+    const QString journal = QFileInfo(dbf::detail::Journal::pathIn(dataFolder)).fileName();
+    QString error;
+    const auto recovery = dbf::recoverInterruptedChange(dataFolder, &error, dbf::LiveChange::WaitForWrites);
+    if (!recovery) {
+        report.problems << QStringLiteral("%1: tabelele sunt in mijlocul unei modificari care nu a putut fi anulata (%2)")
+                               .arg(journal, error);
+        report.lines << QStringLiteral("Tabelele nu au fost verificate: o modificare a lor nu este incheiata.");
+        return report;
+    }
+    if (*recovery == dbf::Recovery::RolledBack)
+        report.mended << QStringLiteral("%1: o modificare intrerupta de o cadere a fost gasita si anulata; tabelele sunt "
+                                        "din nou ca inainte de ea")
+                             .arg(journal);
+    else
+        report.lines << QStringLiteral("%1: nicio modificare intrerupta").arg(journal);
+
     Settings settings(dataFolder, dataFolder, QString());
     Store store(dataFolder, settings);
 

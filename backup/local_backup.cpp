@@ -90,6 +90,18 @@ BackupResult lockTables(const QString &dataFolder, dbf::TableLock::Kind kind, co
     return {true, {}, {}, {}};
 }
 
+BackupResult lockChanges(const QString &dataFolder, const QString &title, dbf::ChangeLock *lock)
+{
+    QString error;
+    if (lock->acquire(dataFolder, &error))
+        return {true, {}, {}, {}};
+    return failure(title,
+                   QStringLiteral("\rTabelele din folderul %1 sunt in mijlocul unei modificari (a altui utilizator, sau una "
+                                  "intrerupta care nu a putut fi anulata). Operatia nu a fost facuta; incercati mai tarziu.")
+                       .arg(native(dataFolder)),
+                   error);
+}
+
 BackupResult stageDataFolder(const QString &dataFolder, const QString &stagingFolder)
 {
     QString detail;
@@ -102,6 +114,11 @@ BackupResult stageDataFolder(const QString &dataFolder, const QString &stagingFo
     const QStringList names = archivableFiles(dataFolder);
     if (names.isEmpty())
         return cannotStage(QStringLiteral("Folderul %1 nu contine date").arg(native(dataFolder)));
+    // No change may be under way or left half done in the tables copied: the change lock first
+    // (a dead writer's change is put back under it), then the tables', as every writer takes them.
+    dbf::ChangeLock noChange;
+    if (BackupResult held = lockChanges(dataFolder, QStringLiteral("Salvare"), &noChange); !held.ok)
+        return held;
     std::vector<dbf::TableLock> locks;
     BackupResult locked = lockTables(dataFolder, dbf::TableLock::Kind::NoWriters, QStringLiteral("Salvare"), &locks);
     if (!locked.ok)

@@ -41,11 +41,17 @@ using PhaseCallback = std::function<void(const QString &caption)>;
 BackupResult lockTables(const QString &dataFolder, dbf::TableLock::Kind kind, const QString &title,
                         std::vector<dbf::TableLock> *locks);
 
+/// Takes the change lock of `dataFolder` into *lock (see dbf::ChangeLock: no change under way,
+/// one a crash cut short put back), waiting as the lock policy says. When it cannot be had,
+/// fails with `title` and a message naming the folder.
+BackupResult lockChanges(const QString &dataFolder, const QString &title, dbf::ChangeLock *lock);
+
 /// Copies the archivable files of `dataFolder` (plain files with a size above 0) into
 /// `stagingFolder`, which is created and must not hold anything yet. Fails when the folder
 /// cannot be made or filled, or when there is nothing to copy. Every table is copied while no
 /// other user can be in the middle of changing it (and all of them at once, so that the
-/// applications and their members agree); a wait for that which is given up fails the copy.
+/// applications and their members agree); a wait for that which is given up fails the copy. A
+/// change that a crash cut short is put back first; one that cannot be fails the copy too.
 BackupResult stageDataFolder(const QString &dataFolder, const QString &stagingFolder);
 
 /// A complete archive of `dataFolder` into `target`: the files are staged in `stagingFolder`

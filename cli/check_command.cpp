@@ -9,9 +9,11 @@ namespace vatrix::cli {
 int runCheck(const QStringList &arguments)
 {
     Invocation run(QStringLiteral("check"),
-                   QStringLiteral("Verifica folderul de date fara sa schimbe nimic: antetul fiecarei tabele fata de "
-                                  "marimea fisierului, cheile unice, membrii fara cerere, contoarele din Vatrix.set "
-                                  "si cererile fara membri (doar atentionare). Iese cu 1 cand gaseste o problema."),
+                   QStringLiteral("Verifica folderul de date: antetul fiecarei tabele fata de marimea fisierului, "
+                                  "cheile unice, membrii fara cerere, contoarele din Vatrix.set si cererile fara membri "
+                                  "(doar atentionare). Nu schimba nimic, in afara de ce face orice deschidere a "
+                                  "tabelelor: o modificare intrerupta de o cadere este anulata intai (si spusa pe un "
+                                  "rand JURNAL). Iese cu 1 cand gaseste o problema."),
                    arguments);
     if (const auto exit = run.parse())
         return *exit;
@@ -20,6 +22,8 @@ int runCheck(const QStringList &arguments)
         return Failed;
     run.phase(QStringLiteral("Verific baza de date ..."));
     const DataFolderReport report = checkDataFolder(data);
+    for (const QString &line : report.mended)
+        run.output(QStringLiteral("JURNAL\t") + line);
     for (const QString &line : report.lines)
         run.info(QStringLiteral("ok\t") + line);
     for (const QString &warning : report.warnings)

@@ -5,6 +5,7 @@
 #include "backup/local_backup.h"
 #include "cli_test_support.h"
 #include "core/dbf/os_file.h"
+#include "core/dbf/rollback_journal.h"
 #include "core/file_utils.h"
 #include "fault_injection.h"
 
@@ -236,6 +237,82 @@ TEST_F(CliBackup, RestoreIsRefusedWhileAnotherProgramHasTheDataOpen)
     EXPECT_TRUE(run.err.contains(QStringLiteral("Datele sunt deschise in alt program"))) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QStringLiteral(".dbf este folosit de alt utilizator"))) << run.err.toStdString();
     EXPECT_EQ(snapshot(folder.root.path()), before);
+}
+
+// Tables whose change is not over are never archived: a change another process is writing
+// (its journal lock held, its journal on disk) is waited for, and a change cut short that
+// cannot be put back (a journal that no longer fits the table) is refused; both name the folder.
+TEST_F(CliBackup, TablesInTheMiddleOfAChangeAreRefusedNamingTheFolder)
+{
+    using namespace vatrix::dbf::detail;
+    const QString cereri = folder.data + QStringLiteral("/Cereri.dbf");
+    const QString target = path(QStringLiteral("copie.VRX"));
+    // A journal of Cereri as it is, or as a bigger table than the file now is.
+    auto journalOfCereri = [&](qint64 extra) {
+        const QByteArray table = readFile(cereri);
+        return encodeJournal({{QStringLiteral("Cereri.dbf"), table.size() + extra, {{0, table.left(32)}}}});
+    };
+    struct Case {
+        const char *what;
+        bool live;
+        qint64 extra;
+    };
+    for (const Case &c : {Case{"a live writer's change", true, 0}, Case{"a change that cannot be put back", false, 1000}}) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<OsFile> journal = OsFile::open(Journal::pathIn(folder.data), OsFile::Mode::OpenOrCreate, nullptr);
+        ASSERT_TRUE(journal);
+        if (c.live)
+            ASSERT_TRUE(journal->lock(kWriteLockOffset, 1, OsFile::Lock::Exclusive, false));
+        const QByteArray bytes = journalOfCereri(c.extra);
+        ASSERT_TRUE(journal->writeAt(0, bytes.constData(), bytes.size()));
+        const QMap<QString, QByteArray> before = snapshot(folder.data);
+
+        const CliRun run = runCli(QStringList{QStringLiteral("backup"), target, QStringLiteral("--wait"), QStringLiteral("0")}
+                                  + folder.dataArgs());
+        EXPECT_EQ(run.exit, 1);
+        EXPECT_TRUE(run.err.contains(QStringLiteral("Tabelele din folderul %1 sunt in mijlocul unei modificari")
+                                         .arg(QDir::toNativeSeparators(folder.data))))
+            << run.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(target));
+        EXPECT_EQ(snapshot(folder.data), before) << "a live change is not put back, a damaged journal not thrown away";
+        QFile::remove(Journal::pathIn(folder.data));
+    }
+    EXPECT_EQ(runCli(QStringList{QStringLiteral("backup"), target} + folder.dataArgs()).exit, 0);
+}
+
+// A restore replaces the tables a change cut short was made on: that change is put back onto
+// them before they go, never onto the restored ones.
+TEST_F(CliBackup, RestoreUsesUpTheJournalOfTheTablesItReplaces)
+{
+    const QString archive = path(QStringLiteral("copie.VRX"));
+    ASSERT_EQ(runCli(QStringList{QStringLiteral("backup"), archive} + folder.dataArgs()).exit, 0);
+    auto listed = [&] { return runCli(QStringList{QStringLiteral("list"), QStringLiteral("--format"), QStringLiteral("json")} + folder.dataArgs()); };
+    const CliRun saved = listed();
+    ASSERT_EQ(saved.exit, 0) << saved.err.toStdString();
+
+    // Other data in the folder, whose recalculation dies with its journal on disk.
+    DataFolder later;
+    for (int i = 1; i <= 4; ++i)
+        later.addApplication(QStringLiteral("11.2026"), 20 + i, QStringLiteral("ALTUL %1").arg(i), 2);
+    later.close();
+    const QMap<QString, QByteArray> other = snapshot(later.data);
+    bool left = false;
+    for (int step = 1; step < 100 && !left; ++step) {
+        folder.restore(other);
+        const CliRun killed = runCli(QStringList{QStringLiteral("recalc")} + folder.dataArgs(), killedAtStep(step));
+        ASSERT_EQ(killed.exit, -1) << "the recalculation ended before its journal was left";
+        left = dbf::detail::decodeJournal(readFile(dbf::detail::Journal::pathIn(folder.data))).has_value();
+    }
+    ASSERT_TRUE(left);
+
+    const CliRun run = runCli(QStringList{QStringLiteral("restore"), archive, QStringLiteral("--yes")} + folder.dataArgs());
+    ASSERT_EQ(run.exit, 0) << run.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dbf::detail::Journal::pathIn(folder.data)));
+    const CliRun restored = listed();
+    EXPECT_EQ(restored.exit, 0) << restored.err.toStdString();
+    EXPECT_EQ(restored.out, saved.out);
+    const CliRun check = runCli(QStringList{QStringLiteral("check")} + folder.dataArgs());
+    EXPECT_EQ(check.exit, 0) << check.out.toStdString() << check.err.toStdString();
 }
 
 TEST_F(CliBackup, VerifyListsAGoodArchiveAndBothRefuseADamagedOne)

@@ -2,6 +2,7 @@
 
 #include "applications/aid_computation.h"
 #include "cli_test_support.h"
+#include "core/dbf/rollback_journal.h"
 #include "core/office_settings.h"
 #include "documents/documents_test_support.h"
 
@@ -187,6 +188,17 @@ TEST_F(CliData, CheckPassesASoundFolderAndFindsEachPlantedFault)
              table.write(count, 4);
          },
          "Oameni.dbf: antetul declara 9 inregistrari, dar fisierul are loc pentru 7"},
+        {"a change cut short that cannot be put back",
+         [](DataFolder &f) {
+             f.close();
+             // The journal of a Cereri bigger than the file is now: not the table it was made for.
+             const QString cereri = f.data + QStringLiteral("/Cereri.dbf");
+             const QByteArray table = readFile(cereri);
+             QFile journal(dbf::detail::Journal::pathIn(f.data));
+             ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+             journal.write(dbf::detail::encodeJournal({{QStringLiteral("Cereri.dbf"), table.size() + 1000, {{0, table.left(32)}}}}));
+         },
+         "Vatrix.jnl: tabelele sunt in mijlocul unei modificari care nu a putut fi anulata"},
         {"records the header does not count",
          [](DataFolder &f) {
              f.close();
