@@ -13,6 +13,7 @@
 #include "core/file_utils.h"
 #include "core/platform/single_instance.h"
 #include "core/session.h"
+#include "months/working_months.h"
 #include "ui/admin_window.h"
 #include "ui/login_dialog.h"
 #include "ui/main_window.h"
@@ -96,6 +97,11 @@ int main(int argc, char *argv[])
         Session session({context.programFolder, context.dataFolder, context.localDataFolder, context.temporaryFolder,
                          context.openedArchive},
                         startup.settings(), startup.store(), startup.office(), context.logUser);
+        try {
+            WorkingMonths::finishInterruptedDeletion(session);
+        } catch (const std::exception &) {
+            // A table held by another user: the month's deletion cut short is finished at a later start.
+        }
         TForm3 mainWindow(session);
         mainWindow.setWindowTitle(StartupSequence::caption());
         mainWindow.setStatusText(startup.statusText());

@@ -55,7 +55,8 @@ AidAmounts ComputeAid(const OfficeSettings &office, int members, Currency totalI
     return a;
 }
 
-int RecalculateMonth(Store &store, const OfficeSettings &office, int monthKey, const std::function<void()> &step)
+int RecalculateMonth(Store &store, const OfficeSettings &office, int monthKey, const std::function<void()> &step,
+                     const std::function<void()> &beforeCommit)
 {
     struct Row {
         qint64 rowid;
@@ -110,6 +111,8 @@ int RecalculateMonth(Store &store, const OfficeSettings &office, int monthKey, c
             if (++done % 100 == 0 && step)
                 step();
         }
+        if (beforeCommit)
+            beforeCommit();
     });
     return done;
 }

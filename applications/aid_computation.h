@@ -43,7 +43,10 @@ AidAmounts ComputeAid(const OfficeSettings &office, int members, Currency totalI
 Currency MonthlyMaximum(const OfficeSettings &office, int rooms, Currency tariff, Currency percentage);
 
 /// Applies the current limits, percentages and supplement amounts to every application of the
-/// month (key) and returns the number of rows changed. `step` is called every 100 rows.
-int RecalculateMonth(Store &store, const OfficeSettings &office, int monthKey, const std::function<void()> &step = {});
+/// month (key) and returns the number of rows changed. `step` is called every 100 rows;
+/// `beforeCommit` runs inside the change, after the last row (what else the change writes, such
+/// as its log line: should it fail, no row changes).
+int RecalculateMonth(Store &store, const OfficeSettings &office, int monthKey, const std::function<void()> &step = {},
+                     const std::function<void()> &beforeCommit = {});
 
 }  // namespace vatrix

@@ -30,9 +30,10 @@ TNrCereriF::TNrCereriF(QWidget *parent) : QDialog(parent), ui(std::make_unique<U
 
 TNrCereriF::~TNrCereriF() = default;
 
-void TNrCereriF::prepare(Store &store, const QString &workMonth)
+void TNrCereriF::prepare(Store &store, const QString &workMonth, ActionLog *log)
 {
     store_ = &store;
+    log_ = log;
     workMonth_ = workMonth;
     dated_ = false;
     ui->NumericEdit1->setText(QStringLiteral("0"));
@@ -41,9 +42,9 @@ void TNrCereriF::prepare(Store &store, const QString &workMonth)
     ui->NumericEdit1->setFocus();
 }
 
-bool TNrCereriF::Execute(Store &store, const QString &workMonth)
+bool TNrCereriF::Execute(Store &store, const QString &workMonth, ActionLog *log)
 {
-    prepare(store, workMonth);
+    prepare(store, workMonth, log);
     exec();
     return dated_;
 }
@@ -69,10 +70,11 @@ void TNrCereriF::BitBtn1Click()
         return;
     const QString title = QStringLiteral("Cereri");
     try {
-        SetApplicationDate(*store_, workMonth_, from, to, ui->DataCere->date());
-    } catch (const dbf::DbError &e) {
-        // one statement: nothing was changed
-        dialogs::Mesaj(title, u'\r' + e.message(), dialogs::OK, dialogs::Error);
+        SetApplicationDate(*store_, workMonth_, from, to, ui->DataCere->date(), log_);
+    } catch (const std::exception &e) {
+        // one transaction with its log line: nothing was changed
+        const auto *db = dynamic_cast<const dbf::DbError *>(&e);
+        dialogs::Mesaj(title, u'\r' + (db ? db->message() : QString::fromUtf8(e.what())), dialogs::OK, dialogs::Error);
         return;
     }
     dated_ = true;

@@ -13,6 +13,7 @@ class TNrCereriF;
 
 namespace vatrix {
 
+class ActionLog;
 class Store;
 
 class TNrCereriF : public QDialog {
@@ -21,11 +22,11 @@ public:
     explicit TNrCereriF(QWidget *parent = nullptr);
     ~TNrCereriF() override;
 
-    /// Both numbers "0", the date today, the focus on the first number. Separate from Execute
-    /// for the tests.
-    void prepare(Store &store, const QString &workMonth);
+    /// Both numbers "0", the date today, the focus on the first number. With a `log`, the change
+    /// logs itself in its own transaction. Separate from Execute for the tests.
+    void prepare(Store &store, const QString &workMonth, ActionLog *log = nullptr);
     /// prepare, then shows the dialog modally; it makes the change itself. True when it did.
-    bool Execute(Store &store, const QString &workMonth);
+    bool Execute(Store &store, const QString &workMonth, ActionLog *log = nullptr);
     bool dated() const { return dated_; }
 
 protected:
@@ -36,6 +37,7 @@ private:
 
     std::unique_ptr<Ui::TNrCereriF> ui;
     Store *store_ = nullptr;
+    ActionLog *log_ = nullptr;
     QString workMonth_;
     bool dated_ = false;
 };

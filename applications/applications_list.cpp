@@ -355,16 +355,16 @@ void TCereriF::DelCerereBClick()
     if (row > 0)
         showAfter = model_->value(row - 1, QStringLiteral("NRCRT")).toLongLong();
 
-    // The application and its members go together or not at all; the log tells only what happened.
+    // The application, its members and the log line go together or not at all; the log tells
+    // only what happened.
     dbf::Database &db = session_.store().db();
-    int removed = 0;
     db.transaction([&] {
-        removed = db.exec(QStringLiteral("DELETE FROM Cereri WHERE NRCRT=?"), {key});
+        const int removed = db.exec(QStringLiteral("DELETE FROM Cereri WHERE NRCRT=?"), {key});
         db.exec(QStringLiteral("DELETE FROM Oameni WHERE NRCRT=?"), {key});
+        if (removed > 0)
+            session_.log().LogAction(QStringLiteral("Stergere Cerere ") + number + u'/' + text::formatDate(date)
+                                     + QStringLiteral(" - ") + name);
     });
-    if (removed > 0)
-        session_.log().LogAction(QStringLiteral("Stergere Cerere ") + number + u'/' + text::formatDate(date)
-                                 + QStringLiteral(" - ") + name);
     ui->SMDBGrid1->setUpdatesEnabled(false);
     reopen(showAfter);
     ui->SMDBGrid1->setUpdatesEnabled(true);
@@ -383,10 +383,9 @@ void TCereriF::BitBtn5Click()
     if (!needsList(ui->BitBtn5))
         return;
     const std::optional<qint64> key = currentKey();
-    const bool numbered = numbering_->Execute(session_.store(), session_.workMonthKey());
+    // The numbering logs itself, in the same change as the numbers.
+    numbering_->Execute(session_.store(), session_.workMonthKey(), &session_.log());
     reopen(key);
-    if (numbered)
-        session_.log().LogAction(QStringLiteral("Numerotare Dispozitii."));
 }
 
 void TCereriF::BitBtn8Click()
@@ -394,9 +393,11 @@ void TCereriF::BitBtn8Click()
     if (!needsList(ui->BitBtn8))
         return;
     const std::optional<qint64> key = currentKey();
-    applicationDate_->Execute(session_.store(), session_.workMonth());
+    // A change logs itself with the dates; the use of the dialog is logged whatever the user did.
+    const bool dated = applicationDate_->Execute(session_.store(), session_.workMonth(), &session_.log());
     reopen(key);
-    session_.log().LogAction(QStringLiteral("Modificare Data Cereri."));
+    if (!dated)
+        session_.log().LogAction(QStringLiteral("Modificare Data Cereri."));
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "applications/disposition_numbering.h"
 
+#include "core/action_log.h"
 #include "core/store.h"
 
 namespace vatrix {
@@ -48,7 +49,7 @@ QString categoryFilter(DispositionCategory category, QVariantList &params)
 }  // namespace
 
 int NumberDispositions(Store &store, int monthKey, const DispositionNumbering &n,
-                       const std::function<void(int, int)> &progress)
+                       const std::function<void(int, int)> &progress, ActionLog *log)
 {
     if (checkNumbering(n) != NumberingProblem::None)
         return 0;
@@ -83,6 +84,8 @@ int NumberDispositions(Store &store, int monthKey, const DispositionNumbering &n
             if (progress)
                 progress(i + 1, total);
         }
+        if (log)
+            log->LogAction(QStringLiteral("Numerotare Dispozitii."));
         db.exec(QStringLiteral("COMMIT"));
         return total;
     } catch (...) {

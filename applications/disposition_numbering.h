@@ -11,6 +11,7 @@
 
 namespace vatrix {
 
+class ActionLog;
 class Store;
 
 enum class DispositionCategory {
@@ -40,8 +41,9 @@ NumberingProblem checkNumbering(const DispositionNumbering &numbering);
 /// Numbers the applications of month `monthKey` in application-number order (ties by key) and
 /// returns how many were numbered. All changes are one transaction: a failure leaves every row as
 /// it was and throws dbf::DbError. `progress(done, total)` is called before the first and after
-/// every row. Refuses (returns 0, changes nothing) when checkNumbering finds a problem.
+/// every row. Refuses (returns 0, changes nothing) when checkNumbering finds a problem. With a
+/// `log`, logs "Numerotare Dispozitii." in the same change.
 int NumberDispositions(Store &store, int monthKey, const DispositionNumbering &numbering,
-                       const std::function<void(int done, int total)> &progress = {});
+                       const std::function<void(int done, int total)> &progress = {}, ActionLog *log = nullptr);
 
 }  // namespace vatrix

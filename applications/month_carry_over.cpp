@@ -98,8 +98,12 @@ CarryOverOutcome CarryOverApplications(Store &store, ActionLog &log, const QStri
             }
         }
         // Nothing is stored, nor any key drawn, when one copied applicant is already there.
-        if (outcome.conflicts > 0 || rows.isEmpty())
+        if (outcome.conflicts > 0)
             return;
+        if (rows.isEmpty()) {
+            log.LogAction(QStringLiteral("Adaugare Cereri din luna ") + sourceMonth);
+            return;
+        }
         QHash<qint64, QList<qint64>> membersOf;  // old application key -> member rows, in table order
         {
             dbf::Query q(db,
@@ -147,9 +151,8 @@ CarryOverOutcome CarryOverApplications(Store &store, ActionLog &log, const QStri
                     progress(++done, total);
             }
         }
-    });
-    if (outcome.conflicts == 0)
         log.LogAction(QStringLiteral("Adaugare Cereri din luna ") + sourceMonth);
+    });
     return outcome;
 }
 
@@ -170,8 +173,8 @@ int DeleteApplicationsInOtherMonth(Store &store, ActionLog &log, const QString &
         store.db().exec(QStringLiteral("DELETE FROM Oameni WHERE NRCRT IN (%1)").arg(chosen), {work, other});
         deleted = store.db().exec(QStringLiteral("DELETE FROM Cereri WHERE NRCRT IN (%1) AND LUNACRT=?").arg(chosen),
                                   {work, other, work});
+        log.LogAction(QStringLiteral("Stergere Cereri care sunt si in luna ") + otherMonth);
     });
-    log.LogAction(QStringLiteral("Stergere Cereri care sunt si in luna ") + otherMonth);
     return deleted;
 }
 
@@ -211,8 +214,8 @@ int SetMonthCount(Store &store, ActionLog &log, const QString &workMonth, int mo
             if (progress)
                 progress(++done, total);
         }
+        log.LogAction(QStringLiteral("Modificare Numar luni."));
     });
-    log.LogAction(QStringLiteral("Modificare Numar luni."));
     return done;
 }
 
@@ -227,12 +230,18 @@ RangeProblem checkApplicationRange(qint64 from, qint64 to)
     return RangeProblem::None;
 }
 
-int SetApplicationDate(Store &store, const QString &workMonth, qint64 from, qint64 to, QDate date)
+int SetApplicationDate(Store &store, const QString &workMonth, qint64 from, qint64 to, QDate date, ActionLog *log)
 {
     if (checkApplicationRange(from, to) != RangeProblem::None || !date.isValid())
         return 0;
-    return store.db().exec(QStringLiteral("UPDATE Cereri SET DATACERE=? WHERE LUNACRT=? AND NR_CERE>=? AND NR_CERE<=?"),
-                           {date, MonthKey(workMonth), from, to});
+    int changed = 0;
+    store.db().transaction([&] {
+        changed = store.db().exec(QStringLiteral("UPDATE Cereri SET DATACERE=? WHERE LUNACRT=? AND NR_CERE>=? AND NR_CERE<=?"),
+                                  {date, MonthKey(workMonth), from, to});
+        if (log)
+            log->LogAction(QStringLiteral("Modificare Data Cereri."));
+    });
+    return changed;
 }
 
 }  // namespace vatrix

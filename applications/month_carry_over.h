@@ -2,8 +2,9 @@
 // The bulk edits of the work month started from the applications list: carrying the
 // applications of another month over into it, deleting those whose applicant also applied in
 // another month, setting the number of months of all of them and the application date of a
-// range. Each is one change of the tables: a failure (thrown as dbf::DbError or
-// std::runtime_error from the key store) leaves every row as it was. No widgets.
+// range. Each is one change of the tables, its log line included: a failure (thrown as
+// dbf::DbError or std::runtime_error from the key store) leaves every row as it was and logs
+// nothing. No widgets.
 
 #include <QDate>
 #include <QString>
@@ -57,7 +58,9 @@ enum class RangeProblem { None, FromZero, ToZero, Reversed };
 RangeProblem checkApplicationRange(qint64 from, qint64 to);
 
 /// Sets DATACERE of the applications of `workMonth` numbered from..to (NR_CERE, inclusive) and
-/// returns how many changed; 0 and nothing changed when the range has a problem.
-int SetApplicationDate(Store &store, const QString &workMonth, qint64 from, qint64 to, QDate date);
+/// returns how many changed; 0 and nothing changed when the range has a problem. With a `log`,
+/// logs "Modificare Data Cereri." in the same change.
+int SetApplicationDate(Store &store, const QString &workMonth, qint64 from, qint64 to, QDate date,
+                       ActionLog *log = nullptr);
 
 }  // namespace vatrix

@@ -34,9 +34,10 @@ TNrDispozF::TNrDispozF(QWidget *parent) : QDialog(parent), ui(std::make_unique<U
 
 TNrDispozF::~TNrDispozF() = default;
 
-void TNrDispozF::prepare(Store &store, int monthKey)
+void TNrDispozF::prepare(Store &store, int monthKey, ActionLog *log)
 {
     store_ = &store;
+    log_ = log;
     monthKey_ = monthKey;
     numbered_ = false;
     for (auto *edit : {ui->NumericEdit1, ui->NumericEdit2, ui->NumericEdit3})
@@ -44,9 +45,9 @@ void TNrDispozF::prepare(Store &store, int monthKey)
     ui->NumericEdit1->setFocus();
 }
 
-bool TNrDispozF::Execute(Store &store, int monthKey)
+bool TNrDispozF::Execute(Store &store, int monthKey, ActionLog *log)
 {
-    prepare(store, monthKey);
+    prepare(store, monthKey, log);
     exec();
     return numbered_;
 }
@@ -102,11 +103,12 @@ void TNrDispozF::BitBtn1Click()
             } else {
                 progress.Step();
             }
-        });
-    } catch (const dbf::DbError &e) {
-        // Nothing was changed: the numbering is one transaction.
+        }, log_);
+    } catch (const std::exception &e) {
+        // Nothing was changed: the numbering is one transaction, its log line included.
         progress.End();
-        dialogs::Mesaj(title, u'\r' + e.message(), dialogs::OK, dialogs::Error);
+        const auto *db = dynamic_cast<const dbf::DbError *>(&e);
+        dialogs::Mesaj(title, u'\r' + (db ? db->message() : QString::fromUtf8(e.what())), dialogs::OK, dialogs::Error);
         reject();
         return;
     }

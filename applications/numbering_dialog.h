@@ -14,6 +14,7 @@ class TNrDispozF;
 
 namespace vatrix {
 
+class ActionLog;
 class Store;
 
 class TNrDispozF : public QDialog {
@@ -23,10 +24,11 @@ public:
     ~TNrDispozF() override;
 
     /// Sets the three numbers to 0 and the focus on the first; the date, the two boxes and the
-    /// category keep their last values. Separate from Execute for the tests.
-    void prepare(Store &store, int monthKey);
+    /// category keep their last values. With a `log`, the numbering logs itself in its change.
+    /// Separate from Execute for the tests.
+    void prepare(Store &store, int monthKey, ActionLog *log = nullptr);
     /// prepare, then shows the dialog modally; true when the applications were numbered.
-    bool Execute(Store &store, int monthKey);
+    bool Execute(Store &store, int monthKey, ActionLog *log = nullptr);
 
     /// The inputs as they stand.
     DispositionNumbering numbering() const;
@@ -41,6 +43,7 @@ private:
 
     std::unique_ptr<Ui::TNrDispozF> ui;
     Store *store_ = nullptr;
+    ActionLog *log_ = nullptr;
     int monthKey_ = 0;
     bool numbered_ = false;
 };

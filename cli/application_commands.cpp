@@ -75,8 +75,7 @@ int runNumberDispositions(const QStringList &arguments)
     run.phase(QStringLiteral("Renumerotez ..."));
     return run.guarded(title, [&]() -> int {
         const int numbered = NumberDispositions(session->store(), MonthKey(month), numbering,
-                                                [&](int done, int total) { run.progress(done, total); });
-        session->log().LogAction(QStringLiteral("Numerotare Dispozitii."));
+                                                [&](int done, int total) { run.progress(done, total); }, &session->log());
         run.output(QStringLiteral("%1\t%2 dispozitii numerotate").arg(month).arg(numbered));
         run.info(QStringLiteral("Dispozitiile au fost numerotate."));
         return Done;

@@ -138,8 +138,7 @@ int runSetDate(const QStringList &arguments)
     if (!session)
         return run.exitCode();
     return run.guarded(QStringLiteral("Cereri"), [&]() -> int {
-        const int changed = SetApplicationDate(session->store(), month, from, to, *date);
-        session->log().LogAction(QStringLiteral("Modificare Data Cereri."));
+        const int changed = SetApplicationDate(session->store(), month, from, to, *date, &session->log());
         run.output(QStringLiteral("%1\t%2 cereri").arg(month).arg(changed));
         run.info(QStringLiteral("Cererilor specificate li s-a setat data."));
         return Done;

@@ -6,6 +6,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <new>
 
 namespace vatrix::cli {
 
@@ -98,8 +99,23 @@ int runTool(const QStringList &arguments)
     }
     const QString name = arguments[i];
     for (const Command &c : commandTable()) {
-        if (name == QLatin1String(c.name))
+        if (name != QLatin1String(c.name))
+            continue;
+        // Whatever a command did not foresee (a settings file too large, a table that cannot be
+        // read, no memory left) still ends it with the program's message and exit code 1, never
+        // with an abort.
+        try {
             return c.run(arguments.mid(i + 1) + leading);
+        } catch (const dbf::DbError &e) {
+            printLine(stderr, QStringLiteral("Eroare: ") + terminalText(e.message()));
+        } catch (const std::bad_alloc &) {
+            printLine(stderr, QStringLiteral("Eroare: memoria calculatorului nu ajunge pentru comanda %1.").arg(name));
+        } catch (const std::exception &e) {
+            printLine(stderr, QStringLiteral("Eroare: ") + terminalText(QString::fromUtf8(e.what())));
+        } catch (...) {
+            printLine(stderr, QStringLiteral("Eroare: comanda %1 s-a oprit dintr-o cauza necunoscuta.").arg(name));
+        }
+        return Failed;
     }
     printLine(stderr, QStringLiteral("Comanda necunoscuta: %1\n\n").arg(name) + toolHelp());
     return Usage;

@@ -6,6 +6,7 @@
 #include "core/platform/lock_wait.h"
 #include "core/text/formats.h"
 #include "core/text/month_key.h"
+#include "months/working_months.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -35,16 +36,6 @@ void writeTo(FILE *stream, const QString &text)
     out << text;
 }
 
-// The message dialog's texts break lines with "\r"; a terminal wants "\n", and no blank first line.
-QString forTerminal(QString text)
-{
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(u'\r', u'\n');
-    while (text.startsWith(u'\n'))
-        text.remove(0, 1);
-    return text;
-}
-
 const QString kData = QStringLiteral("data");
 const QString kWait = QStringLiteral("wait");
 const QString kQuiet = QStringLiteral("quiet");
@@ -52,6 +43,16 @@ const QString kMonth = QStringLiteral("month");
 const QString kScratchPrefix = QStringLiteral("vatrix-cli-");
 
 }  // namespace
+
+// The message dialog's texts break lines with "\r"; a terminal wants "\n", and no blank first line.
+QString terminalText(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(u'\r', u'\n');
+    while (text.startsWith(u'\n'))
+        text.remove(0, 1);
+    return text;
+}
 
 QString cliLogUser()
 {
@@ -277,6 +278,11 @@ Session *Invocation::openSession()
         fail(QStringLiteral("Eroare"), QString::fromUtf8(e.what()));
         return nullptr;
     }
+    try {
+        WorkingMonths::finishInterruptedDeletion(*session_);
+    } catch (const std::exception &) {
+        // A table held by another user: the deletion cut short is finished by a later opening.
+    }
     return session_.get();
 }
 
@@ -360,7 +366,7 @@ void Invocation::print(const QString &text)
 void Invocation::info(const QString &line)
 {
     if (!quiet_)
-        output(forTerminal(line));
+        output(terminalText(line));
 }
 
 Session *Invocation::openSessionToWrite(const QString &target, const QString &title, QString *month)
@@ -371,7 +377,7 @@ Session *Invocation::openSessionToWrite(const QString &target, const QString &ti
 int Invocation::fail(const QString &title, const QString &message)
 {
     finishProgressLine();
-    writeTo(stderr, QStringLiteral("%1: %2\n").arg(title, forTerminal(message)));
+    writeTo(stderr, QStringLiteral("%1: %2\n").arg(title, terminalText(message)));
     exit_ = Failed;
     return Failed;
 }

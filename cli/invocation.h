@@ -29,6 +29,10 @@ enum Exit { Done = 0, Failed = 1, Usage = 2 };
 /// The log user of the tool: "cli - <user>".
 QString cliLogUser();
 
+/// A text of the message dialog as a terminal shows it: its "\r" line breaks as "\n", no blank
+/// first line.
+QString terminalText(QString text);
+
 class Invocation {
 public:
     /// `command` is the subcommand's name, `arguments` what follows it on the command line.

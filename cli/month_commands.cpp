@@ -30,6 +30,9 @@ int runMonths(const QStringList &arguments)
     const QString data = run.dataFolder();
     if (data.isEmpty())
         return Failed;
+    // A deletion cut short is finished or undone by opening the data folder, before the list is read.
+    if (WorkingMonths(data).hasInterruptedDeletion() && !run.openSession())
+        return Failed;
     for (const QString &month : WorkingMonths(data).load())
         run.output(month);
     return Done;
@@ -102,15 +105,11 @@ int runDeleteMonth(const QStringList &arguments)
     if (!months.contains(month))
         return run.fail(title, QStringLiteral("Luna %1 nu este in lista lunilor de lucru.").arg(month));
     return run.guarded(title, [&]() -> int {
-        // The applications go first: should that fail, the month stays listed with all of them.
-        const int deleted = WorkingMonths::deleteMonthData(session->store(), month);
-        months.removeAll(month);
-        QString error;
-        if (!list.save(months, &error))
-            return run.fail(title, error);
+        MonthDeletion deletion{month, months, std::nullopt, QStringLiteral("Stergere luna %1.").arg(month)};
+        deletion.remaining.removeAll(month);
         if (session->workMonth() == month)
-            session->setWorkMonth(months.value(0));
-        session->log().LogAction(QStringLiteral("Stergere luna %1.").arg(month));
+            deletion.workMonth = deletion.remaining.value(0);
+        const int deleted = WorkingMonths::deleteMonth(*session, deletion);
         run.output(QStringLiteral("%1\t%2 cereri sterse").arg(month).arg(deleted));
         return Done;
     });

@@ -30,8 +30,7 @@ RecalculationOutcome recalculateApplications(Store &store, const OfficeSettings 
         done = std::min(done + 100, outcome.rows);
         if (progress)
             progress(done, outcome.rows);
-    });
-    log.LogAction(QStringLiteral("Recalculare cereri."));
+    }, [&] { log.LogAction(QStringLiteral("Recalculare cereri.")); });
     outcome.ok = true;
     outcome.message = QStringLiteral("Recalcularea s-a incheiat cu succes!");
     return outcome;

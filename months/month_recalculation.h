@@ -24,8 +24,9 @@ struct RecalculationOutcome {
 using RecalculationProgress = std::function<void(qint64 done, qint64 total)>;
 
 /// Recalculates the applications of `monthText` ("MM.YYYY") with `office`'s limits and amounts
-/// and logs "Recalculare cereri." Refuses, changing nothing, when no month is given. Errors of
-/// the tables propagate (dbf::DbError) with nothing logged.
+/// and logs "Recalculare cereri." in the same change. Refuses, changing nothing, when no month is
+/// given. Errors of the tables, the key store or the log propagate (dbf::DbError,
+/// std::runtime_error) with no row changed and nothing logged.
 RecalculationOutcome recalculateApplications(Store &store, const OfficeSettings &office, ActionLog &log,
                                              const QString &monthText, const RecalculationProgress &progress = {});
 

@@ -93,14 +93,21 @@ void TPerioadaF::BitBtn2Click()
                        QStringLiteral("Daca aveti cereri pe luna aceasta,\rLE STERG DE TOT DE TOT !!!\rStergem totusi ?"),
                        dialogs::Da | dialogs::Nu, dialogs::Warning) != dialogs::ResultYes)
         return;
-    ui->ComboBox1->removeItem(ui->ComboBox1->currentIndex());
-    QString error;
-    if (!WorkingMonths(session_.folders().data).save(months(), &error))
-        dialogs::Mesaj(QStringLiteral("Stergere luna"), error, dialogs::OK, dialogs::Error);
+    const int index = ui->ComboBox1->currentIndex();
+    QStringList remaining = months();
+    remaining.removeAt(index);
+    // The list, the work month and the tables change together: a failure changes none of them.
+    try {
+        WorkingMonths::deleteMonth(session_, {month, remaining, remaining.value(0), QString()});
+    } catch (const std::exception &e) {
+        const auto *db = dynamic_cast<const dbf::DbError *>(&e);
+        dialogs::Mesaj(QStringLiteral("Stergere luna"), u'\r' + (db ? db->message() : QString::fromUtf8(e.what())),
+                       dialogs::OK, dialogs::Error);
+        return;
+    }
+    ui->ComboBox1->removeItem(index);
     ui->ComboBox1->setCurrentIndex(ui->ComboBox1->count() > 0 ? 0 : -1);
     QCoreApplication::processEvents();
-    session_.setWorkMonth(ui->ComboBox1->currentText());
-    WorkingMonths::deleteMonthData(session_.store(), month);
 }
 
 void TPerioadaF::BitBtn5Click()

@@ -7,9 +7,21 @@
 #include <QStringList>
 #include "core/text/clock.h"
 
+#include <optional>
+
 namespace vatrix {
 
+class Session;
 class Store;
+
+/// One "Sterge luna": the month, what the list holds afterwards, the work month afterwards and
+/// the log line, all of it one change.
+struct MonthDeletion {
+    QString month;                     ///< "MM.YYYY"; a text that is no month deletes no row
+    QStringList remaining;             ///< the list afterwards (empty: Luni.lst goes)
+    std::optional<QString> workMonth;  ///< the work month afterwards, when it is to change
+    QString logText;                   ///< logged in the same change, when not empty
+};
 
 class WorkingMonths {
 public:
@@ -22,10 +34,25 @@ public:
     /// Writes the list (CR LF lines); an empty list deletes the file. False when it cannot.
     bool save(const QStringList &months, QString *error = nullptr) const;
 
-    /// Deletes the applications of the month and their family members, all or nothing (throws
-    /// dbf::DbError when the tables cannot be changed). Returns the number of applications
-    /// deleted. A text that is not a month deletes nothing.
-    static int deleteMonthData(Store &store, const QString &monthText);
+    /// Deletes the month's applications with their family members, writes the list and the work
+    /// month and logs, as one change: the tables, Luni.lst, LUNA_LUCRU and the log all change or
+    /// none does. The new list waits under a name of its own (pendingPrefix) while the tables
+    /// change and takes the place of Luni.lst once they have; a crash in between is finished or
+    /// undone by finishInterruptedDeletion. Returns the number of applications deleted; throws
+    /// (dbf::DbError, std::runtime_error naming the file) with nothing changed.
+    static int deleteMonth(Session &session, const MonthDeletion &deletion);
+
+    /// A deletion that a crash cut short, left as its waiting list: when the tables no longer
+    /// hold the month the list takes its place, else it goes (and the work month comes back).
+    /// Run where the data folder is opened; one still held by a live deletion is left alone.
+    /// Returns true when it finished or undid one. Errors of the tables propagate.
+    static bool finishInterruptedDeletion(Session &session);
+    /// True when the data folder holds the waiting list of a deletion cut short.
+    bool hasInterruptedDeletion() const;
+
+    /// The waiting lists are named "Luni.lst" + this + the month key [+ "-lucru-" + the key of
+    /// the work month the deletion changed].
+    static constexpr const char *kPendingInfix = ".fara-";
 
     /// "MM.YYYY" for a month and year the add dialog accepts (2006 .. next year), else empty.
     static QString newMonthText(int month, int year, QDate today = vatrix::clock::today());

@@ -93,9 +93,10 @@ TEST_F(CliMonths, DeletesOnlyTheChosenMonthWithItsMembersAndOnlyWhenConfirmed)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM Oameni WHERE NRCRT=%1").arg(kept)), 2);
 }
 
-// The tool killed at every step of the deletion in turn: after the next opening of the tables (which
-// puts back an interrupted change) the month has all its applications with all their members, or
-// none of either.
+// The tool killed at every step of the deletion in turn: after the next opening of the data folder
+// (which puts back an interrupted change and finishes or undoes the list's) the month has all its
+// applications with all their members and is listed and worked on, or it is gone from the tables,
+// the list and the work month alike.
 TEST_F(CliMonths, ADeletionKilledAtAnyStepLeavesTheMonthWholeOrGone)
 {
     folder.addApplication("11.2026", 1, "ANA", 3);
@@ -117,6 +118,17 @@ TEST_F(CliMonths, ADeletionKilledAtAnyStepLeavesTheMonthWholeOrGone)
             << "killed at step " << step << ": " << applications << " applications, " << members << " members";
         EXPECT_EQ(count("SELECT COUNT(*) FROM Cereri"), applications + 1) << "step " << step;
         folder.close();
+
+        const QStringList listed = cli({"months"}).out.split(u'\n', Qt::SkipEmptyParts);
+        const QString work = cli({"months", "--current"}).out.trimmed();
+        if (applications == 2) {
+            EXPECT_EQ(listed, (QStringList{"12.2026", "11.2026", "10.2026"})) << "killed at step " << step;
+            EXPECT_EQ(work, "11.2026") << "killed at step " << step;
+        } else {
+            EXPECT_EQ(listed, (QStringList{"12.2026", "10.2026"})) << "killed at step " << step;
+            EXPECT_EQ(work, "12.2026") << "killed at step " << step;
+        }
+        EXPECT_EQ(QDir(folder.data).entryList({"Luni.lst?*"}, QDir::Files | QDir::Hidden), QStringList()) << "step " << step;
     }
     EXPECT_TRUE(finished) << "the deletion never ran to its end";
 }

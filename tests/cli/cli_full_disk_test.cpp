@@ -1,0 +1,146 @@
+// vatrix-cli's commands that change data, run as real processes on a data folder that lives on a
+// small disk with a little less room left at each run: a command either does its whole change and
+// logs it, or says it failed and has changed nothing at all (tables, list of months, settings, log).
+
+#include "cli_test_support.h"
+#include "core/file_utils.h"
+#include "fault_injection.h"
+
+using namespace vatrix;
+using namespace vatrix::cli::testing;
+
+namespace {
+
+constexpr qint64 kPage = 4096;
+
+// The log's rows, read straight from the table file.
+qint64 logRows(const QString &data)
+{
+    dbf::Database db;
+    db.attach(QStringLiteral("L"), data + QStringLiteral("/Log.dbf"));
+    dbf::Query q(db, QStringLiteral("SELECT COUNT(*) FROM L"));
+    return q.next() ? q.integer(0) : -1;
+}
+
+// Vatrix.set without its key store: keys drawn for a change that then failed are not given back
+// (another PC may have drawn the next ones), and a skipped key harms nobody.
+QByteArray withoutKeyStore(const QByteArray &settings)
+{
+    QByteArray kept;
+    bool keys = false;
+    for (const QByteArray &line : settings.split('\n')) {
+        if (line.trimmed().startsWith('['))
+            keys = line.trimmed().toUpper() == "[INDEX]";
+        if (!keys)
+            kept += line + '\n';
+    }
+    return kept;
+}
+
+// The files of `after` that differ from `before` (with the first bytes that differ), or that one
+// of them lacks.
+QStringList changedFiles(const QMap<QString, QByteArray> &before, const QMap<QString, QByteArray> &after)
+{
+    QStringList changed;
+    QStringList names = before.keys() + after.keys();
+    names.removeDuplicates();
+    for (const QString &name : names) {
+        QByteArray a = before.value(name, "<missing>"), b = after.value(name, "<missing>");
+        if (name == QStringLiteral("Vatrix.set")) {
+            a = withoutKeyStore(a);
+            b = withoutKeyStore(b);
+        }
+        // A change taken back moves the table's change counter on, so that no reader keeps what
+        // it cached of the half change; the records are what they were.
+        if (name.endsWith(QStringLiteral(".dbf")) && a.size() >= 20 && b.size() >= 20) {
+            a.replace(16, 4, QByteArray(4, '\0'));
+            b.replace(16, 4, QByteArray(4, '\0'));
+        }
+        if (a != b) {
+            QString where;
+            for (qsizetype i = 0; i < std::min(a.size(), b.size()) && where.size() < 200; ++i)
+                if (a[i] != b[i])
+                    where += QStringLiteral(" %1:%2>%3").arg(i).arg(quint8(a[i]), 0, 16).arg(quint8(b[i]), 0, 16);
+            changed << name + QStringLiteral(" (%1 -> %2 bytes%3)").arg(a.size()).arg(b.size()).arg(where);
+        }
+    }
+    return changed;
+}
+
+struct FullDisk : ::testing::Test {
+    DataFolder folder;
+    test::SmallDisk disk{1024};
+    QString data = disk.filePath(QStringLiteral("Data"));
+
+    void SetUp() override
+    {
+        if (!disk.mounted())
+            GTEST_SKIP() << disk.why().toStdString();
+        folder.addApplication(QStringLiteral("11.2026"), 1, QStringLiteral("ANA"), 3);
+        folder.addApplication(QStringLiteral("11.2026"), 2, QStringLiteral("BOGDAN"), 2);
+        folder.addApplication(QStringLiteral("10.2026"), 7, QStringLiteral("CARMEN"), 1);
+        folder.addApplication(QStringLiteral("10.2026"), 8, QStringLiteral("DORU"), 2);
+        // ANA applied in December too: what "delete-existing --in-month 12.2026" deletes
+        folder.addApplication(QStringLiteral("12.2026"), 1, QStringLiteral("ANA"), 1);
+        folder.close();
+    }
+
+    // The data folder on the disk as `pristine` holds it, then the disk filled but for `room` bytes.
+    void prepare(const QMap<QString, QByteArray> &pristine, qint64 room)
+    {
+        QFile::remove(disk.filePath(QStringLiteral("filler")));
+        DeleteFolder(data);
+        ASSERT_TRUE(QDir().mkpath(data));
+        for (auto it = pristine.cbegin(); it != pristine.cend(); ++it)
+            ASSERT_TRUE(test::writeAll(data + u'/' + it.key(), it.value()));
+        disk.fill();
+        QFile filler(disk.filePath(QStringLiteral("filler")));
+        ASSERT_TRUE(filler.resize(std::max<qint64>(0, filler.size() - room)));
+    }
+};
+
+}  // namespace
+
+// With no room at all, then a page more at each run, until the command has room enough to end.
+TEST_F(FullDisk, EachCommandThatFailsHasChangedNothingAndEachThatEndsHasLoggedIt)
+{
+    const QMap<QString, QByteArray> pristine = snapshot(folder.data);
+    const qint64 logBefore = logRows(folder.data);
+    const struct {
+        QStringList arguments;
+        const char *changes;  // a file the whole change must alter
+    } commands[] = {
+        {{"month-delete", "11.2026", "--yes"}, "Luni.lst"},
+        {{"set-date", "--from", "1", "--to", "2", "--date", "20.11.2026"}, "Cereri.dbf"},
+        {{"recalc"}, "Cereri.dbf"},
+        {{"number", "--from", "1", "--to", "2", "--start", "10", "--date", "20.11.2026"}, "Cereri.dbf"},
+        {{"set-months", "3"}, "Cereri.dbf"},
+        {{"carry-over", "--from-month", "10.2026"}, "Oameni.dbf"},
+        {{"delete-existing", "--in-month", "12.2026"}, "Oameni.dbf"},
+    };
+    for (const auto &c : commands) {
+        const std::string what = c.arguments.join(u' ').toStdString();
+        bool ended = false;
+        int refusals = 0;
+        for (qint64 room = 0; room <= 64 * kPage && !ended; room += kPage) {
+            prepare(pristine, room);
+            const CliRun run = runCli(c.arguments + QStringList{"--quiet", "--data", data});
+            ASSERT_TRUE(run.exit == 0 || run.exit == 1) << what << " with " << room << " bytes left: " << run.exit;
+            QFile::remove(disk.filePath(QStringLiteral("filler")));
+            const QMap<QString, QByteArray> after = snapshot(data);
+            if (run.exit == 1) {
+                ++refusals;
+                EXPECT_FALSE(run.err.trimmed().isEmpty()) << what;
+                EXPECT_EQ(changedFiles(pristine, after), QStringList())
+                    << what << " failed with " << room << " bytes left: " << run.err.toStdString();
+                continue;
+            }
+            ended = true;
+            EXPECT_NE(after.value(QString::fromLatin1(c.changes)), pristine.value(QString::fromLatin1(c.changes))) << what;
+            EXPECT_EQ(logRows(data), logBefore + 1) << what << " ended with " << room << " bytes left";
+            EXPECT_EQ(QStringList(after.keys()), QStringList(pristine.keys())) << what << ": a file left behind or gone";
+        }
+        EXPECT_TRUE(ended) << what << " never had room enough";
+        EXPECT_GT(refusals, 0) << what << " never ran out of room";
+    }
+}
