@@ -1,22 +1,20 @@
 #include "app/app_context.h"
 
+#include "backup/data_folder_swap.h"
+#include "core/file_utils.h"
 #include "core/store.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QSysInfo>
-#include <QTemporaryFile>
 
 namespace vatrix {
 namespace {
 
 bool folderIsWritable(const QString &folder)
 {
-    if (!QDir().mkpath(folder))
-        return false;
-    QTemporaryFile probe(folder + QStringLiteral("/.vatrix-probe-XXXXXX"));
-    return probe.open();
+    return QDir().mkpath(folder) && folderAcceptsNewFiles(folder);
 }
 
 bool fileExistsAnyCase(const QString &folder, const QString &fileName)
@@ -36,6 +34,16 @@ bool AppContext::serverFolderComplete(const QString &folder)
     for (const QString &table : Store::tableNames())
         if (!fileExistsAnyCase(folder, table + QStringLiteral(".dbf")))
             return false;
+    return true;
+}
+
+bool AppContext::tidyDataFolder(const QString &folder, QString *error)
+{
+    if (!QFileInfo(folder).isDir())
+        return true;
+    if (!backup::recoverInterruptedSwap(folder, error))
+        return false;
+    removeLeftoversOfEndedProcesses(folder, {QStringLiteral("*.tmp")});
     return true;
 }
 

@@ -33,6 +33,11 @@ struct AppContext {
     static QString currentLogUser();
     /// True when the folder holds every table of the program (the names in any case).
     static bool serverFolderComplete(const QString &folder);
+    /// What every start does to a data folder before anything reads it: a restore that a crash
+    /// cut short is finished or undone, and the temporary files that ended processes of this
+    /// machine left are removed. False with *error when the folder must not be used (a restore
+    /// could not be undone, or another one is under way); true for a folder that does not exist.
+    static bool tidyDataFolder(const QString &folder, QString *error);
 };
 
 }  // namespace vatrix

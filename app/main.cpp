@@ -143,6 +143,6 @@ int main(int argc, char *argv[])
     });
     const int result = app.exec();
     delete startupWindow;
-    DeleteFolder(context.temporaryFolder);
+    startup.releaseTemporaryFolder();
     return exitCode ? exitCode : result;
 }

@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include "applications/aid_computation.h"
 #include "core/action_log.h"
 #include "backup/archive.h"
 #include "core/embedded_files.h"
@@ -41,11 +42,23 @@ bool StartupSequence::serverFolderComplete(const QString &server)
     return AppContext::serverFolderComplete(server);
 }
 
+void StartupSequence::tidyDataFolder(const QString &folder)
+{
+    QString error;
+    if (!AppContext::tidyDataFolder(folder, &error))
+        throw std::runtime_error(error.toStdString());
+}
+
 void StartupSequence::prepareFolders()
 {
-    ensureFolder(context_.temporaryFolder);
+    // What a run that was killed left in the temporary folder goes now, unless a running
+    // program (another user's) still uses the folder.
+    if (!temporaryFolder_.claim(context_.temporaryFolder))
+        ensureFolder(context_.temporaryFolder);
     // The table engine keeps no per-session private folder, so nothing is made for one.
     ensureFolder(context_.dataFolder);
+    // Before the first write into it (the settings below).
+    tidyDataFolder(context_.dataFolder);
 
     // The machine settings must be writable; otherwise fall back to the program folder.
     ensureFolder(context_.systemFolder);
@@ -66,6 +79,9 @@ void StartupSequence::chooseDataFolder()
     const QString server = settings_->ReadMachine(QStringLiteral("SERVER")).trimmed();
     if (server.isEmpty())
         return;
+    // A restore cut short leaves the tables half in place: it is finished or undone before the
+    // folder is judged.
+    tidyDataFolder(server);
     if (serverFolderComplete(server)) {
         context_.dataFolder = QDir::cleanPath(server);
         settings_ = std::make_unique<Settings>(context_.dataFolder, context_.programFolder, context_.machineSettingsFile());
@@ -83,7 +99,9 @@ void StartupSequence::prepareTables()
     store_->CreateMissingTables();
     ActionLog(*store_, context_.logUser).TrimLog();
     previousVersion_ = store_->UpgradeDataFolder([this] { WriteMissingFiles(context_.programFolder, context_.dataFolder); },
-                                                 [this](int rooms) { return office_.MaxConsumption(rooms); });
+                                                 [this](int rooms, Currency tariff, Currency percentage) {
+                                                     return MonthlyMaximum(office_, rooms, tariff, percentage);
+                                                 });
     // The program's own templates that an earlier build wrote give way to this build's; the ones
     // the office edited stay.
     ReplaceSupersededTemplates(context_.dataFolder);

@@ -5,6 +5,7 @@
 // progress and messages.
 
 #include "app/app_context.h"
+#include "app/temporary_folder.h"
 #include "core/office_settings.h"
 #include "core/settings.h"
 #include "core/store.h"
@@ -44,15 +45,20 @@ public:
     /// True when server/<table>.dbf exists for every table of the program.
     static bool serverFolderComplete(const QString &server);
 
+    /// The end of the run: the temporary folder goes unless another running program uses it.
+    void releaseTemporaryFolder() { temporaryFolder_.release(); }
+
 private:
     void prepareFolders();
     void chooseDataFolder();
     void prepareTables();
     void readCommandLine(const QStringList &arguments);
     void openArchive();
+    void tidyDataFolder(const QString &folder);
 
     AppContext &context_;
     StartupHooks hooks_;
+    TemporaryFolderClaim temporaryFolder_;
     std::unique_ptr<Settings> settings_;
     std::unique_ptr<Store> store_;
     OfficeSettings office_ = OfficeSettings::defaults();

@@ -2,6 +2,8 @@
 
 #include "core/store.h"
 
+#include <stdexcept>
+
 namespace vatrix {
 
 const char *const kIncomeRejectionReason = "nu se incadreaza in limita maxima legala a veniturilor pe membru de familie";
@@ -32,7 +34,14 @@ QString BandLetter(const OfficeSettings &office, int percentage)
 
 Currency MonthlyMaximum(const OfficeSettings &office, int rooms, Currency tariff, Currency percentage)
 {
-    return office.MaxConsumption(rooms) * (tariff * percentage / Currency::fromLei(100));
+    // One rounding, of the whole product: rounding tariff x percentage / 100 first moves a
+    // maximum by 0.0001 and, over the months, a total by a ban.
+    const std::optional<Currency> maximum = Currency::productOver({office.MaxConsumption(rooms), tariff, percentage}, 100);
+    if (!maximum)
+        throw std::overflow_error(QStringLiteral("Ajutorul maxim pentru tariful %1 si procentul %2 depaseste orice suma posibila!")
+                                      .arg(tariff.toString(), percentage.toString())
+                                      .toStdString());
+    return *maximum;
 }
 
 AidAmounts ComputeAid(const OfficeSettings &office, int members, Currency totalIncome, bool approved, bool thermalAid,

@@ -33,11 +33,13 @@ struct AidAmounts {
     Currency total;            // TOTAL
 };
 
-/// The values the editor stores with an application.
+/// The values the editor stores with an application; TOTAL is months x VALMAX (both with four
+/// decimals: a field of two decimals rounds them when stored).
 AidAmounts ComputeAid(const OfficeSettings &office, int members, Currency totalIncome, bool approved,
                       bool thermalAid, Currency tariff, int rooms, int months);
 
-/// Monthly maximum of the aid: consumption for the rooms x (tariff x percentage / 100).
+/// Monthly maximum of the aid: consumption for the rooms x (tariff x percentage / 100), exact
+/// and rounded once to four decimals. Throws std::overflow_error when no Currency holds it.
 Currency MonthlyMaximum(const OfficeSettings &office, int rooms, Currency tariff, Currency percentage);
 
 /// Applies the current limits, percentages and supplement amounts to every application of the

@@ -4,6 +4,7 @@
 #include "core/file_utils.h"
 #include "core/office_settings.h"
 #include "core/store.h"
+#include "core/text/birthday.h"
 #include "core/text/codepage.h"
 #include "core/validators/cnp.h"
 
@@ -430,12 +431,12 @@ void CopyMembersFrom(Store &store, qint64 fromKey, const QString &table, qint64 
 ChildrenCount CountChildren(const QList<QDate> &birthDates, QDate applicationDate)
 {
     ChildrenCount count;
-    const QDate adultLimit = applicationDate.addMonths(-18 * 12);
-    const QDate youngLimit = applicationDate.addMonths(-14 * 12);
+    // By birthday, not by months back from the application date: 18 × 12 months back from
+    // 29 February is 28 February, which kept one who turned 18 on the 28th a child.
     for (const QDate &born : birthDates) {
-        if (!born.isValid() || born < adultLimit)
-            continue;
-        if (born > youngLimit)
+        if (!born.isValid() || text::dayTurning(born, 18) < applicationDate)
+            continue;  // 18 before the application date: an adult (on the birthday still a child)
+        if (text::dayTurning(born, 14) > applicationDate)
             ++count.upTo14;
         else
             ++count.over14;

@@ -147,7 +147,9 @@ void RestoreMembers(Store &store, qint64 applicationKey, const QList<MemberRow> 
 /// application `fromKey` (new NROM each).
 void CopyMembersFrom(Store &store, qint64 fromKey, const QString &table, qint64 applicationKey);
 
-/// Children up to 14 and over 14 (under 18) on the application date, from the birth dates.
+/// Children up to 14 and over 14 on the application date, from the birth dates: over 14 from the
+/// 14th birthday on, a child up to the 18th birthday itself; a birthday is the day and month of
+/// birth (29 February: 1 March in a common year).
 /// A null birth date is not counted.
 struct ChildrenCount {
     int upTo14 = 0;

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStorageInfo>
 #include <QtEndian>
 
@@ -127,6 +128,14 @@ public:
 
     bool readFailed() const { return readError_; }
 
+    /// Whether nothing follows what has been read; nullopt when the file cannot be read.
+    std::optional<bool> atEnd()
+    {
+        if (pos_ == end_ && !eof_ && !fill())
+            return std::nullopt;
+        return pos_ == end_;
+    }
+
     enum class InflateResult { Ok, Truncated, BadData, TooLong, TooShort, SinkFailed, ReadFailed };
 
     // Inflates one zlib stream into `sink`, which never receives more than `expected` bytes.
@@ -188,42 +197,59 @@ private:
     bool readError_ = false;
 };
 
-// What the walk over the entries does with one entry: unpack it or only check it.
-using EntryHandler = std::function<bool(const QString &name, qint64 size, ArchiveReader &reader, QString *error)>;
+// What the walk over the entries does with one entry: unpack it or only check it. Answers
+// ArchiveFault::None when the entry is done, else the fault with *error filled.
+using EntryHandler = std::function<ArchiveFault(const QString &name, qint64 size, ArchiveReader &reader, QString *error)>;
 
 QString damaged(const QString &archive, const QString &reason)
 {
     return QStringLiteral("Salvarea %1 este deteriorata sau nu este o salvare Vatrix (%2)").arg(native(archive), reason);
 }
 
-QString inflateFailure(const QString &archive, const QString &name, ArchiveReader::InflateResult result)
+QString cannotRead(const QString &archive)
+{
+    return QStringLiteral("Nu pot citi fisierul %1").arg(native(archive));
+}
+
+ArchiveFault inflateFailure(const QString &archive, const QString &name, ArchiveReader::InflateResult result,
+                            QString *error)
 {
     using R = ArchiveReader::InflateResult;
     switch (result) {
-    case R::Truncated: return damaged(archive, QStringLiteral("se termina in mijlocul fisierului %1").arg(name));
+    case R::Truncated:
+        setError(error, damaged(archive, QStringLiteral("se termina in mijlocul fisierului %1").arg(name)));
+        return ArchiveFault::Damaged;
     case R::TooLong:
-    case R::TooShort: return damaged(archive, QStringLiteral("%1 are alta lungime decat cea declarata").arg(name));
-    case R::ReadFailed: return QStringLiteral("Nu pot citi fisierul %1").arg(native(archive));
+    case R::TooShort:
+        setError(error, damaged(archive, QStringLiteral("%1 are alta lungime decat cea declarata").arg(name)));
+        return ArchiveFault::Damaged;
+    case R::ReadFailed:
+        setError(error, cannotRead(archive));
+        return ArchiveFault::Local;
     case R::BadData:
     case R::SinkFailed:
     case R::Ok: break;
     }
-    return damaged(archive, QStringLiteral("date comprimate gresite in %1").arg(name));
+    setError(error, damaged(archive, QStringLiteral("date comprimate gresite in %1").arg(name)));
+    return ArchiveFault::Damaged;
 }
 
-bool walkArchive(const QString &archive, const ArchiveLimits &limits, const ProgressCallback &progress,
-                 QString *error, const EntryHandler &handle)
+ArchiveFault walkArchive(const QString &archive, const ArchiveLimits &limits, const ProgressCallback &progress,
+                         QString *error, const EntryHandler &handle)
 {
     QFile file(archive);
     if (!file.open(QIODevice::ReadOnly)) {
         setError(error, QStringLiteral("Nu pot deschide salvarea %1").arg(native(archive)));
-        return false;
+        return ArchiveFault::Local;
     }
     ArchiveReader reader(file);
     auto cut = [&](const QString &reason) {
-        setError(error, reader.readFailed() ? QStringLiteral("Nu pot citi fisierul %1").arg(native(archive))
-                                            : damaged(archive, reason));
-        return false;
+        if (reader.readFailed()) {
+            setError(error, cannotRead(archive));
+            return ArchiveFault::Local;
+        }
+        setError(error, damaged(archive, reason));
+        return ArchiveFault::Damaged;
     };
 
     qint32 count = 0;
@@ -235,6 +261,8 @@ bool walkArchive(const QString &archive, const ArchiveLimits &limits, const Prog
         progress(0, count);
 
     qint64 totalBytes = 0;
+    // The folder an archive is made of holds each name once, whatever its case (Windows).
+    QSet<QString> seen;
     for (qint32 i = 1; i <= count; ++i) {
         if (progress)
             progress(i, count);
@@ -249,6 +277,10 @@ bool walkArchive(const QString &archive, const ArchiveLimits &limits, const Prog
         const QString name = text::fromCp1250(rawName);
         if (!isPlainEntryName(name))
             return cut(QStringLiteral("nume de fisier nepermis: %1").arg(name));
+        const QString folded = name.toCaseFolded();
+        if (seen.contains(folded))
+            return cut(QStringLiteral("fisierul %1 apare de doua ori").arg(name));
+        seen.insert(folded);
         qint32 size = 0;
         if (!reader.readInt32(&size))
             return cut(QStringLiteral("se termina inaintea fisierului %1").arg(name));
@@ -257,13 +289,22 @@ bool walkArchive(const QString &archive, const ArchiveLimits &limits, const Prog
         if (size > limits.maxTotalBytes - totalBytes) {
             setError(error, QStringLiteral("Salvarea %1 depaseste %2 octeti la fisierul %3")
                                 .arg(native(archive)).arg(limits.maxTotalBytes).arg(name));
-            return false;
+            return ArchiveFault::Damaged;
         }
         totalBytes += size;
-        if (!handle(name, size, reader, error))
-            return false;
+        if (const ArchiveFault fault = handle(name, size, reader, error); fault != ArchiveFault::None)
+            return fault;
     }
-    return true;
+    if (limits.refuseTrailingBytes) {
+        const std::optional<bool> atEnd = reader.atEnd();
+        if (!atEnd) {
+            setError(error, cannotRead(archive));
+            return ArchiveFault::Local;
+        }
+        if (!*atEnd)
+            return cut(QStringLiteral("are octeti in plus dupa ultimul fisier"));
+    }
+    return ArchiveFault::None;
 }
 
 }  // namespace
@@ -272,13 +313,8 @@ QStringList archivableFiles(const QString &folder)
 {
     QStringList names;
     const QFileInfoList infos = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
-    // The tables' rollback journal belongs to the changes under way in this folder, never to a
-    // copy of it: restored elsewhere it could only undo what it does not know. The tables' stored
-    // key indexes are rebuilt from the tables wherever they are needed.
-    const QString journal = QFileInfo(dbf::detail::Journal::pathIn(folder)).fileName();
     for (const QFileInfo &info : infos) {
-        if (info.fileName().compare(journal, Qt::CaseInsensitive) == 0
-            || dbf::detail::StoredIndex::isIndexFileName(info.fileName()))
+        if (isWorkingFileName(info.fileName()))
             continue;
         // A name the reader would refuse (possible here, not on Windows) would make the whole
         // archive unreadable, so such a file stays out.
@@ -286,6 +322,17 @@ QStringList archivableFiles(const QString &folder)
             names.append(info.fileName());
     }
     return names;
+}
+
+bool isWorkingFileName(const QString &name)
+{
+    // The tables' rollback journal belongs to the changes under way in this folder, never to a
+    // copy of it: restored elsewhere it could only undo what it does not know. The tables' stored
+    // key indexes are rebuilt from the tables wherever they are needed. A temporary file is a
+    // write of some process under way (it may be gone the next moment).
+    static const QString journal = QFileInfo(dbf::detail::Journal::pathIn(QStringLiteral("."))).fileName();
+    return name.compare(journal, Qt::CaseInsensitive) == 0 || dbf::detail::StoredIndex::isIndexFileName(name)
+           || isTemporaryFileName(name);
 }
 
 bool isPlainEntryName(const QString &name)
@@ -354,63 +401,68 @@ bool writeArchive(const QString &folder, const QString &target, QString *error, 
 }
 
 bool unpackArchive(const QString &archive, const QString &folder, QString *error, const ProgressCallback &progress,
-                   const ArchiveLimits &limits)
+                   const ArchiveLimits &limits, ArchiveFault *fault)
 {
+    auto answer = [&](ArchiveFault why) {
+        if (fault)
+            *fault = why;
+        return why == ArchiveFault::None;
+    };
     const QDir dir(folder);
     if (!dir.mkpath(QStringLiteral("."))) {
         setError(error, QStringLiteral("Nu pot crea folderul %1").arg(native(folder)));
-        return false;
+        return answer(ArchiveFault::Local);
     }
     QStorageInfo storage(dir);
-    return walkArchive(archive, limits, progress, error,
-                       [&](const QString &name, qint64 size, ArchiveReader &reader, QString *error) {
+    return answer(walkArchive(archive, limits, progress, error,
+                              [&](const QString &name, qint64 size, ArchiveReader &reader, QString *error) {
         const QString path = dir.filePath(name);
         storage.refresh();
         if (storage.isValid() && size > storage.bytesAvailable()) {
             setError(error, QStringLiteral("Nu este loc pe disc pentru %1 (%2 octeti)").arg(native(path)).arg(size));
-            return false;
+            return ArchiveFault::Local;
         }
         // Replace whatever lies there, but never write through a link: the new file is
         // created exclusively after the old entry is gone.
         const QFileInfo existing(path);
         if (existing.isDir() && !existing.isSymLink()) {
             setError(error, QStringLiteral("Nu pot scrie fisierul %1: exista un folder cu acest nume").arg(native(path)));
-            return false;
+            return ArchiveFault::Local;
         }
         if (existing.isSymLink() || existing.exists())
             QFile::remove(path);
         QFile out(path);
         if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-            setError(error, QStringLiteral("Nu pot crea fisierul %1").arg(native(path)));
-            return false;
+            setError(error, QStringLiteral("Nu pot crea fisierul %1: %2").arg(native(path), out.errorString()));
+            return ArchiveFault::Local;
         }
         const auto result = reader.inflateEntry(size, [&](const char *data, qint64 n) { return writeAll(out, data, n); });
         const bool written = result == ArchiveReader::InflateResult::Ok && out.flush();
+        const QString writeError = out.errorString();
         out.close();
         if (written && out.error() == QFileDevice::NoError)
-            return true;
+            return ArchiveFault::None;
         out.remove();
-        setError(error, result == ArchiveReader::InflateResult::Ok || result == ArchiveReader::InflateResult::SinkFailed
-                            ? QStringLiteral("Nu pot scrie fisierul %1").arg(native(path))
-                            : inflateFailure(archive, name, result));
-        return false;
-    });
+        if (result == ArchiveReader::InflateResult::Ok || result == ArchiveReader::InflateResult::SinkFailed) {
+            setError(error, QStringLiteral("Nu pot scrie fisierul %1: %2").arg(native(path), writeError));
+            return ArchiveFault::Local;
+        }
+        return inflateFailure(archive, name, result, error);
+    }));
 }
 
 std::optional<QList<ArchiveEntry>> listArchive(const QString &archive, QString *error, const ArchiveLimits &limits)
 {
     QList<ArchiveEntry> entries;
-    const bool ok = walkArchive(archive, limits, {}, error,
-                                [&](const QString &name, qint64 size, ArchiveReader &reader, QString *error) {
+    const ArchiveFault fault = walkArchive(archive, limits, {}, error,
+                                           [&](const QString &name, qint64 size, ArchiveReader &reader, QString *error) {
         const auto result = reader.inflateEntry(size, [](const char *, qint64) { return true; });
-        if (result != ArchiveReader::InflateResult::Ok) {
-            setError(error, inflateFailure(archive, name, result));
-            return false;
-        }
+        if (result != ArchiveReader::InflateResult::Ok)
+            return inflateFailure(archive, name, result, error);
         entries.append({name, size});
-        return true;
+        return ArchiveFault::None;
     });
-    if (!ok)
+    if (fault != ArchiveFault::None)
         return std::nullopt;
     return entries;
 }

@@ -43,13 +43,25 @@ struct ArchiveEntry {
 struct ArchiveLimits {
     qint64 maxEntries = 10000;
     qint64 maxTotalBytes = qint64(4) << 30;
+    /// Bytes after the last entry make the archive damaged. Our writer never leaves any; a
+    /// restore wants the archive exactly as written, an import takes what it can read.
+    bool refuseTrailingBytes = false;
 };
 
+/// Why reading an archive failed: its bytes (damaged, foreign, hostile) or this machine (the
+/// archive cannot be opened or read, the folder unpacked into cannot be written or is full).
+enum class ArchiveFault { None, Damaged, Local };
+
 /// The files an archive of `folder` holds: plain files (no subfolders) with a size above 0 and
-/// a name isPlainEntryName() accepts, sorted by name so that two backups of the same folder list
+/// a name isPlainEntryName() accepts, none of the program's working files (isWorkingFileName),
+/// sorted by name so that two backups of the same folder list
 /// their entries alike. Names are stored in code page 1250; a letter it lacks is stored as its
 /// nearest letter or "?" (see text::toCp1250).
 QStringList archivableFiles(const QString &folder);
+
+/// True for the files of a data folder that belong to work under way rather than to the data:
+/// the tables' rollback journal, their stored key indexes, temporary files of any process.
+bool isWorkingFileName(const QString &name);
 
 /// True when `name` may be an entry name: not empty, not "." or "..", no "\", "/", ":" and no
 /// control characters, at most kMaxEntryNameBytes bytes in code page 1250.
@@ -65,13 +77,16 @@ bool writeArchive(const QString &folder, const QString &target, QString *error =
 
 /// Writes every entry of `archive` into `folder` (created when missing; files of the same name
 /// replaced). Fails on the first damaged or foreign entry; the entries written before it stay,
-/// the one being written is removed. A count of 0 is a valid, empty archive. `progress` gets
-/// (0, count) first, then (i, count) as entry i (from 1) starts.
+/// the one being written is removed. Two entries of one name (in any case: the folder an archive
+/// is made of cannot hold them) make the archive damaged. A count of 0 is a valid, empty
+/// archive. `progress` gets (0, count) first, then (i, count) as entry i (from 1) starts.
+/// On failure *fault, when given, says whether the archive or this machine is at fault.
 bool unpackArchive(const QString &archive, const QString &folder, QString *error = nullptr,
-                   const ProgressCallback &progress = {}, const ArchiveLimits &limits = {});
+                   const ProgressCallback &progress = {}, const ArchiveLimits &limits = {},
+                   ArchiveFault *fault = nullptr);
 
 /// The entries of `archive` with their sizes, in archive order. Inflates every stream to check
-/// it (the compressed lengths are not stored), writing nothing.
+/// it (the compressed lengths are not stored), writing nothing. Refuses what unpackArchive refuses.
 std::optional<QList<ArchiveEntry>> listArchive(const QString &archive, QString *error = nullptr,
                                                const ArchiveLimits &limits = {});
 

@@ -19,7 +19,7 @@ const QString kFilter = QStringLiteral("Salvare Vatrix (*.VRX *.vrx)");
 
 void showResult(const backup::BackupResult &r, int kind)
 {
-    dialogs::Mesaj(r.title, r.message, dialogs::OK, kind);
+    dialogs::Mesaj(r.title, r.text(), dialogs::OK, kind);
 }
 
 }  // namespace

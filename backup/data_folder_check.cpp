@@ -1,9 +1,12 @@
 #include "backup/data_folder_check.h"
 
+#include "backup/restorable_archive.h"
 #include "core/dbf/dbf_table.h"
+#include "core/dbf/rollback_journal.h"
 #include "core/dbf/sql_database.h"
 #include "core/settings.h"
 #include "core/store.h"
+#include "core/text/month_key.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -30,6 +33,16 @@ QString examples(dbf::Database &db, const QString &sql)
     return values.join(QStringLiteral(", "));
 }
 
+// Where an application belongs: its month, or the register it was imported from.
+QString monthOf(int key)
+{
+    if (key == kVmgMonthKey)
+        return QStringLiteral("din registrul VMG");
+    if (key == kAsfMonthKey)
+        return QStringLiteral("din registrul ASF");
+    return QStringLiteral("din luna ") + MonthText(key);
+}
+
 qint64 count(dbf::Database &db, const QString &sql)
 {
     dbf::Query q(db, sql);
@@ -39,31 +52,12 @@ qint64 count(dbf::Database &db, const QString &sql)
 // The header's counts against the file's size; false when the table cannot be trusted.
 bool checkShape(const QString &path, DataFolderReport &report)
 {
-    const QString name = QFileInfo(path).fileName();
-    QString error;
-    const auto shape = dbf::readTableShape(path, &error);
-    if (!shape) {
-        report.problems << error;
+    qint64 records = 0;
+    if (const auto problem = backup::tableShapeProblem(path, &records)) {
+        report.problems << *problem;
         return false;
     }
-    const qint64 expected = shape->expectedSize();
-    // The end mark after the last record is optional.
-    if (shape->fileSize < expected) {
-        const qint64 room = shape->recordLength > 0 ? (shape->fileSize - shape->headerLength) / shape->recordLength : 0;
-        report.problems << QStringLiteral("%1: antetul declara %2 inregistrari, dar fisierul are loc pentru %3")
-                               .arg(name)
-                               .arg(shape->recordCount)
-                               .arg(std::max<qint64>(room, 0));
-        return false;
-    }
-    if (shape->fileSize > expected + 1) {
-        report.problems << QStringLiteral("%1: antetul declara %2 inregistrari, dar fisierul are %3 octeti in plus")
-                               .arg(name)
-                               .arg(shape->recordCount)
-                               .arg(shape->fileSize - expected);
-        return false;
-    }
-    report.lines << QStringLiteral("%1: %2 inregistrari, antetul se potriveste cu fisierul").arg(name).arg(shape->recordCount);
+    report.lines << QStringLiteral("%1: %2 inregistrari, antetul se potriveste cu fisierul").arg(QFileInfo(path).fileName()).arg(records);
     return true;
 }
 
@@ -77,6 +71,23 @@ DataFolderReport checkDataFolder(const QString &dataFolder)
         report.problems << QStringLiteral("Folderul %1 nu exista").arg(QDir::toNativeSeparators(dataFolder));
         return report;
     }
+    // Put back before anything is read, as every opening of the tables does, and said.
+    const QString journal = QFileInfo(dbf::detail::Journal::pathIn(dataFolder)).fileName();
+    QString error;
+    const auto recovery = dbf::recoverInterruptedChange(dataFolder, &error, dbf::LiveChange::WaitForWrites);
+    if (!recovery) {
+        report.problems << QStringLiteral("%1: tabelele sunt in mijlocul unei modificari care nu a putut fi anulata (%2)")
+                               .arg(journal, error);
+        report.lines << QStringLiteral("Tabelele nu au fost verificate: o modificare a lor nu este incheiata.");
+        return report;
+    }
+    if (*recovery == dbf::Recovery::RolledBack)
+        report.mended << QStringLiteral("%1: o modificare intrerupta de o cadere a fost gasita si anulata; tabelele sunt "
+                                        "din nou ca inainte de ea")
+                             .arg(journal);
+    else
+        report.lines << QStringLiteral("%1: nicio modificare intrerupta").arg(journal);
+
     Settings settings(dataFolder, dataFolder, QString());
     Store store(dataFolder, settings);
 
@@ -131,13 +142,15 @@ DataFolderReport checkDataFolder(const QString &dataFolder)
         else
             report.lines << QStringLiteral("Oameni: fiecare membru are cererea lui");
 
-        const QString empty = QStringLiteral("SELECT NRCRT FROM Cereri WHERE NRCRT NOT IN (SELECT NRCRT FROM Oameni)");
-        const qint64 emptyCount = count(db, QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(empty));
-        if (emptyCount > 0)
-            report.problems << QStringLiteral("Cereri: %1 cereri fara membri (NRCRT %2)")
-                                   .arg(emptyCount)
-                                   .arg(examples(db, empty + QStringLiteral(" ORDER BY NRCRT")));
-        else
+        // A household without members is a case the program handles (ANPIS gets nrpersoane 0),
+        // so it is named for a look, not counted as a fault.
+        dbf::Query empty(db, QStringLiteral("SELECT NRCRT, NR_CERE, LUNACRT FROM Cereri WHERE NRCRT NOT IN "
+                                            "(SELECT NRCRT FROM Oameni WHERE NRCRT IS NOT NULL) ORDER BY LUNACRT, NR_CERE, NRCRT"));
+        while (empty.next())
+            report.warnings << QStringLiteral("Cereri: cererea nr. %1 (NRCRT %2) %3 nu are membri")
+                                   .arg(empty.isNull(1) ? QStringLiteral("-") : empty.text(1), empty.text(0),
+                                        monthOf(int(empty.integer(2))));
+        if (report.warnings.isEmpty())
             report.lines << QStringLiteral("Cereri: fiecare cerere are membri");
     } catch (const dbf::DbError &e) {
         report.problems << e.message();

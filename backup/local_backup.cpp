@@ -1,10 +1,12 @@
 #include "backup/local_backup.h"
 
+#include "backup/data_folder_swap.h"
+#include "backup/restorable_archive.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
-#include <QTemporaryDir>
 
 namespace vatrix::backup {
 namespace {
@@ -67,39 +69,6 @@ bool sameFolder(const QString &a, const QString &b)
     return resolved(a) == resolved(b);
 }
 
-// The renames of a restore, so that a failure can undo them in reverse order.
-class MoveJournal {
-public:
-    bool move(const QString &from, const QString &to, QString *detail)
-    {
-        if (!QFile::rename(from, to)) {
-            *detail = QStringLiteral("Nu pot muta %1 in %2").arg(native(from), native(to));
-            return false;
-        }
-        moves_.append({from, to});
-        return true;
-    }
-
-    // Returns the files that could not be put back.
-    QStringList undo()
-    {
-        QStringList stuck;
-        for (auto it = moves_.crbegin(); it != moves_.crend(); ++it) {
-            if (!QFile::rename(it->to, it->from))
-                stuck.append(native(it->to));
-        }
-        moves_.clear();
-        return stuck;
-    }
-
-private:
-    struct Move {
-        QString from;
-        QString to;
-    };
-    QList<Move> moves_;
-};
-
 }  // namespace
 
 BackupResult lockTables(const QString &dataFolder, dbf::TableLock::Kind kind, const QString &title,
@@ -121,6 +90,18 @@ BackupResult lockTables(const QString &dataFolder, dbf::TableLock::Kind kind, co
     return {true, {}, {}, {}};
 }
 
+BackupResult lockChanges(const QString &dataFolder, const QString &title, dbf::ChangeLock *lock)
+{
+    QString error;
+    if (lock->acquire(dataFolder, &error))
+        return {true, {}, {}, {}};
+    return failure(title,
+                   QStringLiteral("\rTabelele din folderul %1 sunt in mijlocul unei modificari (a altui utilizator, sau una "
+                                  "intrerupta care nu a putut fi anulata). Operatia nu a fost facuta; incercati mai tarziu.")
+                       .arg(native(dataFolder)),
+                   error);
+}
+
 BackupResult stageDataFolder(const QString &dataFolder, const QString &stagingFolder)
 {
     QString detail;
@@ -133,6 +114,11 @@ BackupResult stageDataFolder(const QString &dataFolder, const QString &stagingFo
     const QStringList names = archivableFiles(dataFolder);
     if (names.isEmpty())
         return cannotStage(QStringLiteral("Folderul %1 nu contine date").arg(native(dataFolder)));
+    // No change may be under way or left half done in the tables copied: the change lock first
+    // (a dead writer's change is put back under it), then the tables', as every writer takes them.
+    dbf::ChangeLock noChange;
+    if (BackupResult held = lockChanges(dataFolder, QStringLiteral("Salvare"), &noChange); !held.ok)
+        return held;
     std::vector<dbf::TableLock> locks;
     BackupResult locked = lockTables(dataFolder, dbf::TableLock::Kind::NoWriters, QStringLiteral("Salvare"), &locks);
     if (!locked.ok)
@@ -176,6 +162,7 @@ BackupResult buildArchive(const QString &dataFolder, const QString &target, cons
 BackupResult restoreArchive(const QString &archive, const QString &dataFolder, const QString &unpackFolder,
                             const QString &safetyFolder, const ProgressCallback &progress)
 {
+    const QString unchanged = QStringLiteral("\rDatele din %1 nu au fost schimbate.").arg(native(dataFolder));
     const QDir data(dataFolder);
     if (!data.exists())
         return restoreFailed(QStringLiteral("Folderul %1 nu exista").arg(native(dataFolder)));
@@ -184,70 +171,32 @@ BackupResult restoreArchive(const QString &archive, const QString &dataFolder, c
 
     QString detail;
     if (!makeEmptyFolder(unpackFolder, &detail))
-        return failure(QStringLiteral("Incarcare date"), QStringLiteral("\rNu pot scrie pe harddisk!"), detail);
+        return failure(QStringLiteral("Incarcare date"), QStringLiteral("\rNu pot scrie pe harddisk!"), detail + unchanged);
     const auto removeUnpacked = qScopeGuard([&] { QDir(unpackFolder).removeRecursively(); });
 
     // Everything is unpacked and checked before the data folder is touched.
-    if (!unpackArchive(archive, unpackFolder, &detail, progress))
-        return restoreFailed(detail);
-    if (archivableFiles(unpackFolder).isEmpty())
-        return restoreFailed(QStringLiteral("Salvarea %1 nu contine date").arg(native(archive)));
+    const ArchiveCheck check = unpackForRestore(archive, unpackFolder, progress);
+    if (!check.ok())
+        return restoreFailed(check.detail + unchanged);
 
-    if (!QDir().mkpath(safetyFolder))
-        return restoreFailed(QStringLiteral("Nu pot crea folderul %1").arg(native(safetyFolder)));
+    // A change of the tables that a crash cut short is taken back first: its journal belongs to
+    // the tables that are about to leave, and must not be applied to the restored ones.
+    QString error;
+    const std::optional<dbf::Recovery> recovered = dbf::recoverInterruptedChange(dataFolder, &error);
+    if (!recovered)
+        return restoreFailed(error + unchanged);
+    if (*recovered == dbf::Recovery::LeftToHolder)
+        return restoreFailed(QStringLiteral("Alt program este in mijlocul unei modificari a tabelelor din %1")
+                                 .arg(native(dataFolder))
+                             + unchanged);
 
-    // The new files are copied next to the old ones first (a folder inside the data folder is
-    // on the same file system), so that the swap itself is only renames.
-    QTemporaryDir work(data.filePath(QStringLiteral(".vatrix-restore-XXXXXX")));
-    const QDir workDir(work.path());
-    if (!work.isValid() || !workDir.mkdir(QStringLiteral("new")) || !workDir.mkdir(QStringLiteral("old")))
-        return restoreFailed(QStringLiteral("Nu pot scrie in folderul %1").arg(native(dataFolder)));
-    const QDir incoming(workDir.filePath(QStringLiteral("new")));
-    const QDir outgoing(workDir.filePath(QStringLiteral("old")));
-    const QDir unpacked(unpackFolder);
-    const QStringList newNames = plainFiles(unpackFolder);
-    for (const QString &name : newNames) {
-        if (!copyReplacing(unpacked.filePath(name), incoming.filePath(name), &detail))
-            return restoreFailed(detail);
-    }
-
-    // The safety copy is complete before the first file of the data folder moves.
-    const QDir safety(safetyFolder);
-    for (const QString &name : plainFiles(safetyFolder)) {
-        if (!QFile::remove(safety.filePath(name)))
-            return restoreFailed(QStringLiteral("Nu pot sterge %1").arg(native(safety.filePath(name))));
-    }
-    const QStringList oldNames = archivableFiles(dataFolder);
-    for (const QString &name : oldNames) {
-        if (!copyReplacing(data.filePath(name), safety.filePath(name), &detail))
-            return restoreFailed(detail);
-    }
-
-    MoveJournal journal;
-    bool swapped = true;
-    for (const QString &name : oldNames) {
-        if (!journal.move(data.filePath(name), outgoing.filePath(name), &detail)) {
-            swapped = false;
-            break;
-        }
-    }
-    for (qsizetype i = 0; swapped && i < newNames.size(); ++i) {
-        const QString &name = newNames[i];
-        const QString target = data.filePath(name);
-        // An empty file of the same name stayed behind; it makes way like the others.
-        const bool emptyInTheWay = QFileInfo(target).isFile();
-        swapped = (!emptyInTheWay || journal.move(target, outgoing.filePath(name), &detail))
-                  && journal.move(incoming.filePath(name), target, &detail);
-    }
-    if (!swapped) {
-        const QStringList stuck = journal.undo();
-        if (!stuck.isEmpty()) {
-            work.setAutoRemove(false);
-            detail += QStringLiteral("; nu am putut pune inapoi: %1 (copia datelor este in %2)")
-                          .arg(stuck.join(QStringLiteral(", ")), native(safetyFolder));
-        }
-        return restoreFailed(detail);
-    }
+    const SwapOutcome swapped = swapDataFolderFiles(dataFolder, unpackFolder, safetyFolder);
+    if (!swapped.ok && swapped.leftForNextStart)
+        return restoreFailed(swapped.detail + QStringLiteral("\rDatele de dinainte vor fi puse la loc in %1 la urmatoarea "
+                                                            "pornire a programului.")
+                                                  .arg(native(dataFolder)));
+    if (!swapped.ok)
+        return restoreFailed(swapped.detail + unchanged);
     return {true, QStringLiteral("Informatie"),
             QStringLiteral("Restaurare incheiata cu succes !\r\nVa rog sa porniti programul din nou !"), {}};
 }

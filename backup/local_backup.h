@@ -21,6 +21,12 @@ struct BackupResult {
     QString title;
     QString message;
     QString detail;
+
+    /// What the user is told: the message, then the detail when the message does not hold it.
+    QString text() const
+    {
+        return detail.isEmpty() || message.contains(detail) ? message : message + u'\r' + detail;
+    }
 };
 
 /// Clears a table's production-index flag and removes its .mdx (applied to staged copies only).
@@ -35,11 +41,17 @@ using PhaseCallback = std::function<void(const QString &caption)>;
 BackupResult lockTables(const QString &dataFolder, dbf::TableLock::Kind kind, const QString &title,
                         std::vector<dbf::TableLock> *locks);
 
+/// Takes the change lock of `dataFolder` into *lock (see dbf::ChangeLock: no change under way,
+/// one a crash cut short put back), waiting as the lock policy says. When it cannot be had,
+/// fails with `title` and a message naming the folder.
+BackupResult lockChanges(const QString &dataFolder, const QString &title, dbf::ChangeLock *lock);
+
 /// Copies the archivable files of `dataFolder` (plain files with a size above 0) into
 /// `stagingFolder`, which is created and must not hold anything yet. Fails when the folder
 /// cannot be made or filled, or when there is nothing to copy. Every table is copied while no
 /// other user can be in the middle of changing it (and all of them at once, so that the
-/// applications and their members agree); a wait for that which is given up fails the copy.
+/// applications and their members agree); a wait for that which is given up fails the copy. A
+/// change that a crash cut short is put back first; one that cannot be fails the copy too.
 BackupResult stageDataFolder(const QString &dataFolder, const QString &stagingFolder);
 
 /// A complete archive of `dataFolder` into `target`: the files are staged in `stagingFolder`
@@ -49,13 +61,14 @@ BackupResult buildArchive(const QString &dataFolder, const QString &target, cons
                           const DropProductionIndex &dropProductionIndex = {}, const PhaseCallback &phase = {},
                           const ProgressCallback &progress = {});
 
-/// Replaces the files of `dataFolder` with those of `archive`, all or nothing. The archive is
-/// unpacked into `unpackFolder` (missing or empty; removed afterwards) and checked entirely
-/// before the data folder is touched. The current files with a size above 0 are copied into
-/// `safetyFolder` (created when missing, its files deleted first) and then the data folder's
-/// files are swapped by renames inside the data folder; if any step fails, every file is put
-/// back as it was. Files the archive does not hold leave the data folder (they stay in the
-/// safety folder); empty files and subfolders stay unless the archive replaces them.
+/// Replaces the files of `dataFolder` with those of `archive`, all or nothing, also across a
+/// crash. The archive is unpacked into `unpackFolder` (missing or empty; removed afterwards) and
+/// checked there as unpackForRestore() says before the data folder is touched; a change of the
+/// tables that a crash cut short is taken back; then swapDataFolderFiles() puts the new files in
+/// place, keeping the current ones (with a size above 0) in `safetyFolder`. Files the archive
+/// does not hold leave the data folder (they stay in the safety folder); empty files and
+/// subfolders stay unless the archive replaces them. A failure leaves the data folder and the
+/// safety folder as they were, and its detail says what happened.
 /// A caller other than the program holding the data open first takes every table with
 /// lockTables(NoUsers), so that nobody works on files that are being replaced.
 BackupResult restoreArchive(const QString &archive, const QString &dataFolder, const QString &unpackFolder,

@@ -3,10 +3,12 @@
 #include "app/app_context.h"
 #include "backup/automatic_backup.h"
 #include "backup/local_backup.h"
+#include "backup/restorable_archive.h"
 #include "cli/commands.h"
 #include "cli/invocation.h"
 #include "core/action_log.h"
 #include "core/dbf/dbf_table.h"
+#include "core/file_utils.h"
 #include "core/settings.h"
 #include "core/store.h"
 
@@ -20,13 +22,23 @@ namespace {
 
 QString native(const QString &path) { return QDir::toNativeSeparators(path); }
 
+// Every table of the folder can be opened for writing (opening changes nothing).
+bool tablesAcceptWrites(const QString &folder, QString *why)
+{
+    for (const QFileInfo &table : QDir(folder).entryInfoList({QStringLiteral("*.dbf")}, QDir::Files)) {
+        QFile file(table.filePath());
+        if (!file.open(QIODevice::ReadWrite)) {
+            *why = QStringLiteral("Nu pot scrie tabela %1: %2").arg(native(table.filePath()), file.errorString());
+            return false;
+        }
+    }
+    return true;
+}
+
 // A failure of the backup logic: the message the window shows, then the file and reason.
 int failWith(Invocation &run, const backup::BackupResult &result)
 {
-    QString message = result.message;
-    if (!result.detail.isEmpty() && !message.contains(result.detail))
-        message += u'\r' + result.detail;
-    return run.fail(result.title, message);
+    return run.fail(result.title, result.text());
 }
 
 }  // namespace
@@ -111,10 +123,15 @@ int runRestore(const QStringList &arguments)
     std::vector<dbf::TableLock> locks;
     const backup::BackupResult held =
         backup::lockTables(data, dbf::TableLock::Kind::NoUsers, QStringLiteral("Restaurare date"), &locks);
-    if (!held.ok)
+    if (!held.ok) {
+        // A table that cannot be opened for writing is no sign of another program.
+        QString why;
+        if (!folderAcceptsNewFiles(data, &why) || !tablesAcceptWrites(data, &why))
+            return run.fail(held.title, QStringLiteral("\r%1\rDatele nu au fost schimbate.").arg(why));
         return run.fail(held.title, QStringLiteral("\rDatele sunt deschise in alt program (Vatrix pe acest calculator sau "
                                                    "pe altul). Inchideti-l si incercati din nou.\r")
                                         + held.detail);
+    }
     const QString scratch = run.scratchFolder();
     if (scratch.isEmpty())
         return Failed;
@@ -145,8 +162,10 @@ int runRestore(const QStringList &arguments)
 int runVerify(const QStringList &arguments)
 {
     Invocation run(QStringLiteral("verify"),
-                   QStringLiteral("Verifica o arhiva .VRX: fiecare fisier se dezarhiveaza la marimea declarata si fiecare "
-                                  "tabela se poate citi. Folderul de date nu este atins."),
+                   QStringLiteral("Verifica o arhiva .VRX ca restaurarea: fiecare fisier se dezarhiveaza la marimea "
+                                  "declarata, o singura data, fara octeti in plus; tabelele programului sunt acolo, "
+                                  "fiecare tabela se poate citi si are campurile programului. Folderul de date nu este "
+                                  "atins."),
                    arguments);
     run.addArgument(QStringLiteral("ARHIVA"), QStringLiteral("Salvarea .VRX de verificat."));
     if (const auto exit = run.parse())
@@ -158,22 +177,17 @@ int runVerify(const QStringList &arguments)
     const QString scratch = run.scratchFolder();
     if (scratch.isEmpty())
         return Failed;
-    const QString unpacked = scratch + QStringLiteral("/verify");
-    const QString damaged = QStringLiteral("\rSalvarea %1 este deteriorata!\r").arg(native(archive));
-    QString error;
-    if (!backup::unpackArchive(archive, unpacked, &error, [&](qint64 position, qint64 maximum) { run.progress(position, maximum); }))
-        return run.fail(title, damaged + error);
-    const QDir folder(unpacked);
-    const QStringList files = folder.entryList(QDir::Files | QDir::Hidden, QDir::Name);
-    for (const QString &name : files) {
-        if (QFileInfo(name).suffix().toUpper() != QLatin1String("DBF"))
-            continue;
-        if (!dbf::readFields(folder.filePath(name), &error))
-            return run.fail(title, damaged + error.replace(folder.filePath(name), name));
-    }
-    for (const QString &name : files)
-        run.output(QStringLiteral("%1\t%2").arg(name).arg(QFileInfo(folder.filePath(name)).size()));
-    run.info(QStringLiteral("Salvarea este in regula: %1 fisiere.").arg(files.size()));
+    // Exactly what a restore checks, in the same way.
+    const backup::ArchiveCheck check = backup::unpackForRestore(
+        archive, scratch + QStringLiteral("/verify"), [&](qint64 position, qint64 maximum) { run.progress(position, maximum); });
+    if (check.fault == backup::ArchiveFault::Local)
+        return run.fail(title, QStringLiteral("\rNu pot verifica salvarea %1 (nu este vina salvarii):\r%2")
+                                   .arg(native(archive), check.detail));
+    if (!check.ok())
+        return run.fail(title, QStringLiteral("\rSalvarea %1 este deteriorata!\r").arg(native(archive)) + check.detail);
+    for (const backup::ArchiveEntry &file : check.files)
+        run.output(QStringLiteral("%1\t%2").arg(file.name).arg(file.size));
+    run.info(QStringLiteral("Salvarea este in regula: %1 fisiere.").arg(check.files.size()));
     return Done;
 }
 

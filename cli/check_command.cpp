@@ -38,10 +38,12 @@ qsizetype printUnreadableValues(Invocation &run, const QString &data)
 int runCheck(const QStringList &arguments)
 {
     Invocation run(QStringLiteral("check"),
-                   QStringLiteral("Verifica folderul de date fara sa schimbe nimic: antetul fiecarei tabele fata de "
-                                  "marimea fisierului, cheile unice, membrii fara cerere, cererile fara membri, "
-                                  "contoarele din Vatrix.set si valorile care nu se pot citi (campuri numerice sau "
-                                  "date ale cererilor, limitele si sumele calculului). Iese cu 1 cand gaseste o problema."),
+                   QStringLiteral("Verifica folderul de date: antetul fiecarei tabele fata de marimea fisierului, "
+                                  "cheile unice, membrii fara cerere, contoarele din Vatrix.set, cererile fara membri "
+                                  "(doar atentionare) si valorile care nu se pot citi (campuri numerice sau date ale "
+                                  "cererilor, limitele si sumele calculului). Nu schimba nimic, in afara de ce face "
+                                  "orice deschidere a tabelelor: o modificare intrerupta de o cadere este anulata intai "
+                                  "(si spusa pe un rand JURNAL). Iese cu 1 cand gaseste o problema."),
                    arguments);
     if (const auto exit = run.parse())
         return *exit;
@@ -50,14 +52,20 @@ int runCheck(const QStringList &arguments)
         return Failed;
     run.phase(QStringLiteral("Verific baza de date ..."));
     const DataFolderReport report = checkDataFolder(data);
+    for (const QString &line : report.mended)
+        run.output(QStringLiteral("JURNAL\t") + line);
     for (const QString &line : report.lines)
         run.info(QStringLiteral("ok\t") + line);
+    for (const QString &warning : report.warnings)
+        run.output(QStringLiteral("ATENTIE\t") + warning);
     for (const QString &problem : report.problems)
         run.output(QStringLiteral("PROBLEMA\t") + problem);
     const qsizetype problems = report.problems.size() + printUnreadableValues(run, data);
     if (problems > 0)
         return run.fail(QStringLiteral("Verificare date"), QStringLiteral("\rAm gasit %1 probleme in baza de date!").arg(problems));
-    run.info(QStringLiteral("Baza de date este in regula."));
+    run.info(report.warnings.isEmpty()
+                 ? QStringLiteral("Baza de date este in regula.")
+                 : QStringLiteral("Baza de date este in regula (%1 atentionari).").arg(report.warnings.size()));
     return Done;
 }
 

@@ -40,6 +40,7 @@ const QString kData = QStringLiteral("data");
 const QString kWait = QStringLiteral("wait");
 const QString kQuiet = QStringLiteral("quiet");
 const QString kMonth = QStringLiteral("month");
+const QString kScratchPrefix = QStringLiteral("vatrix-cli-");
 
 }  // namespace
 
@@ -76,6 +77,8 @@ Invocation::Invocation(QString command, QString summary, QStringList arguments)
                        QStringLiteral("SECUNDE")});
     parser_.addOption({{QStringLiteral("q"), kQuiet}, QStringLiteral("Fara mesaje de progres sau informare.")});
     terminal_ = VATRIX_ISATTY(VATRIX_FILENO(stderr)) != 0;
+    // What runs that were killed left in the temporary folder.
+    removeLeftoversOfEndedProcesses(QDir::tempPath(), {kScratchPrefix + u'*'});
 }
 
 Invocation::~Invocation()
@@ -215,6 +218,9 @@ QString Invocation::dataFolder()
         folder = programFolder_ + QStringLiteral("/Data");
         const QString server = QDir::fromNativeSeparators(machine.read(section, QStringLiteral("SERVER")).trimmed());
         if (!server.isEmpty()) {
+            // A restore cut short is finished or undone before the folder is judged.
+            if (!tidy(server))
+                return QString();
             if (!AppContext::serverFolderComplete(server)) {
                 fail(QStringLiteral("Conectare server"),
                      QStringLiteral("Baza de date ") + server + QStringLiteral("\rNU este accesibila sau este incompleta!"));
@@ -227,8 +233,19 @@ QString Invocation::dataFolder()
         fail(QStringLiteral("Eroare"), QStringLiteral("Folderul de date %1 nu exista!").arg(QDir::toNativeSeparators(folder)));
         return QString();
     }
+    if (!tidy(folder))
+        return QString();
     dataFolder_ = folder;
     return dataFolder_;
+}
+
+bool Invocation::tidy(const QString &folder)
+{
+    QString error;
+    if (AppContext::tidyDataFolder(folder, &error))
+        return true;
+    fail(QStringLiteral("Eroare"), error);
+    return false;
 }
 
 Session *Invocation::openSession()
@@ -295,7 +312,8 @@ Session *Invocation::openSessionOnMonth(QString *month)
 QString Invocation::scratchFolder()
 {
     if (!scratch_) {
-        scratch_ = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("vatrix-cli-XXXXXX")));
+        // Named for this process: a later run removes it if this one is killed.
+        scratch_ = std::make_unique<QTemporaryDir>(QDir::temp().filePath(kScratchPrefix + processTag() + QStringLiteral("XXXXXX")));
         if (!scratch_->isValid()) {
             scratch_.reset();
             fail(QStringLiteral("Eroare"), QStringLiteral("\rNu pot scrie pe harddisk!"));

@@ -128,6 +128,8 @@ public:
 
 private:
     static QString absolutePath(const QString &given);
+    /// AppContext::tidyDataFolder, its refusal reported.
+    bool tidy(const QString &folder);
     void finishProgressLine();
 
     QString rangeWhat_;

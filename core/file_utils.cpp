@@ -4,9 +4,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSysInfo>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 
 #include "core/platform/file_sync.h"
+#include "core/platform/process.h"
 
 #include <cerrno>
 #include <cstring>
@@ -14,7 +18,71 @@
 namespace vatrix {
 namespace {
 constexpr qsizetype kBufferSize = 64 * 1024;
+
+// The machine's name as it can stand in a file name on every system.
+QString machineInTag()
+{
+    static const QString name = [] {
+        QString cleaned;
+        for (const QChar c : QSysInfo::machineHostName())
+            if (c.isLetterOrNumber() && c.unicode() < 0x80)
+                cleaned += c;
+        return cleaned.isEmpty() ? QStringLiteral("pc") : cleaned.left(32);
+    }();
+    return name;
+}
 }  // namespace
+
+QString processTag()
+{
+    return processTag(platform::CurrentProcessId());
+}
+
+QString processTag(qint64 pid)
+{
+    return QStringLiteral("~%1_%2_").arg(machineInTag()).arg(pid);
+}
+
+bool leftByEndedProcess(const QString &name)
+{
+    static const QRegularExpression tag(QStringLiteral("~([A-Za-z0-9]{1,32})_([0-9]{1,10})_"));
+    const QRegularExpressionMatch m = tag.match(name);
+    if (!m.hasMatch() || m.captured(1).compare(machineInTag(), Qt::CaseInsensitive) != 0)
+        return false;  // another machine's: whether its process runs cannot be told from here
+    const qint64 pid = m.captured(2).toLongLong();
+    return pid != platform::CurrentProcessId() && !platform::ProcessIsRunning(pid);
+}
+
+int removeLeftoversOfEndedProcesses(const QString &folder, const QStringList &nameFilters)
+{
+    int removed = 0;
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(nameFilters, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    for (const QFileInfo &entry : entries) {
+        if (!leftByEndedProcess(entry.fileName()))
+            continue;
+        const bool gone = entry.isDir() && !entry.isSymLink() ? QDir(entry.filePath()).removeRecursively()
+                                                               : QFile::remove(entry.filePath());
+        removed += gone ? 1 : 0;
+    }
+    return removed;
+}
+
+bool isTemporaryFileName(const QString &fileName)
+{
+    return fileName.endsWith(QStringLiteral(".tmp"), Qt::CaseInsensitive)
+           || fileName.startsWith(QStringLiteral(".vatrix-probe-"));
+}
+
+bool folderAcceptsNewFiles(const QString &folder, QString *why)
+{
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".vatrix-probe-XXXXXX")));
+    if (probe.open())
+        return true;
+    if (why)
+        *why = QStringLiteral("Nu pot scrie in folderul %1: %2").arg(QDir::toNativeSeparators(folder), probe.errorString());
+    return false;
+}
 
 QString TempFileName(const QString &temporaryFolder, const QString &prefix, const QString &extension)
 {
@@ -79,6 +147,35 @@ bool MoveByCopy(const QString &source, const QString &target)
     return QFile::remove(source);
 }
 
+bool copyFileReplacing(const QString &source, const QString &target, QString *error, bool *targetRefused)
+{
+    if (targetRefused)
+        *targetRefused = false;
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("Nu pot citi fisierul %1: %2").arg(QDir::toNativeSeparators(source), in.errorString());
+        return false;
+    }
+    AtomicFile out(target);
+    bool copied = out.open();
+    QByteArray buffer;
+    while (copied && !in.atEnd()) {
+        buffer = in.read(256 * 1024);
+        copied = !buffer.isEmpty() && out.write(buffer);
+    }
+    if (copied && out.commit())
+        return true;
+    out.cancel();
+    if (targetRefused)
+        *targetRefused = out.targetRefused();
+    if (error)
+        *error = out.errorString().isEmpty()
+                     ? QStringLiteral("Nu pot citi fisierul %1: %2").arg(QDir::toNativeSeparators(source), in.errorString())
+                     : out.errorString();
+    return false;
+}
+
 bool moveFileReplacing(const QString &source, const QString &target, QString *error, bool *targetRefused)
 {
     if (targetRefused)
@@ -88,25 +185,8 @@ bool moveFileReplacing(const QString &source, const QString &target, QString *er
         return true;
     }
     // another file system: copy next to the target first, then rename there
-    QFile in(source);
-    AtomicFile out(target);
-    bool copied = in.open(QIODevice::ReadOnly) && out.open();
-    QByteArray buffer;
-    while (copied && !in.atEnd()) {
-        buffer = in.read(256 * 1024);
-        copied = !buffer.isEmpty() && out.write(buffer);
-    }
-    if (!copied || !out.commit()) {
-        out.cancel();
-        if (targetRefused)
-            *targetRefused = out.targetRefused();
-        if (error)
-            *error = out.errorString().isEmpty()
-                         ? QStringLiteral("Nu pot citi fisierul %1: %2").arg(QDir::toNativeSeparators(source), in.errorString())
-                         : out.errorString();
+    if (!copyFileReplacing(source, target, error, targetRefused))
         return false;
-    }
-    in.close();
     QFile::remove(source);
     return true;
 }
@@ -149,7 +229,10 @@ bool AtomicFile::open()
     }
     // Unbuffered: our own buffer hands the bytes on, and each error of the system shows at its call.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        file_.setFileName(path_ + QStringLiteral(".%1.tmp").arg(QRandomGenerator::global()->bounded(1000000)));
+        // Tagged with this process, so that a start after a crash can tell its leftover from
+        // another PC's write under way.
+        file_.setFileName(path_ + u'.' + processTag() + QString::number(QRandomGenerator::global()->bounded(1000000))
+                          + QStringLiteral(".tmp"));
         if (file_.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)) {
             if (target.exists())
                 file_.setPermissions(target.permissions());
@@ -286,8 +369,11 @@ bool FileSet::open()
     scratch_.reset();
     if (!QDir().mkpath(folder_))
         return fail(QStringLiteral("Nu pot crea folderul %1").arg(QDir::toNativeSeparators(folder_)));
+    // What a process killed in the middle of its set left here goes first; a live one's stays.
+    removeLeftoversOfEndedProcesses(folder_, {QStringLiteral(".vatrix-set-*")});
     // Inside the target folder: the only place sure to be on its disk (its parent may not be).
-    auto scratch = std::make_unique<QTemporaryDir>(folder_ + QStringLiteral("/.vatrix-XXXXXX"));
+    auto scratch = std::make_unique<QTemporaryDir>(folder_ + QStringLiteral("/.vatrix-set-") + processTag()
+                                                   + QStringLiteral("XXXXXX"));
     if (!scratch->isValid())
         return fail(QStringLiteral("Nu pot crea un folder de lucru in %1: %2")
                         .arg(QDir::toNativeSeparators(folder_), scratch->errorString()));

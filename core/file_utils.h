@@ -24,6 +24,30 @@ QString FreshTempFolder(const QString &temporaryFolder, const QString &name);
 /// Deletes a folder with everything in it. True when it is gone (or was never there).
 bool DeleteFolder(const QString &path);
 
+/// "~<machine>_<process>_": the mark in the names of the program's temporary files and folders
+/// that tells which process made them, so that a later start can remove what a process that is
+/// gone left behind without touching what a running one (here, or on another PC of a shared
+/// folder) still uses.
+QString processTag();
+/// The same mark for the process `pid` of this machine.
+QString processTag(qint64 pid);
+
+/// True when `name` carries the processTag() of a process of this machine that has ended.
+bool leftByEndedProcess(const QString &name);
+
+/// Removes the entries of `folder` whose names match one of `nameFilters` (wildcards) and carry
+/// the tag of a process of this machine that has ended: files, and folders with everything in
+/// them; a link goes itself, never what it points to. Returns how many went.
+int removeLeftoversOfEndedProcesses(const QString &folder, const QStringList &nameFilters);
+
+/// True for the names of the program's own temporary files (a document being written beside its
+/// target, "*.tmp"; a probe of a folder): they belong to a write under way, never to the data.
+bool isTemporaryFileName(const QString &fileName);
+
+/// True when a new file can be made in `folder`; otherwise false with *why saying why (a
+/// read-only disk, no rights). The probe file is removed at once.
+bool folderAcceptsNewFiles(const QString &folder, QString *why = nullptr);
+
 /// Copies source to target (created or truncated), then deletes the source. False, with nothing
 /// deleted, when the source cannot be read or the target cannot be written completely.
 bool MoveByCopy(const QString &source, const QString &target);
@@ -34,6 +58,11 @@ bool MoveByCopy(const QString &source, const QString &target);
 /// a file the system would not let be replaced) from a copy that could not be written (a full
 /// disk).
 bool moveFileReplacing(const QString &source, const QString &target, QString *error, bool *targetRefused = nullptr);
+
+/// Copies `source` over `target` as writeFileAtomically writes: the target is the old file or the
+/// whole copy, flushed and synced, never half of it. False with *error naming the file at fault;
+/// *targetRefused as for moveFileReplacing.
+bool copyFileReplacing(const QString &source, const QString &target, QString *error, bool *targetRefused = nullptr);
 
 /// Writes the bytes under a temporary name in the same folder, flushes them to disk and renames
 /// over `path`, so a reader sees the old file or the new one, never half of one. A failed write,

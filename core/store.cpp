@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <optional>
 #include <stdexcept>
 
@@ -44,6 +45,56 @@ QList<dbf::FieldSpec> membersTableFields()
 QList<dbf::FieldSpec> logTableFields()
 {
     return {Decimal("IDLOG", 10, 0), Date("DATAL"), Char("ORA", 12), Char("ACTIUNE", 120), Char("UTILIZATOR", 16)};
+}
+
+namespace {
+
+// The fields UpgradeDataFolder adds to an earlier version's Cereri (keep the two in step): a
+// table without them is still one the program takes.
+bool addedByUpgrade(const QString &table, const QString &field)
+{
+    static const QStringList added{QStringLiteral("TARIF"), QStringLiteral("TITG"), QStringLiteral("CNPG"),
+                                   QStringLiteral("TITE"),  QStringLiteral("CNPE"), QStringLiteral("TITT"),
+                                   QStringLiteral("CNPT"),  QStringLiteral("VALMAX")};
+    return table.compare(QLatin1String("Cereri"), Qt::CaseInsensitive) == 0 && added.contains(field, Qt::CaseInsensitive);
+}
+
+// Numbers are 'N' in the tables we write, 'F' in some other programs'; the reader takes both alike.
+bool sameKind(char a, char b)
+{
+    auto kind = [](char type) { return type == 'F' ? 'N' : type; };
+    return kind(a) == kind(b);
+}
+
+}  // namespace
+
+QList<dbf::FieldSpec> programTableFields(const QString &table)
+{
+    if (table.compare(QLatin1String("Cereri"), Qt::CaseInsensitive) == 0)
+        return applicationsTableFields();
+    if (table.compare(QLatin1String("Oameni"), Qt::CaseInsensitive) == 0)
+        return membersTableFields();
+    if (table.compare(QLatin1String("Log"), Qt::CaseInsensitive) == 0)
+        return logTableFields();
+    return {};
+}
+
+std::optional<QString> programTableFieldsProblem(const QString &table, const QList<dbf::FieldSpec> &fields)
+{
+    for (const dbf::FieldSpec &wanted : programTableFields(table)) {
+        const auto found = std::find_if(fields.cbegin(), fields.cend(), [&](const dbf::FieldSpec &f) {
+            return f.name.compare(wanted.name, Qt::CaseInsensitive) == 0;
+        });
+        if (found == fields.cend()) {
+            if (addedByUpgrade(table, wanted.name))
+                continue;
+            return QStringLiteral("%1: lipseste campul %2").arg(table, wanted.name);
+        }
+        if (!sameKind(found->type, wanted.type))
+            return QStringLiteral("%1: campul %2 este de tipul %3 in loc de %4")
+                .arg(table, wanted.name, QChar::fromLatin1(found->type), QChar::fromLatin1(wanted.type));
+    }
+    return std::nullopt;
 }
 
 namespace {
@@ -115,7 +166,7 @@ void Store::attachTables()
 }
 
 Currency Store::UpgradeDataFolder(const std::function<void()> &writeMissingFiles,
-                                  const std::function<Currency(int rooms)> &consumptionForRooms)
+                                  const std::function<Currency(int rooms, Currency tariff, Currency percentage)> &monthlyMaximum)
 {
     const Currency previous = settings_.ReadNumber(QStringLiteral("SERVER"), QStringLiteral("Versiune"));
     settings_.WriteSetting(QStringLiteral("SERVER"), QStringLiteral("Versiune"), QString::fromLatin1(kProgramVersion));
@@ -145,6 +196,7 @@ Currency Store::UpgradeDataFolder(const std::function<void()> &writeMissingFiles
     if (!fields)
         throw dbf::DbError(error);
 
+    // Each field added here is one addedByUpgrade() lets a restored table lack.
     if (!hasField(*fields, QStringLiteral("TARIF"))) {
         db_.alter(cereri, {Decimal("TARIF", 10, 4)}, {});
         db_.exec(QStringLiteral("UPDATE Cereri SET TARIF=0"));
@@ -173,9 +225,10 @@ Currency Store::UpgradeDataFolder(const std::function<void()> &writeMissingFiles
         {
             dbf::Query q(db_, QStringLiteral("SELECT rowid, NRCAM, CUANTUM, TARIF, NR_LUNI FROM Cereri WHERE CUAJUT='X'"));
             while (q.next()) {
-                const Currency consumption = consumptionForRooms(int(q.integer(1)));
-                const Currency valmax = (consumption * (q.currency(2) * q.currency(3) / Currency::fromLei(100))).rounded(2);
-                changes.append({q.integer(0), valmax, (valmax * q.integer(4)).rounded(2)});
+                // TOTAL from the computed maximum, as the editor and the recalculation make it;
+                // only the fields round, each to its own decimals, when the values are stored.
+                const Currency valmax = monthlyMaximum(int(q.integer(1)), q.currency(3), q.currency(2));
+                changes.append({q.integer(0), valmax, valmax * q.integer(4)});
             }
         }
         // One change for all of them: one journal and one sync instead of one per row.

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace vatrix {
 
@@ -21,6 +22,15 @@ constexpr const char *kProgramVersion = "1.0029";
 QList<dbf::FieldSpec> applicationsTableFields();
 QList<dbf::FieldSpec> membersTableFields();
 QList<dbf::FieldSpec> logTableFields();
+
+/// The columns of the program's table `table` ("Cereri", "Oameni", "Log"; any case); empty for
+/// another name.
+QList<dbf::FieldSpec> programTableFields(const QString &table);
+
+/// Why a table of the program's `table` with these fields cannot serve the program, naming the
+/// field: one of the program's fields missing (save those Store::UpgradeDataFolder adds to the
+/// tables of earlier versions) or of another type. nullopt when it can.
+std::optional<QString> programTableFieldsProblem(const QString &table, const QList<dbf::FieldSpec> &fields);
 
 /// Creates the table when the file does not exist; an existing file is never touched.
 /// Throw dbf::DbError when the file cannot be created.
@@ -50,11 +60,11 @@ public:
     void attachTables();
 
     /// Version-dependent template refresh and field upgrades. `writeMissingFiles` writes the
-    /// embedded templates that are missing from the data folder; `consumptionForRooms` gives the
-    /// average monthly consumption (Gcal) for a number of rooms, as the aid computation does.
+    /// embedded templates that are missing from the data folder; `monthlyMaximum` is the aid
+    /// computation's VALMAX for the rooms, tariff and stored percentage of a row that had none.
     /// Returns the version that ran on this data folder before (0 for a fresh folder).
     Currency UpgradeDataFolder(const std::function<void()> &writeMissingFiles,
-                               const std::function<Currency(int rooms)> &consumptionForRooms);
+                               const std::function<Currency(int rooms, Currency tariff, Currency percentage)> &monthlyMaximum);
 
     /// Key store (section INDEX of Vatrix.set). NextKey is atomic across processes: two PCs
     /// drawing keys at the same moment never receive the same value. A damaged counter ("abc",

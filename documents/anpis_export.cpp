@@ -236,8 +236,12 @@ QByteArray anpisXml(const QList<AnpisApplication> &applications, const OfficeSet
             w.attribute("serie", QStringLiteral("."));
             w.attribute("nrci", QStringLiteral("."));
             w.attribute("elibci", QStringLiteral("SPCLEP"));
-            w.attribute("stareciv", applicant ? a.civilStatus : QString());
-            w.attribute("sprof", applicant ? a.occupation : QString());
+            // the applicant's own civil status and occupation: no other member carries them,
+            // not even empty
+            if (applicant) {
+                w.attribute("stareciv", a.civilStatus);
+                w.attribute("sprof", a.occupation);
+            }
             w.attribute("hand", QStringLiteral("NU"));
             w.attribute("reltit", applicant ? QStringLiteral("Titular") : m.relation);
             w.attribute("venit", m.incomeText);

@@ -8,6 +8,7 @@
 #include "core/text/currency.h"
 #include "core/text/formats.h"
 #include "core/text/month_key.h"
+#include "core/validators/cnp.h"
 #include "documents/rtf/rtf_replace.h"
 #include "documents/template_filler.h"
 
@@ -110,7 +111,7 @@ DispositionPairs dispositionPairs(const dbf::Query &row, const OfficeSettings &o
     const auto gas = supplement(row.currency(QStringLiteral("SUMAG")));
     const auto electricity = supplement(row.currency(QStringLiteral("SUMAE")));
     const auto thermal = supplement(row.currency(QStringLiteral("SUMAT")));
-    const bool male = cnp.startsWith(u'1') || cnp.startsWith(u'5');
+    const bool male = validators::CnpNamesAMan(cnp);
     return {
         {QStringLiteral("[JUDET]"), office.county},
         {QStringLiteral("[TIPLOC]"), localityKindText(office)},

@@ -2,6 +2,7 @@
 
 #include "core/dbf/sql_database.h"
 #include "core/file_utils.h"
+#include "core/text/birthday.h"
 #include "core/validators/cnp.h"
 
 #include <QDir>
@@ -94,8 +95,10 @@ qint64 f2201RequestBase(const QDateTime &now)
 
 bool f2201IsAdult(const QString &cnp, const QDate &today)
 {
-    const QDate born = validators::CheckCnp(cnp).nascutLa;
-    return !born.isValid() || born < today.addMonths(-216);
+    // The century of a resident's code is read on `today` too; the 18th birthday by the day and
+    // month, not 216 months back, which from 29 February left out one who turned 18 on the 28th.
+    const QDate born = validators::CnpBirthDate(cnp, today);
+    return !born.isValid() || text::dayTurning(born, 18) < today;
 }
 
 QString f2201FileName(const QString &folder, int n)

@@ -37,8 +37,9 @@ QList<F2201Person> f2201People(dbf::Database &db, int monthKey);
 /// 2017, times 10 000 000, truncated. Each file takes the next number.
 qint64 f2201RequestBase(const QDateTime &now);
 
-/// False when a person whose CNP gives a birth date turns 18 after `today` or on it. A CNP
-/// without a decodable birth date counts as an adult's.
+/// False when a person whose CNP gives a birth date turns 18 after `today` or on it (born on
+/// 29 February: on 1 March of a common year). A CNP without a decodable birth date counts as an
+/// adult's.
 bool f2201IsAdult(const QString &cnp, const QDate &today);
 
 /// File n (from 1) of a run in `folder`.

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -36,6 +37,12 @@ public:
             ::umount2(QFile::encodeName(folder_.path()).constData(), MNT_DETACH);
     }
     bool mounted() const { return mounted_; }
+    /// From now on nothing on it can be written (a disk mounted read-only).
+    bool makeReadOnly()
+    {
+        return mounted_
+               && ::mount("tmpfs", QFile::encodeName(folder_.path()).constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
     const QString &why() const { return why_; }
     QString path() const { return folder_.path(); }
     QString filePath(const QString &name) const { return folder_.filePath(name); }
@@ -83,6 +90,19 @@ private:
     rlimit saved_{};
     void (*previousHandler_)(int) = nullptr;
 };
+
+/// The number of a process of this machine that has ended (a child that ran and was waited
+/// for): whose temporary files a start may remove.
+inline qint64 endedProcessId()
+{
+    QProcess child;
+    child.start(QStringLiteral("true"), QStringList());
+    if (!child.waitForStarted())
+        qFatal("cannot start true");
+    const qint64 pid = child.processId();
+    child.waitForFinished();
+    return pid;
+}
 
 /// The names in a folder, for checking that no temporary file was left behind.
 inline QStringList filesIn(const QString &folder)

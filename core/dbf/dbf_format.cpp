@@ -211,6 +211,25 @@ std::optional<Header> readHeader(OsFile &file, const QString &path, QString *err
     return h;
 }
 
+bool sizeFitsCount(const QString &path, qint64 size, const Header &header, qint64 count, QString *error)
+{
+    const qint64 expected = header.headerLength + count * header.recordLength;
+    if (size >= expected && size <= expected + 1)
+        return true;
+    if (error) {
+        if (size < expected)
+            *error = fileError(path, QStringLiteral("fisier trunchiat: antetul declara %1 inregistrari, fisierul cuprinde %2")
+                                         .arg(count)
+                                         .arg(qMax<qint64>(size - header.headerLength, 0) / header.recordLength));
+        else
+            *error = fileError(path, QStringLiteral("tabela nu poate fi modificata: antetul declara %1 inregistrari, dar "
+                                                    "fisierul are %2 octeti in plus")
+                                         .arg(count)
+                                         .arg(size - expected));
+    }
+    return false;
+}
+
 bool checkWritableFields(const QList<FieldSpec> &fields, QString *reason)
 {
     auto fail = [&](const QString &text) {

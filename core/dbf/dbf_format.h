@@ -70,6 +70,12 @@ bool waitForLock(OsFile &file, qint64 offset, qint64 length, OsFile::Lock kind, 
 std::optional<Header> readHeader(OsFile &file, const QString &path, QString *error, bool checkSize = true,
                                  int codePageIfUnknown = 0);
 
+/// Before a change of the table: whether a file of `size` bytes holds exactly the `count`
+/// records of `header`, the end mark after them optional. Bytes past the count (records of
+/// another program's writer that died, a count written back by hand) would be overwritten by
+/// the next append. false with *error naming the file.
+bool sizeFitsCount(const QString &path, qint64 size, const Header &header, qint64 count, QString *error);
+
 /// Field definitions the engine can write (C, N, F, D, L with valid widths and names);
 /// false with *reason otherwise.
 bool checkWritableFields(const QList<FieldSpec> &fields, QString *reason);

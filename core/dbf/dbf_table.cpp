@@ -69,7 +69,7 @@ std::optional<ExclusiveTable> openExclusive(const QString &path, QString *error)
     if (!waitForLock(*t.file, kWriteLockOffset, 1, OsFile::Lock::Exclusive, path, error))
         return std::nullopt;
     auto header = readHeader(*t.file, path, error);
-    if (!header)
+    if (!header || !sizeFitsCount(path, t.file->size(), *header, header->recordCount, error))
         return std::nullopt;
     t.header = std::move(*header);
     return t;
@@ -400,16 +400,63 @@ bool packTable(const QString &path, QString *error)
     return ok;
 }
 
-std::optional<Recovery> recoverInterruptedChange(const QString &folder, QString *error)
+namespace {
+
+// What the waits for a folder's change lock and their errors name.
+QString folderResource(const QString &folder)
+{
+    return QStringLiteral("Folderul %1").arg(QDir::toNativeSeparators(folder));
+}
+
+// A journal that this user may only read (a folder shared read-only): a change it holds cannot
+// be put back from here, so the tables it describes are not to be read.
+std::optional<Recovery> checkUnwritableJournal(const QString &folder, const QString &path, QString *error, LiveChange live)
+{
+    QString openError;
+    auto file = OsFile::open(path, OsFile::Mode::ReadOnly, &openError);
+    if (!file) {
+        setError(error, fileError(path, QStringLiteral("jurnalul modificarilor nu poate fi deschis (%1)")
+                                            .arg(openError.section(QStringLiteral(": "), -1))));
+        return std::nullopt;
+    }
+    if (!holdsJournal(*file))
+        return Recovery::Nothing;
+    auto shared = [&] { return file->lock(kWriteLockOffset, 1, OsFile::Lock::Shared, false); };
+    if (!shared()) {
+        if (live == LiveChange::LeaveAlone)
+            return Recovery::LeftToHolder;
+        if (!platform::WaitForLock(shared, folderResource(folder))) {
+            setError(error, platform::LockTimeoutError(folderResource(folder)));
+            return std::nullopt;
+        }
+    }
+    if (!holdsJournal(*file))
+        return Recovery::Nothing;  // its writer finished it
+    setError(error, fileError(path, QStringLiteral("o modificare intrerupta de o cadere nu poate fi anulata: jurnalul "
+                                                   "modificarilor nu poate fi deschis pentru scriere")));
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Recovery> recoverInterruptedChange(const QString &folder, QString *error, LiveChange live)
 {
     const QString path = Journal::pathIn(folder);
     for (int attempt = 0; attempt < 10; ++attempt) {
         auto file = OsFile::open(path, OsFile::Mode::ReadWrite, nullptr);
         if (!file)
-            return Recovery::Nothing;
-        // Held: a live process is in the middle of its change (J2).
-        if (!file->lock(kWriteLockOffset, 1, OsFile::Lock::Exclusive, false))
-            return Recovery::LeftToHolder;
+            return QFileInfo::exists(path) ? checkUnwritableJournal(folder, path, error, live) : Recovery::Nothing;
+        auto exclusive = [&] { return file->lock(kWriteLockOffset, 1, OsFile::Lock::Exclusive, false); };
+        // Held: a live process is in the middle of its change (J2). Until it writes, its tables
+        // are whole; once it writes, a reader waits for the end of the change.
+        if (!exclusive()) {
+            if (live == LiveChange::LeaveAlone || !holdsJournal(*file))
+                return Recovery::LeftToHolder;
+            if (!platform::WaitForLock(exclusive, folderResource(folder))) {
+                setError(error, platform::LockTimeoutError(folderResource(folder)));
+                return std::nullopt;
+            }
+        }
         if (!file->stillAt(path))
             continue;  // its holder removed it as we took the lock
         bool rolledBack = false;
@@ -419,6 +466,38 @@ std::optional<Recovery> recoverInterruptedChange(const QString &folder, QString 
         return rolledBack ? Recovery::RolledBack : Recovery::Nothing;
     }
     return Recovery::Nothing;
+}
+
+ChangeLock::ChangeLock() = default;
+ChangeLock::~ChangeLock() { release(); }
+ChangeLock::ChangeLock(ChangeLock &&) noexcept = default;
+ChangeLock &ChangeLock::operator=(ChangeLock &&other) noexcept
+{
+    release();
+    journal_ = std::move(other.journal_);
+    return *this;
+}
+
+bool ChangeLock::acquire(const QString &folder, QString *error)
+{
+    release();
+    auto journal = std::make_unique<Journal>(folder);
+    if (journal->enter(nullptr, folderResource(folder), error)) {
+        journal_ = std::move(journal);
+        return true;
+    }
+    if (journal->isOpen())
+        return false;  // the wait was given up, or the change left could not be put back
+    // No journal this user can write: nobody changes the tables through this user either, and a
+    // change another one left must not be read.
+    return recoverInterruptedChange(folder, error, LiveChange::WaitForWrites).has_value();
+}
+
+void ChangeLock::release()
+{
+    if (journal_ && journal_->holdsLock())
+        journal_->leave(nullptr, true);
+    journal_.reset();
 }
 
 void dropProductionIndex(const QString &path)

@@ -20,6 +20,7 @@
 namespace vatrix::dbf {
 
 namespace detail {
+class Journal;
 class OsFile;
 }
 
@@ -114,12 +115,43 @@ enum class Recovery {
     LeftToHolder,  // another live process is in the middle of a change; its journal is its own
 };
 
+/// What recoverInterruptedChange does about a change that a live process is in the middle of.
+enum class LiveChange {
+    LeaveAlone,     ///< says LeftToHolder at once
+    WaitForWrites,  ///< while its journal holds a change being written, waits for it to end as
+                    ///< the lock policy says (a wait given up fails); before that, LeftToHolder
+};
+
 /// Puts the tables of `folder` back to where they were before a change that a crash (of this
 /// PC or another) cut short, from the rollback journal the dead process left. Called when the
-/// data folder is opened, before anything reads the tables; every change does it too before
-/// it starts. nullopt with *error when a table could not be put back (the journal stays for
-/// the next try).
-std::optional<Recovery> recoverInterruptedChange(const QString &folder, QString *error);
+/// data folder is opened, before anything reads the tables (Database::attach does it for the
+/// first table of each folder); every change does it too before it starts. nullopt with
+/// *error (naming the folder or the table) when a table could not be put back (the journal
+/// stays for the next try) or the wait for a live writer was given up.
+std::optional<Recovery> recoverInterruptedChange(const QString &folder, QString *error,
+                                                 LiveChange live = LiveChange::LeaveAlone);
+
+/// The folder's change lock, which every change of the engine holds from its first table to
+/// its last (the journal's): while it is held here no change is under way in the folder, and
+/// one that a crash cut short has been put back. Held while something outside the engine works
+/// on the tables of a folder as a whole (a backup copies them). The wait follows the lock
+/// policy of core/platform/lock_wait.h.
+class ChangeLock {
+public:
+    ChangeLock();
+    ~ChangeLock();
+    ChangeLock(ChangeLock &&) noexcept;
+    ChangeLock &operator=(ChangeLock &&) noexcept;
+
+    /// False with *error (naming the folder, or the table that could not be put back) when the
+    /// wait was given up or a change cut short could not be put back. In a folder whose journal
+    /// this user cannot write nothing can change either: then only a change left there fails.
+    bool acquire(const QString &folder, QString *error);
+    void release();
+
+private:
+    std::unique_ptr<detail::Journal> journal_;
+};
 
 /// How changes reach the disk (for the whole process).
 enum class SyncMode {

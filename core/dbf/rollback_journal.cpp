@@ -69,7 +69,6 @@ bool plainFileName(const QString &name)
 
 }  // namespace
 
-bool holdsJournal(OsFile &file);
 bool clearJournal(OsFile &file);
 
 bool putBack(OsFile &journal, const QString &folder, const QString &path, bool *rolledBack, QString *error)

@@ -16,6 +16,11 @@
 //     The file itself stays while a connection uses the folder (rewriting it in place costs one
 //     sync; creating and removing it per change would cost the folder's too) and goes with the
 //     last one, or with the recovery at start.
+//  4. Readers rely on it as well: a connection's first table of a folder (and the check and the
+//     backup of a data folder) first puts back a journal whose writer is dead, so that nothing
+//     is read of half a change that no process will finish. A live writer's journal is its
+//     own: it is waited for while it holds a change being written (bounded), and left alone
+//     while the writer has not written anything yet.
 //
 // Invariants (asserted where they can be checked):
 //  J1 A table byte changes only while this process holds the journal lock and the journal
@@ -69,6 +74,10 @@ bool restoreTables(const QString &folder, const std::vector<JournalTable> &table
 /// journal. false with *error when a table could not be put back (the journal stays).
 bool putBack(OsFile &journal, const QString &folder, const QString &path, bool *rolledBack, QString *error);
 
+/// Whether the journal file holds a change (its magic is there): one being written by the
+/// holder of its lock, or one a dead writer left. A cleared journal does not.
+bool holdsJournal(OsFile &file);
+
 /// The file synced, unless the process chose SyncMode::None.
 bool syncChange(OsFile &file);
 
@@ -100,6 +109,8 @@ public:
     bool protect(QString *error);
     bool isProtected() const { return protected_; }
     bool holdsLock() const { return depth_ > 0; }
+    /// Whether the journal file could be opened for writing (by the last enter).
+    bool isOpen() const { return bool(file_); }
     /// A table of the change is done. `intact` is false when its file may hold part of the
     /// change (it failed or was rolled back after writing): the last one out then puts every
     /// table back from the journal.

@@ -37,6 +37,9 @@ struct Database::Private {
     // one journal entry.
     std::map<QString, std::shared_ptr<detail::Journal>> journals;
 
+    // The first table of a folder also puts back a change that a dead process left there,
+    // before anything of the folder is read (a live writer's is waited for while it writes).
+    // Throws DbError when that cannot be done; the next attach tries again.
     std::shared_ptr<detail::Journal> journalFor(const QString &tablePath)
     {
         const QFileInfo info(tablePath);
@@ -44,8 +47,14 @@ struct Database::Private {
         if (folder.isEmpty())
             folder = info.absolutePath();
         auto &j = journals[folder];
-        if (!j)
+        if (!j) {
+            QString error;
+            if (!recoverInterruptedChange(folder, &error, LiveChange::WaitForWrites)) {
+                journals.erase(folder);
+                throw DbError(error);
+            }
             j = std::make_shared<detail::Journal>(folder);
+        }
         return j;
     }
 
@@ -236,11 +245,12 @@ void Database::attach(const QString &name, const QString &path, int codePageIfUn
             table = d->registry.tables[e.id];
     }
     if (!table) {
+        std::shared_ptr<detail::Journal> journal = d->journalFor(path);
         QString error;
         table = detail::TableFile::open(path, &error, codePageIfUnknown);
         if (!table)
             throw DbError(error);
-        table->setJournal(d->journalFor(path));
+        table->setJournal(std::move(journal));
     }
     const int id = d->nextId++;
     d->registry.tables[id] = table;

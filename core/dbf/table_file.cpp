@@ -130,6 +130,12 @@ bool TableFile::begin(QString *error)
         rollback();
         return false;
     }
+    // Records past the count would be overwritten by this change's appends; reads, which stop
+    // at the count, go on.
+    if (!sizeFitsCount(path_, stampAtBegin_.size, header_, baseCount_, error)) {
+        rollback();
+        return false;
+    }
     return true;
 }
 

@@ -6,7 +6,10 @@
 
 namespace vatrix {
 
-int64_t divideHalfEven(__int128 n, __int128 d)
+namespace {
+
+// n / d rounded to the nearest integer, halves to even (d != 0), without narrowing.
+__int128 quotientHalfEven(__int128 n, __int128 d)
 {
     if (d < 0) {
         n = -n;
@@ -21,7 +24,14 @@ int64_t divideHalfEven(__int128 n, __int128 d)
     const __int128 twice = 2 * r;
     if (twice > d || (twice == d && (q & 1) != 0))
         q += 1;
-    return static_cast<int64_t>(q);
+    return q;
+}
+
+}  // namespace
+
+int64_t divideHalfEven(__int128 n, __int128 d)
+{
+    return static_cast<int64_t>(quotientHalfEven(n, d));
 }
 
 int64_t RoundHalfUp(double x)
@@ -172,6 +182,31 @@ Currency Currency::operator/(int64_t n) const
     if (n == 0)
         return Currency();
     return Currency(divideHalfEven(raw_, n));
+}
+
+std::optional<Currency> Currency::productOver(std::initializer_list<Currency> factors, int64_t divisor)
+{
+    if (divisor == 0)
+        return std::nullopt;
+    // value = (r1 / S) x ... x (rn / S) / divisor with S = kScale; its raw count is value x S,
+    // that is r1 x ... x rn / (S^(n-1) x divisor). One S cancels: for money formulas of three
+    // factors the numerator stays near 10^21, far inside 128 bits.
+    __int128 numerator = 1;
+    __int128 denominator = divisor;
+    for (const Currency f : factors)
+        if (__builtin_mul_overflow(numerator, __int128(f.raw_), &numerator))
+            return std::nullopt;
+    if (factors.size() == 0) {
+        numerator = kScale;
+    } else {
+        for (size_t i = 1; i < factors.size(); ++i)
+            if (__builtin_mul_overflow(denominator, __int128(kScale), &denominator))
+                return std::nullopt;
+    }
+    const __int128 raw = quotientHalfEven(numerator, denominator);
+    if (raw > INT64_MAX || raw < -INT64_MAX)
+        return std::nullopt;
+    return Currency(static_cast<int64_t>(raw));
 }
 
 }  // namespace vatrix

@@ -8,6 +8,7 @@
 
 #include <compare>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 
 namespace vatrix {
@@ -63,6 +64,12 @@ public:
     /// Quotient rounded to four decimals, halves to even. Division by zero gives zero.
     Currency operator/(Currency o) const;
     Currency operator/(int64_t n) const;
+
+    /// The product of `factors` divided by `divisor`, taken exactly and rounded once to four
+    /// decimals, halves to even: for a formula of several steps whose result must not depend
+    /// on roundings between them (x * y / 100 * z rounds twice). nullopt when `divisor` is 0 or
+    /// the value is beyond what Currency holds.
+    static std::optional<Currency> productOver(std::initializer_list<Currency> factors, int64_t divisor = 1);
 
     friend constexpr auto operator<=>(Currency, Currency) = default;
 

@@ -17,23 +17,7 @@ bool allDigits(QStringView text)
     return true;
 }
 
-// Digits 2-7 as a date. Residents (7, 8) and foreigners (9) carry no century; 1900 is assumed,
-// but a 29 February of year 00 exists only in 2000, so that code is read as 2000 instead of
-// refusing a real person's code.
-QDate encodedDate(QStringView text)
-{
-    const QChar first = text[0];
-    const int yy = digitAt(text, 1) * 10 + digitAt(text, 2);
-    const int month = digitAt(text, 3) * 10 + digitAt(text, 4);
-    const int day = digitAt(text, 5) * 10 + digitAt(text, 6);
-    const bool born2000s = first == u'5' || first == u'6';
-    QDate date(born2000s ? 2000 + yy : 1900 + yy, month, day);
-    if (!date.isValid() && (first == u'7' || first == u'8' || first == u'9'))
-        date = QDate(2000 + yy, month, day);
-    return date;
-}
-
-bool cnpValid(QStringView text, bool acceptGol)
+bool cnpValid(QStringView text, bool acceptGol, const QDate &born)
 {
     if (text.isEmpty())
         return acceptGol;
@@ -45,7 +29,7 @@ bool cnpValid(QStringView text, bool acceptGol)
     default:
         return false;
     }
-    if (!encodedDate(text).isValid())
+    if (!born.isValid())
         return false;
     static constexpr int key[12] = {2, 7, 9, 1, 4, 6, 3, 5, 8, 2, 7, 9};
     int sum = 0;
@@ -59,18 +43,44 @@ bool cnpValid(QStringView text, bool acceptGol)
 
 }  // namespace
 
-CnpCheck CheckCnp(QStringView text, bool acceptGol)
+QDate CnpBirthDate(QStringView text, const QDate &today)
+{
+    if (text.size() < 7 || !allDigits(text.mid(1, 6)))
+        return {};
+    const int yy = digitAt(text, 1) * 10 + digitAt(text, 2);
+    const int month = digitAt(text, 3) * 10 + digitAt(text, 4);
+    const int day = digitAt(text, 5) * 10 + digitAt(text, 6);
+    switch (text[0].unicode()) {
+    case u'3': case u'4':
+        return QDate(1800 + yy, month, day);
+    case u'5': case u'6':
+        return QDate(2000 + yy, month, day);
+    case u'7': case u'8': case u'9': {
+        // No century in the code: the latest reading that is not in the future. A child born in
+        // 2015 is not an adult born in 1915; 29 February of year 00 exists only in 2000.
+        const QDate recent(2000 + yy, month, day);
+        return recent.isValid() && recent <= today ? recent : QDate(1900 + yy, month, day);
+    }
+    default:
+        return QDate(1900 + yy, month, day);
+    }
+}
+
+bool CnpNamesAMan(QStringView text)
+{
+    const QStringView t = text.trimmed();
+    return !t.isEmpty() && (t[0] == u'1' || t[0] == u'5' || t[0] == u'7' || t[0] == u'9');
+}
+
+CnpCheck CheckCnp(QStringView text, bool acceptGol, const QDate &today)
 {
     CnpCheck out;
-    out.corect = cnpValid(text, acceptGol);
-    const bool male = text.isEmpty() || text[0] == u'1' || text[0] == u'5' || text[0] == u'7'
-                      || text[0] == u'9';
+    const QDate born = CnpBirthDate(text, today);
+    out.corect = cnpValid(text, acceptGol, born);
+    const bool male = text.isEmpty() || CnpNamesAMan(text);
     out.sex = male ? QStringLiteral("masculin") : QStringLiteral("feminin");
-    if (text.size() > 6 && allDigits(text.mid(1, 6))) {
-        out.nascutLa = encodedDate(text);
-        if (!out.nascutLa.isValid())
-            out.nascutLa = QDate(1900, 1, 1);
-    }
+    if (text.size() > 6 && allDigits(text.mid(1, 6)))  // else no date yet: null
+        out.nascutLa = born.isValid() ? born : QDate(1900, 1, 1);
     return out;
 }
 

@@ -1,5 +1,6 @@
 #include "documents/rtf/application_documents.h"
 
+#include "core/validators/cnp.h"
 #include "core/dbf/dbf_table.h"
 #include "core/dbf/sql_database.h"
 #include "core/file_utils.h"
@@ -154,7 +155,7 @@ QString domicileOf(const QString &address, const QString &locality)
 
 bool isMaleCnp(const QString &cnp)
 {
-    return cnp.startsWith(u'1') || cnp.startsWith(u'5');
+    return validators::CnpNamesAMan(cnp);
 }
 
 QString inquiryFilePath(const QString &dataFolder, const QString &cnp)

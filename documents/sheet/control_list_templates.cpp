@@ -143,17 +143,25 @@ bool buildPersonsAgeTemplate(Workbook &book, QString *error)
     if (todayLook >= 0)
         book.setCellFormat(2, 4, todayLook);
     layColumns(book, looks, columns, 4, 2, row);
-    // The birth date from the CNP, the century picked by its first digit (0 to 9) as everywhere in
-    // the program: 1 and 2 the 1900s, 3 and 4 the 1800s, 5 and 6 the 2000s, and the residents and
-    // foreigners (7, 8, 9), whose code carries no century, the 1900s (counting them in the 2000s
-    // made a resident born in 1975 one born in 2075, with a negative age).
+    // The birth date from the CNP, its century read as everywhere in the program: first digit 1
+    // and 2 the 1900s, 3 and 4 the 1800s, 5 and 6 the 2000s; the residents and foreigners (7, 8,
+    // 9), whose code carries no century, the 2000s unless that date is still to come, then the
+    // 1900s: a child of 10 is not a man of 110, and one born in 1975 is not born in 2075. Nested
+    // IFs rather than CHOOSE, which Excel's own files write with a jump table (tAttrChoose).
     const QString cnp = QStringLiteral("C%1").arg(row);
-    const QString birth =
-        QStringLiteral("DATE(CHOOSE(VALUE(LEFT(%1,1))+1,1900,1900,1900,1800,1800,2000,2000,1900,1900,1900)"
-                       "+VALUE(MID(%1,2,2)),VALUE(MID(%1,4,2)),VALUE(MID(%1,6,2)))")
-            .arg(cnp);
-    if (!book.setFormula(row, 7, birth, error)
-        || !book.setFormula(row, 6, QStringLiteral("INT((TODAY()-G%1)/365.25)").arg(row), error))
+    const QString yy = QStringLiteral("VALUE(MID(%1,2,2))").arg(cnp);
+    const QString mmdd = QStringLiteral("VALUE(MID(%1,4,2)),VALUE(MID(%1,6,2))").arg(cnp);
+    const QString first = QStringLiteral("VALUE(LEFT(%1,1))").arg(cnp);
+    const QString century = QStringLiteral("IF(%1>6,IF(DATE(2000+%2,%3)>TODAY(),1900,2000),IF(%1>4,2000,IF(%1>2,1800,1900)))")
+                                .arg(first, yy, mmdd);
+    const QString birth = QStringLiteral("DATE(%1+%2,%3)").arg(century, yy, mmdd);
+    // Whole years by birthday, as the program counts them: one less until the day and month of
+    // birth come round (29 February: on 1 March of a common year). 365.25-day years showed 17
+    // on an 18th birthday.
+    const QString g = QStringLiteral("G%1").arg(row);
+    const QString age = QStringLiteral("YEAR(TODAY())-YEAR(%1)-IF(MONTH(TODAY())*100+DAY(TODAY())<MONTH(%1)*100+DAY(%1),1,0)")
+                            .arg(g);
+    if (!book.setFormula(row, 7, birth, error) || !book.setFormula(row, 6, age, error))
         return false;
     book.setCellFormat(row, 6, looks.whole);
     book.setCellFormat(row, 7, looks.date);

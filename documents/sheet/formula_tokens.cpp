@@ -279,8 +279,9 @@ const FunctionInfo Functions[] = {
     {10, "NA", 0},      {24, "ABS", 1},      {25, "INT", 1},       {27, "ROUND", 2},    {31, "MID", 3},
     {33, "VALUE", 1},
     {32, "LEN", 1},     {36, "AND", -1},     {37, "OR", -1},       {38, "NOT", 1},      {39, "MOD", 2},
-    {65, "DATE", 3},    {74, "NOW", 0},      {100, "CHOOSE", -1},  {111, "CHAR", 1},    {112, "LOWER", 1},
-    {113, "UPPER", 1},  {115, "LEFT", -1},   {116, "RIGHT", -1},   {118, "TRIM", 1},    {169, "COUNTA", -1},
+    {65, "DATE", 3},    {67, "DAY", 1},      {68, "MONTH", 1},     {69, "YEAR", 1},     {74, "NOW", 0},
+    {100, "CHOOSE", -1}, {111, "CHAR", 1},   {112, "LOWER", 1},    {113, "UPPER", 1},   {115, "LEFT", -1},
+    {116, "RIGHT", -1}, {118, "TRIM", 1},    {169, "COUNTA", -1},
     {212, "ROUNDUP", 2}, {213, "ROUNDDOWN", 2}, {221, "TODAY", 0}, {336, "CONCATENATE", -1}, {345, "SUMIF", -1},
 };
 
@@ -440,22 +441,40 @@ private:
     // `reference`: an argument of a function that takes references (SUM of an area)
     bool expression(bool reference) { return binary(reference, 0); }
 
-    // level 0: + - &, level 1: * /
+    // The binary operator at the text's position for `level` (0: comparisons, 1: &, 2: + -,
+    // 3: * /, a spreadsheet's order from loosest to tightest): its ptg and length, 0 when none.
+    int binaryOperator(int level, int *length) const
+    {
+        static const struct {
+            int level;
+            const char *text;  // two-character operators before their first character alone
+            quint8 ptg;
+        } Operators[] = {{0, "<=", 0x0A}, {0, "<>", 0x0E}, {0, ">=", 0x0C}, {0, "<", 0x09}, {0, "=", 0x0B}, {0, ">", 0x0D},
+                         {1, "&", 0x08},  {2, "+", 0x03},  {2, "-", 0x04},  {3, "*", 0x05}, {3, "/", 0x06}};
+        for (const auto &op : Operators) {
+            const QLatin1String text(op.text);
+            if (op.level == level && QStringView(m_text).mid(m_pos).startsWith(text)) {
+                *length = int(text.size());
+                return op.ptg;
+            }
+        }
+        return 0;
+    }
+    bool operand(bool reference, int level) { return level == 3 ? unary(reference) : binary(reference, level + 1); }
     bool binary(bool reference, int level)
     {
-        if (!(level == 0 ? binary(reference, 1) : unary(reference)))
+        if (!operand(reference, level))
             return false;
         for (;;) {
             skipBlanks();
             if (m_pos >= m_text.size())
                 return true;
-            const QChar c = m_text[m_pos];
-            const int op = level == 0 ? (c == u'+' ? 0x03 : c == u'-' ? 0x04 : c == u'&' ? 0x08 : 0)
-                                      : (c == u'*' ? 0x05 : c == u'/' ? 0x06 : 0);
+            int length = 0;
+            const int op = binaryOperator(level, &length);
             if (!op)
                 return true;
-            ++m_pos;
-            if (!(level == 0 ? binary(false, 1) : unary(false)))
+            m_pos += length;
+            if (!operand(false, level))
                 return false;
             putU8(m_out, op);
         }

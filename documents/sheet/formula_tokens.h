@@ -46,9 +46,10 @@ bool isExpReference(const QByteArray &tokens, int *baseRow = nullptr, int *baseC
 QString formulaText(const QByteArray &tokens, const QByteArray &extra,
                     const std::function<QString(quint16 ixti)> &sheetName);
 
-/// Compiles a formula of numbers, "text", A1 references and areas, + - * / &, unary minus,
-/// parentheses and the functions SUM, AVERAGE, MIN, MAX, COUNT, ROUND, ABS, IF. False with
-/// `error` when the text is not such a formula.
+/// Compiles a formula of numbers, "text", A1 references and areas, the operators * / + - & and
+/// the comparisons = <> < <= > >= (in a spreadsheet's order of precedence), unary minus,
+/// parentheses and the functions of the engine's table (SUM, IF, DATE, YEAR, TODAY ...). False
+/// with `error` when the text is not such a formula.
 bool compileFormula(const QString &text, QByteArray *tokens, QString *error);
 
 }  // namespace vatrix::sheet

@@ -2,16 +2,21 @@
 #include "backup/archive.h"
 #include "backup/automatic_backup.h"
 #include "core/embedded_files.h"
+#include "core/file_utils.h"
 #include "core/store.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include "fault_injection.h"
 #include "qt_printers.h"
+
+#include <csignal>
 
 using namespace vatrix;
 
@@ -172,4 +177,94 @@ TEST(Startup, ArchiveOnTheCommandLineIsOpenedInAScratchCopy)
     third.context.systemFolder = i.context.systemFolder;
     StartupSequence failing(third.context, third.hooks());
     EXPECT_THROW(failing.run({bad.fileName()}), std::exception);
+}
+
+// What a killed run left in the temporary folder goes at the next start; the folder goes at the
+// end of the run.
+TEST(Startup, TheTemporaryFolderOfAKilledRunIsEmptiedAtTheNextStart)
+{
+    Installation i;
+    const QString temp = i.context.temporaryFolder;
+    const QString mark = temp + "/.in-use" + processTag(test::endedProcessId());
+    for (const QString &file : {temp + "/TmpL226/Cerere0.rtf", temp + "/SaveRA0/Cereri.dbf", mark}) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(file).absolutePath()));
+        ASSERT_TRUE(test::writeAll(file, "left"));
+    }
+    StartupSequence startup(i.context, i.hooks());
+    startup.run({});
+    EXPECT_FALSE(QFileInfo::exists(temp + "/TmpL226/Cerere0.rtf"));
+    EXPECT_FALSE(QFileInfo::exists(temp + "/SaveRA0"));
+    EXPECT_FALSE(QFileInfo::exists(mark));
+    EXPECT_TRUE(QFileInfo::exists(temp + "/.in-use" + processTag())) << "this run marks it";
+    startup.releaseTemporaryFolder();
+    EXPECT_FALSE(QFileInfo::exists(temp));
+}
+
+// Another user's program, started from the same program folder, still works in it.
+TEST(Startup, ATemporaryFolderThatARunningProgramUsesIsLeftAlone)
+{
+    Installation i;
+    const QString temp = i.context.temporaryFolder;
+    QProcess other;
+    other.start("sleep", {"60"});
+    ASSERT_TRUE(other.waitForStarted());
+    const QString theirs = temp + "/.in-use" + processTag(other.processId());
+    const QString work = temp + "/TmpL226/Cerere0.rtf";
+    ASSERT_TRUE(QDir().mkpath(temp + "/TmpL226"));
+    ASSERT_TRUE(test::writeAll(theirs, ""));
+    ASSERT_TRUE(test::writeAll(work, "theirs"));
+    {
+        StartupSequence startup(i.context, i.hooks());
+        startup.run({});
+        EXPECT_EQ(test::readAll(work), "theirs");
+        startup.releaseTemporaryFolder();
+    }
+    EXPECT_EQ(test::readAll(work), "theirs");
+    EXPECT_TRUE(QFileInfo::exists(theirs));
+    EXPECT_FALSE(QFileInfo::exists(temp + "/.in-use" + processTag()));
+    other.kill();
+    other.waitForFinished();
+}
+
+// A restore killed when the old files had left and the new ones not yet come: the next start
+// puts the old ones back before anything reads (or creates) the tables.
+TEST(Startup, ARestoreCutShortIsUndoneBeforeTheTablesAreOpened)
+{
+    Installation i;
+    const QString data = i.context.dataFolder;
+    {
+        StartupSequence first(i.context, i.hooks());
+        first.run({});
+        first.store().db().exec("INSERT INTO Cereri (NRCRT, SUBSEMN) VALUES (1, 'VECHI')");
+    }
+    Installation other;
+    other.context.systemFolder = i.context.systemFolder;
+    const QString archive = other.root.filePath("alta.VRX");
+    {
+        StartupSequence theirs(other.context, other.hooks());
+        theirs.run({});
+        theirs.store().db().exec("INSERT INTO Cereri (NRCRT, SUBSEMN) VALUES (1, 'NOU')");
+        ASSERT_TRUE(backup::saveDataFolderTo({other.context.dataFolder, other.root.filePath("t")}, archive).ok);
+    }
+    // The plan, then every file that leaves: the data folder holds none of its tables then.
+    const qsizetype leaving = backup::archivableFiles(data).size() + QDir(data).entryList({"*.vxi"}, QDir::Files).size();
+    const QString unpack = i.root.filePath("unpack");
+    const QString safety = i.context.programFolder + "/DataBAK";
+    GTEST_FLAG_SET(death_test_style, "fast");  // the child works on this very folder
+    EXPECT_EXIT(
+        {
+            qputenv("VATRIX_RESTORE_CRASH_AFTER", QByteArray::number(1 + leaving));
+            backup::restoreArchive(archive, data, unpack, safety);
+            std::_Exit(0);
+        },
+        ::testing::KilledBySignal(SIGKILL), "");
+    ASSERT_FALSE(QFileInfo::exists(data + "/Cereri.dbf")) << "killed in the middle of the swap";
+
+    StartupSequence again(i.context, i.hooks());
+    again.run({});
+    dbf::Query q(again.store().db(), "SELECT SUBSEMN FROM Cereri");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.text(0), "VECHI");
+    EXPECT_FALSE(q.next());
+    EXPECT_FALSE(QFileInfo::exists(data + "/.vatrix-restore"));
 }

@@ -8,6 +8,7 @@
 #include "applications_list/list_test_support.h"
 #include "core/dialogs/problem_balloon.h"
 #include "core/query_model.h"
+#include "core/text/clock.h"
 #include "dbf/dbf_test_support.h"
 
 #include <QApplication>
@@ -39,9 +40,11 @@ namespace {
 const int kMonth = MonthKey(u"11.2026");
 
 // A valid CNP for a birth date (sex digit 1/2 for the 1900s, 5/6 for the 2000s).
-QString cnpFor(QDate born, int serial = 1, bool female = false)
+// `first`: the first digit when it is not the one of the century and sex (7, 8, 9: residents
+// and foreigners, whose code carries no century)
+QString cnpFor(QDate born, int serial = 1, bool female = false, int first = 0)
 {
-    const int century = born.year() >= 2000 ? (female ? 6 : 5) : (female ? 2 : 1);
+    const int century = first ? first : born.year() >= 2000 ? (female ? 6 : 5) : (female ? 2 : 1);
     QString digits = QStringLiteral("%1%2%3%4%5%6")
                          .arg(century)
                          .arg(born.year() % 100, 2, 10, QChar(u'0'))
@@ -579,6 +582,27 @@ TEST_F(EditorTest, MembersDefaultsRecountAndDeletion)
     EXPECT_EQ(text("NrMembri"), "4");
     editor->finish();
     EXPECT_EQ(f.store->PeekKey("ACTUALIZARE"), 1);
+}
+
+// A resident's or foreigner's code carries no century: the children of a household of residents
+// count as children, not as adults born a hundred years earlier.
+TEST_F(EditorTest, ResidentChildrenCountAsChildren)
+{
+    editor->beginNew();
+    fillValid();
+    const QDate applied = w<QDateEdit>("DataCereD")->date();
+    vatrix::clock::FixedForScope fixed(applied);
+    check("Actualizare", true);
+    addMember("POPESCU ION", applicantCnp, 1000, "beneficiar");
+    addMember("POPESCU MIHAI", cnpFor(applied.addYears(-10), 4, false, 7), 0, "copil");
+    addMember("POPESCU IOANA", cnpFor(applied.addYears(-16), 5, true, 8), 0, "copil");
+    addMember("POPESCU DAN", cnpFor(applied.addYears(-18), 6, false, 9), 0, "copil");  // 18 today: still a child
+    addMember("POPESCU ANA", cnpFor(applied.addYears(-40), 7, true, 8), 0, "adult");
+    EXPECT_EQ(text("NrMembri"), "5");
+    EXPECT_EQ(text("Copii14"), "1");
+    EXPECT_EQ(text("Copii18"), "2");
+    editor->reject();
+    editor->finish();
 }
 
 TEST_F(EditorTest, ModifyingLoadsEverythingAndEditsMembersInPlace)

@@ -46,8 +46,49 @@ TEST(ApplicationRecord, ChildrenAroundTheAgeLimits)
         EXPECT_EQ(count.upTo14, c.upTo14) << c.born.toString("dd.MM.yyyy").toStdString();
         EXPECT_EQ(count.over14, c.over14) << c.born.toString("dd.MM.yyyy").toStdString();
     }
-    // 29 February: the limits are whole months back from the application date.
-    EXPECT_EQ(CountChildren({QDate(2010, 2, 28), QDate(2010, 3, 1)}, QDate(2024, 2, 29)).over14, 1);
+}
+
+// Ages by birthday around 29 February, in a leap year and in a common one: over 14 from the 14th
+// birthday, a child up to the 18th birthday itself; one born on 29 February has a birthday on
+// 1 March of a common year.
+TEST(ApplicationRecord, ChildrenAroundTwentyNinthFebruary)
+{
+    struct Case {
+        QDate applied, born;
+        int upTo14, over14;
+    } cases[] = {
+        // a leap year: born in common years
+        {{2024, 2, 28}, {2010, 2, 28}, 0, 1},  // 14 today
+        {{2024, 2, 28}, {2010, 3, 1}, 1, 0},
+        {{2024, 2, 28}, {2006, 2, 28}, 0, 1},  // 18 today
+        {{2024, 2, 28}, {2006, 3, 1}, 0, 1},
+        {{2024, 2, 29}, {2010, 2, 28}, 0, 1},
+        {{2024, 2, 29}, {2010, 3, 1}, 1, 0},
+        {{2024, 2, 29}, {2006, 2, 28}, 0, 0},  // 18 yesterday: an adult (216 months back kept a child)
+        {{2024, 2, 29}, {2006, 3, 1}, 0, 1},
+        {{2024, 3, 1}, {2010, 3, 1}, 0, 1},    // 14 today
+        {{2024, 3, 1}, {2006, 2, 28}, 0, 0},
+        {{2024, 3, 1}, {2006, 3, 1}, 0, 1},    // 18 today
+        // a common year: born in leap years
+        {{2026, 2, 28}, {2012, 2, 28}, 0, 1},  // 14 today
+        {{2026, 2, 28}, {2012, 2, 29}, 1, 0},  // 14 tomorrow, 1 March
+        {{2026, 2, 28}, {2012, 3, 1}, 1, 0},
+        {{2026, 2, 28}, {2008, 2, 28}, 0, 1},  // 18 today
+        {{2026, 2, 28}, {2008, 2, 29}, 0, 1},
+        {{2026, 2, 28}, {2008, 3, 1}, 0, 1},
+        {{2026, 3, 1}, {2012, 2, 29}, 0, 1},   // 14 today
+        {{2026, 3, 1}, {2012, 3, 1}, 0, 1},
+        {{2026, 3, 1}, {2008, 2, 28}, 0, 0},
+        {{2026, 3, 1}, {2008, 2, 29}, 0, 1},   // 18 today, not yesterday
+        {{2026, 3, 1}, {2008, 3, 1}, 0, 1},
+        {{2026, 3, 2}, {2008, 2, 29}, 0, 0},
+    };
+    for (const Case &c : cases) {
+        const ChildrenCount count = CountChildren({c.born}, c.applied);
+        const std::string at = c.born.toString("dd.MM.yyyy").toStdString() + " on " + c.applied.toString("dd.MM.yyyy").toStdString();
+        EXPECT_EQ(count.upTo14, c.upTo14) << at;
+        EXPECT_EQ(count.over14, c.over14) << at;
+    }
 }
 
 TEST(ApplicationRecord, DuplicateChecksLeaveOutTheEditedApplication)
@@ -150,6 +191,30 @@ TEST(ApplicationRecord, NewApplicationTakesItsMembersAlongAllOrNothing)
     // Members are only ever taken from the new application's own table.
     EXPECT_THROW(InsertApplication(store, OfficeSettings::defaults(), r, "Oameni"), std::invalid_argument);
     EXPECT_THROW(ReadMembers(store, "Oameni WHERE 1", key), std::invalid_argument);
+}
+
+TEST(ApplicationRecord, StoredAidIsOneRoundingOfTheWholeProduct)
+{
+    SessionFixture f;
+    Store &store = *f.store;
+    CreateTemporaryMemberTable(store, f.temp, "MembriNoi");
+    ApplicationRecord r;
+    r.monthKey = kMonth;
+    r.applicant = "POPA ION";
+    r.cnp = "1800101000010";
+    r.members = 1;
+    r.totalIncome = Currency::fromLei(600);  // 60%
+    r.number = 9;
+    r.tariff = *Currency::parse(u"312.4567");
+    r.rooms = 2;
+    r.months = 5;
+    const qint64 key = InsertApplication(store, OfficeSettings::defaults(), r, "MembriNoi");
+    // 1.31 x 312.4567 x 60 / 100 = 245.59096620; rounding 187.47402 first gives 245.5909
+    dbf::Query q(store.db(), "SELECT CUANTUM, VALMAX, TOTAL FROM Cereri WHERE NRCRT=?", {key});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.currency(0), Currency::fromLei(60));
+    EXPECT_EQ(q.currency(1).toFixed(4), "245.5910");
+    EXPECT_EQ(q.currency(2).toFixed(4), "1227.9600");  // 5 x 245.5910 = 1227.955, rounded by the field
 }
 
 TEST(ApplicationRecord, UpdateKeepsKeyMonthAndDisposition)

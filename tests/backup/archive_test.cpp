@@ -54,6 +54,12 @@ TEST_F(ArchiveTest, RoundTripKeepsEveryNonEmptyFileByteForByteAndLeavesOutEmptyF
     writeFile(QDir(data).filePath("Cereri.dbf.LUNACRT.vxi"), "not included");
     writeFile(QDir(data).filePath("Cereri.dbf.LUNACRT.vxi.4242.vxi"), "not included");
     writeFile(QDir(data).filePath("Arhiva/vechi.dbf"), "not included");
+    // Settings and tables being rewritten by some process at this moment (our own naming, an
+    // older build's, anybody's), and a probe of the folder: writes under way, gone any moment.
+    writeFile(QDir(data).filePath("Vatrix.set.~pc7_4242_815.tmp"), "not included");
+    writeFile(QDir(data).filePath("Cereri.dbf.123456.tmp"), "not included");
+    writeFile(QDir(data).filePath("ALTUL.TMP"), "not included");
+    writeFile(QDir(data).filePath(".vatrix-probe-Ab12Cd"), "not included");
     // Names Windows cannot have, which the reader would refuse.
     writeFile(QDir(data).filePath("ora 12:30.txt"), "not included");
     writeFile(QDir(data).filePath("a\\b.txt"), "not included");
@@ -276,6 +282,96 @@ TEST_F(ArchiveTest, DamagedOrHostileArchivesFailCleanly)
         EXPECT_FALSE(QFileInfo::exists(path("evil.txt")));
         EXPECT_FALSE(listArchive(archive));
     }
+}
+
+// A folder holds each name once (in any case, on Windows): a second entry of a name can only be
+// damage or forgery, and unpacked it would quietly replace the first.
+TEST_F(ArchiveTest, TwoEntriesOfOneNameMakeTheArchiveDamaged)
+{
+    const QByteArray table = tableLikeBytes(4000, 7);
+    const struct {
+        const char *what;
+        QByteArray bytes;
+    } cases[] = {
+        {"same name", le32(3) + rawEntry("Cereri.dbf", table) + rawEntry("Log.dbf", "log") + rawEntry("Cereri.dbf", "tiny")},
+        {"other case", le32(2) + rawEntry("Cereri.dbf", table) + rawEntry("CERERI.DBF", "tiny")},
+        {"Romanian letters in other case", le32(2) + rawEntry("\xAA" "coala.rtf", "a") + rawEntry("\xBA" "coala.rtf", "b")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString archive = path("dup.VRX");
+        writeFile(archive, c.bytes);
+        QString error;
+        ArchiveFault fault = ArchiveFault::None;
+        EXPECT_FALSE(unpackArchive(archive, path(QStringLiteral("out%1").arg(++unpacks)), &error, {}, {}, &fault));
+        EXPECT_EQ(fault, ArchiveFault::Damaged);
+        EXPECT_TRUE(error.contains("apare de doua ori")) << error.toStdString();
+        EXPECT_FALSE(listArchive(archive));
+    }
+}
+
+// Our writer leaves nothing after the last entry; a restore takes an archive only as written,
+// while an import reads what an older program's archive holds.
+TEST_F(ArchiveTest, BytesAfterTheLastEntryAreRefusedOnlyWhenAsked)
+{
+    const QByteArray whole = le32(1) + rawEntry("Cereri.dbf", tableLikeBytes(3000, 8));
+    const ArchiveLimits exact{.refuseTrailingBytes = true};
+    for (const QByteArray &extra : {QByteArray("\0", 1), QByteArray("garbage after the end"), rawEntry("Log.dbf", "log")}) {
+        SCOPED_TRACE(extra.toStdString());
+        const QString archive = path("extra.VRX");
+        writeFile(archive, whole + extra);
+        EXPECT_TRUE(listArchive(archive));
+        bool ok = false;
+        EXPECT_EQ(unpackAll(archive, &ok).keys(), QStringList({"Cereri.dbf"}));
+        EXPECT_TRUE(ok);
+
+        QString error;
+        ArchiveFault fault = ArchiveFault::None;
+        EXPECT_FALSE(unpackArchive(archive, path(QStringLiteral("out%1").arg(++unpacks)), &error, {}, exact, &fault));
+        EXPECT_EQ(fault, ArchiveFault::Damaged);
+        EXPECT_TRUE(error.contains("octeti in plus")) << error.toStdString();
+        EXPECT_FALSE(listArchive(archive, nullptr, exact));
+    }
+    const QString archive = path("exact.VRX");
+    writeFile(archive, whole);
+    EXPECT_TRUE(unpackArchive(archive, path("exact"), nullptr, {}, exact));
+    EXPECT_TRUE(listArchive(archive, nullptr, exact));
+}
+
+// A full disk or an archive that cannot be read is this machine's trouble, not the archive's:
+// the caller must not call the archive damaged.
+TEST_F(ArchiveTest, FaultSaysWhetherTheArchiveOrThisMachineFailed)
+{
+    vatrix::test::SmallDisk disk(128);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why().toStdString();
+    const QString good = path("good.VRX");
+    writeFile(good, le32(2) + rawEntry("a.bin", randomBytes(100'000, 9)) + rawEntry("b.bin", randomBytes(100'000, 10)));
+    const QString cut = path("cut.VRX");
+    writeFile(cut, readFile(good).left(50'000));
+
+    const struct {
+        const char *what;
+        QString archive;
+        QString folder;
+        ArchiveFault fault;
+    } cases[] = {
+        {"full disk", good, disk.filePath("out"), ArchiveFault::Local},
+        {"no such archive", path("missing.VRX"), path("out-missing"), ArchiveFault::Local},
+        {"archive is a folder", root.path(), path("out-folder"), ArchiveFault::Local},
+        {"cut short", cut, path("out-cut"), ArchiveFault::Damaged},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QString error;
+        ArchiveFault fault = ArchiveFault::None;
+        EXPECT_FALSE(unpackArchive(c.archive, c.folder, &error, {}, {}, &fault));
+        EXPECT_EQ(fault, c.fault);
+        EXPECT_EQ(error.contains("deteriorata"), c.fault == ArchiveFault::Damaged) << error.toStdString();
+    }
+    ArchiveFault fault = ArchiveFault::Damaged;
+    EXPECT_TRUE(unpackArchive(good, path("out-good"), nullptr, {}, {}, &fault));
+    EXPECT_EQ(fault, ArchiveFault::None);
 }
 
 TEST_F(ArchiveTest, LimitsBoundEntriesAndTotalSizeBeforeAnythingIsWritten)

@@ -2,6 +2,8 @@
 // Shared by the backup tests: files in scratch folders, hand-made archives (so the reader is
 // tested on bytes our writer would never produce) and snapshots of folder trees.
 
+#include "core/dbf/dbf_table.h"
+#include "core/store.h"
 #include "qt_printers.h"
 
 #include <QByteArray>
@@ -10,6 +12,7 @@
 #include <QFile>
 #include <QMap>
 #include <QString>
+#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <zlib.h>
@@ -80,6 +83,35 @@ inline QByteArray rawEntry(const QByteArray &name, qint64 statedSize, const QByt
 inline QByteArray rawEntry(const QByteArray &name, const QByteArray &content)
 {
     return rawEntry(name, content.size(), zlibStream(content));
+}
+
+// The program's three tables as the store creates them, empty; with `extraField`, Cereri has
+// one more column, so that two sets of tables differ byte for byte.
+inline QMap<QString, QByteArray> programTables(const QString &extraField = {})
+{
+    QTemporaryDir dir;
+    const QString cereri = dir.filePath(QStringLiteral("Cereri.dbf"));
+    QList<dbf::FieldSpec> fields = applicationsTableFields();
+    if (!extraField.isEmpty())
+        fields << dbf::Char(extraField, 4);
+    QString error;
+    if (!dbf::createTable(cereri, fields, &error))
+        qFatal("cannot create a test table: %s", qPrintable(error));
+    CreateMembersTable(dir.filePath(QStringLiteral("Oameni.dbf")));
+    CreateLogTable(dir.filePath(QStringLiteral("Log.dbf")));
+    QMap<QString, QByteArray> tables;
+    for (const QString &name : {QStringLiteral("Cereri.dbf"), QStringLiteral("Oameni.dbf"), QStringLiteral("Log.dbf")})
+        tables.insert(name, readFile(dir.filePath(name)));
+    return tables;
+}
+
+// An archive's bytes holding `files` in their order (values: content).
+inline QByteArray rawArchive(const QList<std::pair<QByteArray, QByteArray>> &files)
+{
+    QByteArray bytes = le32(files.size());
+    for (const auto &[name, content] : files)
+        bytes += rawEntry(name, content);
+    return bytes;
 }
 
 // Every file and folder below `root`: relative path -> content ("<dir>" for folders).

@@ -5,17 +5,32 @@
 #include "backup/local_backup.h"
 #include "cli_test_support.h"
 #include "core/dbf/os_file.h"
+#include "core/dbf/rollback_journal.h"
+#include "core/file_utils.h"
+#include "fault_injection.h"
 
 #include "core/text/clock.h"
 
 #include <QDate>
 #include <QStandardPaths>
 #include <QThread>
+#include <QtEndian>
+
+#include <zlib.h>
 
 using namespace vatrix;
 using namespace vatrix::cli::testing;
 
 namespace {
+
+// A data folder's files but the log and Vatrix.set, which the restore's line in the log changes
+// (a row more, and the counter its key came from).
+QMap<QString, QByteArray> withoutLogAndCounters(QMap<QString, QByteArray> files)
+{
+    files.remove(QStringLiteral("Log.dbf"));
+    files.remove(QStringLiteral("Vatrix.set"));
+    return files;
+}
 
 class CliBackup : public ::testing::Test {
 protected:
@@ -193,13 +208,7 @@ TEST_F(CliBackup, RestoreReplacesTheDataAndLogsWhoDidIt)
     run = runCli(QStringList{QStringLiteral("restore"), archive, QStringLiteral("--yes")} + folder.dataArgs());
     ASSERT_EQ(run.exit, 0) << run.err.toStdString();
     // Every file as saved, but the log (one row more) and the counter its key came from.
-    QMap<QString, QByteArray> now = snapshot(folder.data);
-    QMap<QString, QByteArray> expected = saved;
-    for (const QString &changed : {QStringLiteral("Log.dbf"), QStringLiteral("Vatrix.set")}) {
-        now.remove(changed);
-        expected.remove(changed);
-    }
-    EXPECT_EQ(now, expected);
+    EXPECT_EQ(withoutLogAndCounters(snapshot(folder.data)), withoutLogAndCounters(saved));
     // The data it replaced are kept beside the data folder.
     EXPECT_EQ(readFile(folder.root.filePath(QStringLiteral("DataBAK/Cereri.dbf"))), replaced.value(QStringLiteral("Cereri.dbf")));
 
@@ -228,6 +237,82 @@ TEST_F(CliBackup, RestoreIsRefusedWhileAnotherProgramHasTheDataOpen)
     EXPECT_TRUE(run.err.contains(QStringLiteral("Datele sunt deschise in alt program"))) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QStringLiteral(".dbf este folosit de alt utilizator"))) << run.err.toStdString();
     EXPECT_EQ(snapshot(folder.root.path()), before);
+}
+
+// Tables whose change is not over are never archived: a change another process is writing
+// (its journal lock held, its journal on disk) is waited for, and a change cut short that
+// cannot be put back (a journal that no longer fits the table) is refused; both name the folder.
+TEST_F(CliBackup, TablesInTheMiddleOfAChangeAreRefusedNamingTheFolder)
+{
+    using namespace vatrix::dbf::detail;
+    const QString cereri = folder.data + QStringLiteral("/Cereri.dbf");
+    const QString target = path(QStringLiteral("copie.VRX"));
+    // A journal of Cereri as it is, or as a bigger table than the file now is.
+    auto journalOfCereri = [&](qint64 extra) {
+        const QByteArray table = readFile(cereri);
+        return encodeJournal({{QStringLiteral("Cereri.dbf"), table.size() + extra, {{0, table.left(32)}}}});
+    };
+    struct Case {
+        const char *what;
+        bool live;
+        qint64 extra;
+    };
+    for (const Case &c : {Case{"a live writer's change", true, 0}, Case{"a change that cannot be put back", false, 1000}}) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<OsFile> journal = OsFile::open(Journal::pathIn(folder.data), OsFile::Mode::OpenOrCreate, nullptr);
+        ASSERT_TRUE(journal);
+        if (c.live)
+            ASSERT_TRUE(journal->lock(kWriteLockOffset, 1, OsFile::Lock::Exclusive, false));
+        const QByteArray bytes = journalOfCereri(c.extra);
+        ASSERT_TRUE(journal->writeAt(0, bytes.constData(), bytes.size()));
+        const QMap<QString, QByteArray> before = snapshot(folder.data);
+
+        const CliRun run = runCli(QStringList{QStringLiteral("backup"), target, QStringLiteral("--wait"), QStringLiteral("0")}
+                                  + folder.dataArgs());
+        EXPECT_EQ(run.exit, 1);
+        EXPECT_TRUE(run.err.contains(QStringLiteral("Tabelele din folderul %1 sunt in mijlocul unei modificari")
+                                         .arg(QDir::toNativeSeparators(folder.data))))
+            << run.err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(target));
+        EXPECT_EQ(snapshot(folder.data), before) << "a live change is not put back, a damaged journal not thrown away";
+        QFile::remove(Journal::pathIn(folder.data));
+    }
+    EXPECT_EQ(runCli(QStringList{QStringLiteral("backup"), target} + folder.dataArgs()).exit, 0);
+}
+
+// A restore replaces the tables a change cut short was made on: that change is put back onto
+// them before they go, never onto the restored ones.
+TEST_F(CliBackup, RestoreUsesUpTheJournalOfTheTablesItReplaces)
+{
+    const QString archive = path(QStringLiteral("copie.VRX"));
+    ASSERT_EQ(runCli(QStringList{QStringLiteral("backup"), archive} + folder.dataArgs()).exit, 0);
+    auto listed = [&] { return runCli(QStringList{QStringLiteral("list"), QStringLiteral("--format"), QStringLiteral("json")} + folder.dataArgs()); };
+    const CliRun saved = listed();
+    ASSERT_EQ(saved.exit, 0) << saved.err.toStdString();
+
+    // Other data in the folder, whose recalculation dies with its journal on disk.
+    DataFolder later;
+    for (int i = 1; i <= 4; ++i)
+        later.addApplication(QStringLiteral("11.2026"), 20 + i, QStringLiteral("ALTUL %1").arg(i), 2);
+    later.close();
+    const QMap<QString, QByteArray> other = snapshot(later.data);
+    bool left = false;
+    for (int step = 1; step < 100 && !left; ++step) {
+        folder.restore(other);
+        const CliRun killed = runCli(QStringList{QStringLiteral("recalc")} + folder.dataArgs(), killedAtStep(step));
+        ASSERT_EQ(killed.exit, -1) << "the recalculation ended before its journal was left";
+        left = dbf::detail::decodeJournal(readFile(dbf::detail::Journal::pathIn(folder.data))).has_value();
+    }
+    ASSERT_TRUE(left);
+
+    const CliRun run = runCli(QStringList{QStringLiteral("restore"), archive, QStringLiteral("--yes")} + folder.dataArgs());
+    ASSERT_EQ(run.exit, 0) << run.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dbf::detail::Journal::pathIn(folder.data)));
+    const CliRun restored = listed();
+    EXPECT_EQ(restored.exit, 0) << restored.err.toStdString();
+    EXPECT_EQ(restored.out, saved.out);
+    const CliRun check = runCli(QStringList{QStringLiteral("check")} + folder.dataArgs());
+    EXPECT_EQ(check.exit, 0) << check.out.toStdString() << check.err.toStdString();
 }
 
 TEST_F(CliBackup, VerifyListsAGoodArchiveAndBothRefuseADamagedOne)
@@ -273,6 +358,304 @@ TEST_F(CliBackup, VerifyListsAGoodArchiveAndBothRefuseADamagedOne)
         EXPECT_TRUE(run.err.contains(QString::fromUtf8(d.reason))) << d.what << ": " << run.err.toStdString();
         EXPECT_EQ(snapshot(folder.data), data) << d.what;
     }
+}
+
+namespace {
+
+QByteArray le32(qint64 value)
+{
+    QByteArray bytes(4, '\0');
+    qToLittleEndian<qint32>(static_cast<qint32>(value), bytes.data());
+    return bytes;
+}
+
+QByteArray entry(const QByteArray &name, const QByteArray &content)
+{
+    uLongf length = compressBound(content.size());
+    QByteArray stream(qsizetype(length), '\0');
+    compress2(reinterpret_cast<Bytef *>(stream.data()), &length, reinterpret_cast<const Bytef *>(content.constData()),
+              content.size(), 9);
+    stream.truncate(qsizetype(length));
+    return le32(name.size()) + name + le32(content.size()) + stream;
+}
+
+// A tmpfs of `kilobytes` for the test's lifetime (the tests run as root); unmounted when dropped.
+struct MountedTmpfs {
+    QTemporaryDir point;
+    bool mounted = false;
+    QString why;
+    explicit MountedTmpfs(int kilobytes)
+    {
+        QProcess mount;
+        mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                              QStringLiteral("size=%1k").arg(kilobytes), QStringLiteral("tmpfs"), point.path()});
+        mounted = mount.waitForFinished(10000) && mount.exitCode() == 0;
+        why = QString::fromUtf8(mount.readAllStandardError());
+    }
+    bool remountReadOnly()
+    {
+        return QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,ro"), point.path()}) == 0;
+    }
+    ~MountedTmpfs()
+    {
+        if (mounted)
+            QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), point.path()});
+    }
+    QString path() const { return point.path(); }
+};
+
+QMap<QString, QByteArray> topLevelFiles(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+        files.insert(name, readFile(folder + u'/' + name));
+    return files;
+}
+
+}  // namespace
+
+// Archives a restore must refuse, made by hand: verify refuses each of them too, and a restore
+// leaves the data folder and its safety folder exactly as they were.
+TEST_F(CliBackup, VerifyAndRestoreRefuseTheSameHostileArchivesAndTheDataStayAsTheyWere)
+{
+    const QString good = path(QStringLiteral("copie.VRX"));
+    ASSERT_EQ(runCli(QStringList{QStringLiteral("backup"), good} + folder.dataArgs()).exit, 0);
+    const QByteArray cereri = readFile(folder.data + QStringLiteral("/Cereri.dbf"));
+    const QByteArray oameni = readFile(folder.data + QStringLiteral("/Oameni.dbf"));
+    const QByteArray log = readFile(folder.data + QStringLiteral("/Log.dbf"));
+    const QByteArray settings = readFile(folder.data + QStringLiteral("/Vatrix.set"));
+    QByteArray damagedHeader = cereri;
+    damagedHeader[4] = char(damagedHeader[4] + 40);  // forty records more than the file holds
+    const QByteArray whole = le32(4) + entry("Cereri.dbf", cereri) + entry("Oameni.dbf", oameni) + entry("Log.dbf", log)
+                             + entry("Vatrix.set", settings);
+    // An earlier restore's safety copy, which a failed restore must not touch.
+    QDir().mkpath(folder.root.filePath(QStringLiteral("DataBAK")));
+    QFile previous(folder.root.filePath(QStringLiteral("DataBAK/Cereri.dbf")));
+    ASSERT_TRUE(previous.open(QIODevice::WriteOnly));
+    previous.write("an earlier safety copy");
+    previous.close();
+
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        const char *reason;
+    } cases[] = {
+        {"a second, 4-byte Cereri.dbf", le32(5) + whole.mid(4) + entry("Cereri.dbf", "tiny"), "Cereri.dbf apare de doua ori"},
+        {"no Cereri.dbf", le32(3) + entry("Oameni.dbf", oameni) + entry("Log.dbf", log) + entry("Vatrix.set", settings),
+         "lipseste tabela Cereri.dbf"},
+        {"a damaged table header",
+         le32(4) + entry("Cereri.dbf", damagedHeader) + entry("Oameni.dbf", oameni) + entry("Log.dbf", log) + entry("Vatrix.set", settings),
+         "antetul declara"},
+        {"bytes after the last entry", whole + "trailing", "octeti in plus"},
+        {"no entries", le32(0), "nu contine niciun fisier"},
+    };
+    const QMap<QString, QByteArray> before = snapshot(folder.root.path());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString archive = path(QStringLiteral("ostil.VRX"));
+        QFile f(archive);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(c.bytes);
+        f.close();
+
+        CliRun run = runCli({QStringLiteral("verify"), archive});
+        EXPECT_EQ(run.exit, 1);
+        EXPECT_TRUE(run.err.contains(QStringLiteral("este deteriorata!"))) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.reason))) << run.err.toStdString();
+        EXPECT_TRUE(run.out.isEmpty());
+
+        run = runCli(QStringList{QStringLiteral("restore"), archive, QStringLiteral("--yes")} + folder.dataArgs());
+        EXPECT_EQ(run.exit, 1);
+        EXPECT_TRUE(run.err.contains(QStringLiteral("Restaurare esuata!"))) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.reason))) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(QStringLiteral("nu au fost schimbate"))) << run.err.toStdString();
+        EXPECT_EQ(snapshot(folder.root.path()), before) << "the data folder, its safety copy, nothing else";
+    }
+}
+
+// The tool killed at every step of the swap in turn: the folder holds the old files or the new
+// ones, and the next run of the tool on it finishes the job or undoes it.
+TEST_F(CliBackup, ARestoreKilledAtAnyStepLeavesTheOldFilesOrTheNewOnes)
+{
+    const QString archive = path(QStringLiteral("copie.VRX"));
+    ASSERT_EQ(runCli(QStringList{QStringLiteral("backup"), archive} + folder.dataArgs()).exit, 0);
+    const QMap<QString, QByteArray> saved = snapshot(folder.data);
+    {
+        DataFolder later;  // the data of today, to be replaced by those of the archive
+        later.addApplication(QStringLiteral("11.2026"), 9, QStringLiteral("ZAMFIR DAN"));
+        later.close();
+        folder.restore(snapshot(later.data));
+    }
+    QFile extra(folder.data + QStringLiteral("/Nota.txt"));  // not in the archive: it leaves
+    ASSERT_TRUE(extra.open(QIODevice::WriteOnly));
+    extra.write("nota");
+    extra.close();
+    const QMap<QString, QByteArray> today = snapshot(folder.data);
+    ASSERT_NE(today, saved);
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    int oldKept = 0, newKept = 0;
+    for (int step = 1; step < 200; ++step) {
+        SCOPED_TRACE(step);
+        QDir(folder.data).removeRecursively();
+        QDir(folder.root.filePath(QStringLiteral("DataBAK"))).removeRecursively();
+        QDir().mkpath(folder.data);
+        folder.restore(today);
+        environment.insert(QStringLiteral("VATRIX_RESTORE_CRASH_AFTER"), QString::number(step));
+        const CliRun run = runCli(QStringList{QStringLiteral("restore"), archive, QStringLiteral("--yes")} + folder.dataArgs(),
+                                  environment);
+        if (run.exit == 0) {
+            EXPECT_GT(oldKept, 10) << "kills before the commit are undone";
+            EXPECT_GT(newKept, 0) << "a kill after the commit keeps the new files";
+            // The log has the restore's line; the rest is the archive's, and the safety copy today's.
+            EXPECT_EQ(withoutLogAndCounters(snapshot(folder.data)), withoutLogAndCounters(saved));
+            EXPECT_EQ(topLevelFiles(folder.root.filePath(QStringLiteral("DataBAK"))), today);
+            return;
+        }
+        ASSERT_EQ(run.exit, -1) << run.err.toStdString();
+        // Any later start of the tool on the folder puts it right before reading it.
+        const CliRun next = runCli(QStringList{QStringLiteral("months")} + folder.dataArgs());
+        ASSERT_EQ(next.exit, 0) << next.err.toStdString();
+        const QMap<QString, QByteArray> now = snapshot(folder.data);
+        EXPECT_TRUE(now == today || now == saved) << "the folder holds " << QStringList(now.keys()).join(u' ').toStdString();
+        (now == today ? oldKept : newKept) += 1;
+    }
+    FAIL() << "the restore never ended";
+}
+
+// A change that a kill cut short leaves its journal, the before-images of the tables it was
+// changing: they belong to the tables that leave, and must never be written into the restored ones.
+TEST_F(CliBackup, AChangeCutShortBeforeARestoreIsNotAppliedToTheRestoredTables)
+{
+    DataFolder other;  // another office's data, in the archive
+    other.addApplication(QStringLiteral("11.2026"), 9, QStringLiteral("ZAMFIR DAN"), 4);
+    other.close();
+    const QString archive = path(QStringLiteral("alta.VRX"));
+    ASSERT_EQ(runCli(QStringList{QStringLiteral("backup"), archive} + other.dataArgs()).exit, 0);
+    const QMap<QString, QByteArray> restored = snapshot(other.data);
+
+    const QMap<QString, QByteArray> pristine = snapshot(folder.data);
+    const QString journal = folder.data + QStringLiteral("/Vatrix.jnl");
+    for (int step = 1; step < 50 && !QFileInfo::exists(journal); ++step) {
+        folder.restore(pristine);
+        runCli(QStringList{QStringLiteral("set-months"), QStringLiteral("2")} + folder.dataArgs(), killedAtStep(step));
+    }
+    ASSERT_TRUE(QFileInfo::exists(journal)) << "no kill left a journal";
+
+    const CliRun run = runCli(QStringList{QStringLiteral("restore"), archive, QStringLiteral("--yes")} + folder.dataArgs());
+    ASSERT_EQ(run.exit, 0) << run.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(journal));
+    for (const QString &table : {QStringLiteral("Cereri.dbf"), QStringLiteral("Oameni.dbf")})
+        EXPECT_EQ(readFile(folder.data + u'/' + table), restored.value(table)) << table.toStdString();
+}
+
+// A data folder on a read-only disk is no sign of another program: the message says what it is.
+TEST_F(CliBackup, RestoreIntoAReadOnlyFolderSaysSo)
+{
+    const QString archive = path(QStringLiteral("copie.VRX"));
+    ASSERT_EQ(runCli(QStringList{QStringLiteral("backup"), archive} + folder.dataArgs()).exit, 0);
+    MountedTmpfs disk(1024);
+    if (!disk.mounted)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << disk.why.toStdString();
+    const QString data = disk.path() + QStringLiteral("/Data");
+    QDir().mkpath(data);
+    for (const QString &name : QDir(folder.data).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(folder.data + u'/' + name, data + u'/' + name));
+    ASSERT_TRUE(disk.remountReadOnly());
+    const QMap<QString, QByteArray> before = snapshot(disk.path());
+
+    const CliRun run = runCli({QStringLiteral("restore"), archive, QStringLiteral("--yes"), QStringLiteral("--data"), data});
+    EXPECT_EQ(run.exit, 1);
+    EXPECT_FALSE(run.err.contains(QStringLiteral("deschise in alt program"))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("Nu pot scrie"))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(data)) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("Datele nu au fost schimbate"))) << run.err.toStdString();
+    EXPECT_EQ(snapshot(disk.path()), before);
+}
+
+// A full temporary disk is this machine's trouble: verify must not call a good archive damaged.
+TEST_F(CliBackup, VerifyOnAFullTemporaryDiskDoesNotBlameTheArchive)
+{
+    {
+        QFile big(folder.data + QStringLiteral("/Scan.pdf"));  // does not compress
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        QByteArray noise(400 * 1024, '\0');
+        quint32 x = 777;
+        for (char &c : noise) {
+            x = x * 1664525u + 1013904223u;
+            c = char(x >> 24);
+        }
+        big.write(noise);
+    }
+    const QString archive = path(QStringLiteral("copie.VRX"));
+    ASSERT_EQ(runCli(QStringList{QStringLiteral("backup"), archive} + folder.dataArgs()).exit, 0);
+    MountedTmpfs temporary(256);
+    if (!temporary.mounted)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << temporary.why.toStdString();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), temporary.path());
+
+    const CliRun run = runCli({QStringLiteral("verify"), archive}, environment);
+    EXPECT_EQ(run.exit, 1);
+    EXPECT_FALSE(run.err.contains(QStringLiteral("deteriorata"))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("Nu pot verifica salvarea ") + archive)) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(temporary.path())) << "names where it could not write: " << run.err.toStdString();
+    EXPECT_TRUE(runCli({QStringLiteral("verify"), archive}).exit == 0) << "with room the same archive passes";
+}
+
+// What killed runs leave goes with the next run: the tool's scratch folders, and temporary files
+// of ended processes in the data folder; neither ever reaches an archive.
+TEST_F(CliBackup, LeftoversOfKilledRunsGoAtTheNextStartAndNeverIntoAnArchive)
+{
+    QTemporaryDir temporary;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TMPDIR"), temporary.path());
+    const QString target = path(QStringLiteral("copie.VRX"));
+    auto scratchFolders = [&] {
+        return QDir(temporary.path()).entryList({QStringLiteral("vatrix-cli-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+    };
+    {
+        // Killed while it waits for a table: its scratch folder stays behind, until the next run.
+        HeldWriteLock held(folder.data + QStringLiteral("/Oameni.dbf"));
+        for (int kill = 0; kill < 3; ++kill) {
+            SCOPED_TRACE(kill);
+            QProcess waiting;
+            waiting.setProcessEnvironment(environment);
+            waiting.start(QStringLiteral(VATRIX_CLI_PATH),
+                          QStringList{QStringLiteral("backup"), target, QStringLiteral("--wait"), QStringLiteral("60")} + folder.dataArgs());
+            ASSERT_TRUE(waiting.waitForStarted());
+            const QString own = QStringLiteral("_%1_").arg(waiting.processId());
+            auto made = [&] { return scratchFolders().filter(own).size() == 1; };
+            for (int i = 0; i < 600 && !made(); ++i)
+                QThread::msleep(50);  // until it has made its folder; nothing is timed
+            ASSERT_TRUE(made());
+            waiting.kill();
+            waiting.waitForFinished();
+            EXPECT_EQ(scratchFolders().size(), 1) << "the run removed what the one killed before it left";
+        }
+    }
+
+    // A settings write of a process killed on this machine, and one under way on another PC.
+    const QString left = folder.data + QStringLiteral("/Vatrix.set.") + processTag(test::endedProcessId()) + QStringLiteral("1.tmp");
+    const QString underWay = folder.data + QStringLiteral("/Vatrix.set.~ALTPC_4242_7.tmp");
+    for (const QString &file : {left, underWay}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[INDEX]\r\n");
+    }
+
+    const CliRun run = runCli(QStringList{QStringLiteral("backup"), target} + folder.dataArgs(), environment);
+    ASSERT_EQ(run.exit, 0) << run.err.toStdString();
+    EXPECT_TRUE(scratchFolders().isEmpty()) << scratchFolders().join(u' ').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(left));
+    EXPECT_TRUE(QFileInfo::exists(underWay)) << "another PC's write is its own";
+    const auto entries = backup::listArchive(target);
+    ASSERT_TRUE(entries.has_value());
+    QStringList names;
+    for (const backup::ArchiveEntry &e : *entries)
+        names << e.name;
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Cereri.dbf"), QStringLiteral("Log.dbf"), QStringLiteral("Luni.lst"),
+                                  QStringLiteral("Oameni.dbf"), QStringLiteral("Vatrix.set")}));
 }
 
 TEST_F(CliBackup, AFullDiskFailsTheBackupAndLeavesNoArchive)

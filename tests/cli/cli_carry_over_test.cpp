@@ -141,6 +141,36 @@ TEST_F(CliCarryOver, ANumberOfMonthsKilledAtAnyStepLeavesTheMonthAllOldOrAllNew)
     EXPECT_TRUE(finished) << "the change never ran to its end";
 }
 
+// Cereri holding a record past the count its header gives (another program's writer that died
+// before writing the count): the copies would land on it, so the carry-over is refused, naming
+// the file, and changes nothing; a list still reads the counted records.
+TEST_F(CliCarryOver, ATableHoldingARecordPastItsCountIsRefusedButStillListed)
+{
+    folder.addApplication("10.2026", 1, "ANA", 3);
+    folder.addApplication("11.2026", 9, "DAN", 1);
+    folder.addApplication("11.2026", 8, "EMIL", 1);
+    folder.close();
+    const QString cereri = folder.data + "/Cereri.dbf";
+    {
+        QFile table(cereri);
+        ASSERT_TRUE(table.open(QIODevice::ReadWrite));
+        table.seek(4);
+        const char count[4] = {2, 0, 0, 0};  // EMIL's record past the count
+        table.write(count, 4);
+    }
+    const QMap<QString, QByteArray> before = snapshot(folder.data);
+    CliRun run = cli({"carry-over", "--from-month", "10.2026"});
+    EXPECT_EQ(run.exit, 1);
+    EXPECT_TRUE(run.err.contains(QDir::toNativeSeparators(cereri)) || run.err.contains(cereri)) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("tabela nu poate fi modificata: antetul declara 2 inregistrari")) << run.err.toStdString();
+    EXPECT_EQ(snapshot(folder.data), before);
+
+    run = cli({"list"});
+    ASSERT_EQ(run.exit, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains("DAN"));
+    EXPECT_FALSE(run.out.contains("EMIL"));
+}
+
 // Another user in the middle of a change of Oameni: the carry-over is refused and stores no
 // application without its members.
 TEST_F(CliCarryOver, AHeldLockOnTheMembersStoresNoApplication)

@@ -2,6 +2,7 @@
 
 #include "applications/aid_computation.h"
 #include "cli_test_support.h"
+#include "core/dbf/rollback_journal.h"
 #include "core/office_settings.h"
 #include "documents/documents_test_support.h"
 
@@ -174,9 +175,6 @@ TEST_F(CliData, CheckPassesASoundFolderAndFindsEachPlantedFault)
              f.addMember(2, QStringLiteral("DUBLURA"));
          },
          "Cereri.NRCRT: 1 chei folosite de mai multe ori (2)"},
-        {"application without members",
-         [](DataFolder &f) { f.addApplication(QStringLiteral("11.2026"), 20, QStringLiteral("FARA MEMBRI"), 0); },
-         "Cereri: 1 cereri fara membri (NRCRT 4)"},
         {"counter below the keys",
          [](DataFolder &f) { f.store->SetKey(QStringLiteral("NROM"), 3); },
          "Vatrix.set [INDEX] NROM=3 nu este peste cea mai mare cheie folosita (7)"},
@@ -190,6 +188,17 @@ TEST_F(CliData, CheckPassesASoundFolderAndFindsEachPlantedFault)
              table.write(count, 4);
          },
          "Oameni.dbf: antetul declara 9 inregistrari, dar fisierul are loc pentru 7"},
+        {"a change cut short that cannot be put back",
+         [](DataFolder &f) {
+             f.close();
+             // The journal of a Cereri bigger than the file is now: not the table it was made for.
+             const QString cereri = f.data + QStringLiteral("/Cereri.dbf");
+             const QByteArray table = readFile(cereri);
+             QFile journal(dbf::detail::Journal::pathIn(f.data));
+             ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+             journal.write(dbf::detail::encodeJournal({{QStringLiteral("Cereri.dbf"), table.size() + 1000, {{0, table.left(32)}}}}));
+         },
+         "Vatrix.jnl: tabelele sunt in mijlocul unei modificari care nu a putut fi anulata"},
         {"records the header does not count",
          [](DataFolder &f) {
              f.close();
@@ -217,6 +226,40 @@ TEST_F(CliData, CheckPassesASoundFolderAndFindsEachPlantedFault)
         EXPECT_TRUE(run.err.contains(QStringLiteral("Am gasit 1 probleme"))) << p.what << run.err.toStdString();
         EXPECT_EQ(snapshot(planted.data), before) << p.what << ": the check changes nothing";
     }
+}
+
+TEST(CliCheck, AnApplicationWithoutMembersIsAWarningNotAFault)
+{
+    DataFolder folder;
+    folder.addApplication(QStringLiteral("11.2026"), 1, QStringLiteral("POPESCU ION"), 3);
+    const qint64 november = folder.addApplication(QStringLiteral("11.2026"), 20, QStringLiteral("FARA MEMBRI"), 0);
+    const qint64 october = folder.addApplication(QStringLiteral("10.2026"), 8, QStringLiteral("SINGUR"), 0);
+    folder.close();
+    const QMap<QString, QByteArray> before = snapshot(folder.data);
+    CliRun run = runCli(QStringList{QStringLiteral("check")} + folder.dataArgs());
+    EXPECT_EQ(run.exit, 0) << run.out.toStdString() << run.err.toStdString();
+    EXPECT_FALSE(run.out.contains(QStringLiteral("PROBLEMA"))) << run.out.toStdString();
+    // each one by its number, key and month, in month order, on stdout where a script reads it
+    const QString first = QStringLiteral("ATENTIE\tCereri: cererea nr. 8 (NRCRT %1) din luna 10.2026 nu are membri").arg(october);
+    const QString second = QStringLiteral("ATENTIE\tCereri: cererea nr. 20 (NRCRT %1) din luna 11.2026 nu are membri").arg(november);
+    EXPECT_TRUE(run.out.contains(first + u'\n' + second + u'\n')) << run.out.toStdString();
+    EXPECT_EQ(run.out.count(QStringLiteral("ATENTIE")), 2) << run.out.toStdString();
+    EXPECT_TRUE(run.out.contains(QStringLiteral("Baza de date este in regula (2 atentionari)."))) << run.out.toStdString();
+    // --quiet keeps the warnings
+    run = runCli(QStringList{QStringLiteral("check"), QStringLiteral("--quiet")} + folder.dataArgs());
+    EXPECT_EQ(run.exit, 0);
+    EXPECT_EQ(run.out, first + u'\n' + second + u'\n');
+    EXPECT_EQ(snapshot(folder.data), before) << "the check changes nothing";
+
+    // with a real fault beside it the check fails for the fault alone
+    folder.reopen();
+    folder.addMember(999, QStringLiteral("RAMAS SINGUR"));
+    folder.close();
+    run = runCli(QStringList{QStringLiteral("check")} + folder.dataArgs());
+    EXPECT_EQ(run.exit, 1);
+    EXPECT_EQ(run.out.count(QStringLiteral("ATENTIE")), 2) << run.out.toStdString();
+    EXPECT_EQ(run.out.count(QStringLiteral("PROBLEMA")), 1) << run.out.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("Am gasit 1 probleme"))) << run.err.toStdString();
 }
 
 TEST_F(CliData, PaymentStatementIntoTheGivenWorkbook)

@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -260,6 +261,19 @@ TEST(FileUtils, AFileSetTakesThePlaceOfThePreviousSetWhole)
                                                                {"Altceva.txt", "al biroului"}}));
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 3);
 
+    // what a set killed half way left is cleared by the next set in the folder; a live one's stays
+    const QString killed = folder + "/.vatrix-set-" + processTag(test::endedProcessId()) + "Ab12Cd";
+    const QString live = folder + "/.vatrix-set-" + processTag() + "Zz99Yy";
+    ASSERT_TRUE(QDir().mkpath(killed + "/.vechi") && QDir().mkpath(live));
+    ASSERT_TRUE(test::writeAll(killed + "/R_1.txt", "pe jumatate"));
+    {
+        FileSet next(folder);
+        ASSERT_TRUE(next.open());
+    }
+    EXPECT_FALSE(QFileInfo::exists(killed));
+    EXPECT_TRUE(QFileInfo::exists(live));
+    ASSERT_TRUE(QDir(live).removeRecursively());
+
     // a set dropped before its commit leaves the folder as it found it
     {
         FileSet dropped(folder);
@@ -329,4 +343,58 @@ TEST(FileUtils, AFileSetOnADiskThatFillsUpKeepsThePreviousSet)
     }
     EXPECT_TRUE(done) << "the set never had room";
     EXPECT_GT(failures, 10) << "the disk never filled up in the middle of the set";
+}
+
+// A document written beside its target names the process that writes it, so that what a killed
+// process leaves can be told from another's write under way.
+TEST(FileUtils, TemporaryFilesNameTheirProcessAndOnlyThoseOfEndedProcessesAreRemoved)
+{
+    QTemporaryDir dir;
+    {
+        AtomicFile file(dir.filePath("Vatrix.set"));
+        ASSERT_TRUE(file.open());
+        const QStringList names = test::filesIn(dir.path());
+        ASSERT_EQ(names.size(), 1);
+        EXPECT_TRUE(names[0].startsWith("Vatrix.set" + QStringLiteral(".") + processTag())) << names[0].toStdString();
+        EXPECT_TRUE(isTemporaryFileName(names[0]));
+        EXPECT_FALSE(leftByEndedProcess(names[0])) << "this process runs";
+    }
+    QProcess running;
+    running.start("sleep", {"30"});
+    ASSERT_TRUE(running.waitForStarted());
+    const qint64 ended = test::endedProcessId();
+    const struct {
+        QString name;
+        bool removed;
+    } cases[] = {
+        {"Vatrix.set." + processTag(ended) + "12.tmp", true},
+        {"Cereri.dbf." + processTag(ended) + "7.tmp", true},
+        {"vatrix-cli-" + processTag(ended) + "Ab12Cd", true},  // a folder, with what is in it
+        {"Vatrix.set." + processTag(running.processId()) + "3.tmp", false},
+        {"Vatrix.set." + processTag() + "4.tmp", false},
+        {"Vatrix.set." + QStringLiteral("~ALTPC_%1_").arg(ended) + "5.tmp", false},  // cannot be told from here
+        {"Vatrix.set.123456.tmp", false},                           // says nobody
+        {"Luni.lst", false},
+    };
+    for (const auto &c : cases) {
+        if (c.name.startsWith("vatrix-cli-"))
+            ASSERT_TRUE(QDir().mkpath(dir.filePath(c.name + "/verify/x")));
+        else
+            ASSERT_TRUE(test::writeAll(dir.filePath(c.name), "x"));
+    }
+    EXPECT_EQ(removeLeftoversOfEndedProcesses(dir.path(), {"*.tmp", "vatrix-cli-*"}), 3);
+    for (const auto &c : cases)
+        EXPECT_EQ(QFileInfo::exists(dir.filePath(c.name)), !c.removed) << c.name.toStdString();
+    running.kill();
+    running.waitForFinished();
+}
+
+TEST(FileUtils, FolderAcceptsNewFilesSaysWhyNot)
+{
+    QTemporaryDir dir;
+    EXPECT_TRUE(folderAcceptsNewFiles(dir.path()));
+    EXPECT_TRUE(test::filesIn(dir.path()).isEmpty()) << "the probe is gone";
+    QString why;
+    EXPECT_FALSE(folderAcceptsNewFiles(dir.filePath("missing"), &why));
+    EXPECT_TRUE(why.contains(QDir::toNativeSeparators(dir.filePath("missing")))) << why.toStdString();
 }

@@ -1,7 +1,8 @@
 // The crash loop: a writer killed (SIGKILL) at chosen and at random points of a two-table
 // change, a multi-row update, a large append and a pack; after each kill the folder is opened
-// again (recovery) and must hold either the whole change or none of it, read the same through
-// the engine and through dbfread, and have header counts that match the file sizes.
+// again only to read (which puts the tables back) and must hold either the whole change or none
+// of it, read the same through the engine and through dbfread, and have header counts that match
+// the file sizes. cli_crash_loop_test.cpp does the same with vatrix-cli's commands.
 //
 // The short run is part of the suite. The long run is by hand:
 //   VATRIX_CRASH_ROUNDS=400 tests/crash/crash_loop_tests --gtest_filter='*LongRun*'
@@ -287,19 +288,17 @@ void runRound(const QString &folder, const QString &scratch, const Round &r, Fig
         figures.recoveriesKilled += status == -1;
     }
 
-    QString error;
-    const auto recovered = recoverInterruptedChange(folder, &error);
-    ASSERT_TRUE(recovered) << error.toStdString();
-    EXPECT_FALSE(QFile::exists(detail::Journal::pathIn(folder)));
-
+    // The first opening after the kill only reads: it puts the tables back itself.
+    const bool left = detail::decodeJournal(readFile(detail::Journal::pathIn(folder))).has_value();
     const Snapshot now = readWithEngine(folder);
+    EXPECT_FALSE(QFile::exists(detail::Journal::pathIn(folder)));
     const bool whole = now == after;
     const bool none = now == before;
     EXPECT_TRUE(whole || none) << "half a change survived the crash";
     if (!killed)
         EXPECT_TRUE(whole) << "a change that ended was lost";
-    if (*recovered == Recovery::RolledBack)
-        EXPECT_TRUE(none);
+    if (left)
+        EXPECT_TRUE(none) << "a change left in the journal is taken back";
     figures.wholeChange += whole;
     figures.noChange += none;
     ++figures.rounds;

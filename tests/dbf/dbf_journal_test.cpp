@@ -134,6 +134,33 @@ struct Folder {
     QString journal() const { return detail::Journal::pathIn(dir.path()); }
 };
 
+// An application with its members, and a counter of other applications moved: one change.
+void storeApplication(Database &db, int key)
+{
+    db.transaction([&] {
+        db.exec("INSERT INTO Cereri (NRCRT, SUBSEMN) VALUES (?, 'Nou')", {key});
+        for (int i = 0; i < 3; ++i)
+            db.exec("INSERT INTO Oameni (NROM, NRCRT, TITULAR) VALUES (?, ?, 'Nou')", {key * 10 + i, key});
+        db.exec("UPDATE Cereri SET NR_CERE=7 WHERE NRCRT<=10");
+    });
+}
+
+// A writer storing an application in another process, killed at the `step`-th step of the
+// change, after it changed a table.
+void killWriterAt(const Folder &f, long long step)
+{
+    const QByteArray before = f.bytes();
+    const pid_t writer = spawn([&] {
+        detail::crashAfterSteps(step);
+        Database db;
+        f.attach(db);
+        storeApplication(db, 100);
+        return 0;
+    });
+    ASSERT_TRUE(waitForKill(writer, SIGKILL));
+    ASSERT_NE(f.bytes(), before) << "the writer died before changing a table";
+}
+
 // A process that was already running when another one died in the middle of a change: its
 // next change puts the tables back first, and then makes its own.
 TEST(DbfJournal, DeadWritersChangeIsTakenBackBeforeTheNextChangeOfARunningProcess)
@@ -141,27 +168,12 @@ TEST(DbfJournal, DeadWritersChangeIsTakenBackBeforeTheNextChangeOfARunningProces
     Folder f;
     Database running;
     f.attach(running);
-    const QByteArray before = f.bytes();
-    auto storeApplication = [](Database &db, int key) {
-        db.transaction([&] {
-            db.exec("INSERT INTO Cereri (NRCRT, SUBSEMN) VALUES (?, 'Nou')", {key});
-            for (int i = 0; i < 3; ++i)
-                db.exec("INSERT INTO Oameni (NROM, NRCRT, TITULAR) VALUES (?, ?, 'Nou')", {key * 10 + i, key});
-            db.exec("UPDATE Cereri SET NR_CERE=7 WHERE NRCRT<=10");
-        });
-    };
     // Killed after the journal was synced and the first table writes were made.
     for (long long step : {3, 5, 7}) {
         SCOPED_TRACE(step);
-        const pid_t writer = spawn([&] {
-            detail::crashAfterSteps(step);
-            Database db;
-            f.attach(db);
-            storeApplication(db, 100);
-            return 0;
-        });
-        ASSERT_TRUE(waitForKill(writer, SIGKILL));
-        ASSERT_NE(f.bytes(), before) << "the writer died before changing a table";
+        killWriterAt(f, step);
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(QFile::exists(f.journal()));
 
         running.exec("INSERT INTO Oameni (NROM, NRCRT, TITULAR) VALUES (999, 1, 'Dupa')");
@@ -181,6 +193,27 @@ TEST(DbfJournal, DeadWritersChangeIsTakenBackBeforeTheNextChangeOfARunningProces
     Query q(db, "SELECT COUNT(*) FROM Oameni WHERE NRCRT=100");
     ASSERT_TRUE(q.next());
     EXPECT_EQ(q.integer(0), 3);
+}
+
+// A process that only reads, started after a writer died in the middle of a change: the first
+// table it attaches puts the whole folder back (the other table too) before a row is read.
+TEST(DbfJournal, ReadingAfterADeadWriterSeesTheTablesAsBeforeItsChange)
+{
+    Folder f;
+    for (long long step : {3, 5, 7}) {
+        SCOPED_TRACE(step);
+        killWriterAt(f, step);
+        if (HasFatalFailure())
+            return;
+        Database reader;
+        reader.attach("Cereri", f.cereri);
+        Query q(reader, "SELECT COUNT(*), SUM(NR_CERE=7) FROM Cereri");
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.integer(0), 20);
+        EXPECT_EQ(q.integer(1), 0);
+        EXPECT_EQ(*recordCount(f.oameni, nullptr), 20);
+        EXPECT_FALSE(QFile::exists(f.journal()));
+    }
 }
 
 class LockWaitTest : public ::testing::Test {
@@ -274,6 +307,121 @@ TEST_F(LockWaitTest, FrozenWriterBlocksNobodyForeverAndNothingIsHalfDone)
     EXPECT_EQ(f.bytes(), before);
     for (const Case &k : cases)
         EXPECT_NO_THROW(k.work()) << k.what;
+}
+
+// A live writer's journal is its own. While the writer has written nothing, a reader opening
+// the folder goes on at once; while its change is being written, the reader waits and gives up
+// (naming the folder) rather than read half of it or put it back; once the writer is dead, the
+// next opening puts the tables back.
+TEST_F(LockWaitTest, ReadingWaitsForALiveWritersChangeAndNeverPutsItBack)
+{
+    Folder f;
+    ChildSignal holding, write, written, end;
+    const pid_t writer = spawn([&] {
+        auto journal = detail::OsFile::open(f.journal(), detail::OsFile::Mode::OpenOrCreate, nullptr);
+        auto table = detail::OsFile::open(f.cereri, detail::OsFile::Mode::ReadWrite, nullptr);
+        if (!journal || !table || !journal->lock(detail::kWriteLockOffset, 1, detail::OsFile::Lock::Exclusive, false))
+            return 2;
+        if (!holding.send() || !write.wait())
+            return 3;
+        // The first record's name changes, its former bytes in the journal first.
+        unsigned char head[12];
+        table->readAt(0, head, 12);
+        const qint64 first = qFromLittleEndian<quint16>(head + 8), length = qFromLittleEndian<quint16>(head + 10);
+        QByteArray record(length, Qt::Uninitialized);
+        table->readAt(first, record.data(), length);
+        const QByteArray bytes = detail::encodeJournal({{QStringLiteral("Cereri.dbf"), table->size(), {{first, record}}}});
+        if (!journal->writeAt(0, bytes.constData(), bytes.size()) || !table->writeAt(first + 1 + 12 + 10 + 10, "Schimbat", 8))
+            return 4;
+        written.send();
+        end.wait();
+        return 0;
+    });
+    ASSERT_TRUE(holding.wait());
+    {
+        Database db;
+        EXPECT_NO_THROW(f.attach(db)) << "a writer that has written nothing is not waited for";
+    }
+    write.send();
+    ASSERT_TRUE(written.wait());
+    const QByteArray half = f.bytes();
+    try {
+        Database db;
+        f.attach(db);
+        ADD_FAILURE() << "attached in the middle of a change";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(f.dir.path()))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("este folosit de alt utilizator"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(f.bytes(), half) << "a live writer's change is never put back";
+    EXPECT_TRUE(detail::decodeJournal(readFile(f.journal())));
+
+    kill(writer, SIGKILL);
+    ASSERT_TRUE(waitForKill(writer, SIGKILL));
+    Database db;
+    f.attach(db);
+    Query q(db, "SELECT SUBSEMN FROM Cereri WHERE NRCRT=1");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.text(0), QStringLiteral("Solicitant 1"));
+}
+
+// A folder that may only be read (a share mounted read-only) holding a change that a dead writer
+// left: it cannot be put back from here, so nothing is read of it, and the change lock is refused;
+// without such a change, reading and the change lock work there as anywhere.
+TEST(DbfJournal, AChangeLeftInAFolderThatCannotBeWrittenIsNeverRead)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("ro");
+    QDir().mkpath(folder);
+    const QByteArray at = folder.toLocal8Bit();
+    if (mount("tmpfs", at.constData(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "a filesystem cannot be mounted here (needs root): " << strerror(errno);
+    struct Unmount {
+        QByteArray at;
+        ~Unmount() { umount2(at.constData(), MNT_DETACH); }
+    } unmount{at};
+    auto readOnly = [&](bool on) {
+        return mount(nullptr, at.constData(), nullptr, MS_REMOUNT | (on ? MS_RDONLY : 0), nullptr) == 0;
+    };
+    const QString cereri = folder + "/Cereri.dbf";
+    ASSERT_TRUE(createTable(cereri, cereriFields(), nullptr));
+    {
+        Database db;
+        db.attach("Cereri", cereri);
+        db.exec("INSERT INTO Cereri (NRCRT, SUBSEMN) VALUES (1, 'Primul')");
+    }
+    const pid_t writer = spawn([&] {
+        detail::crashAfterSteps(3);
+        Database db;
+        db.attach("Cereri", cereri);
+        db.exec("UPDATE Cereri SET SUBSEMN='Pe jumatate'");
+        return 0;
+    });
+    ASSERT_TRUE(waitForKill(writer, SIGKILL));
+    ASSERT_TRUE(readOnly(true));
+
+    QString error;
+    try {
+        Database db;
+        db.attach("Cereri", cereri);
+        ADD_FAILURE() << "half a change read";
+    } catch (const DbError &e) {
+        EXPECT_TRUE(e.message().contains("nu poate fi anulata")) << e.message().toStdString();
+    }
+    ChangeLock lock;
+    EXPECT_FALSE(lock.acquire(folder, &error));
+    EXPECT_TRUE(error.contains("nu poate fi anulata")) << error.toStdString();
+
+    ASSERT_TRUE(readOnly(false));
+    ASSERT_EQ(recoverInterruptedChange(folder, &error), Recovery::RolledBack) << error.toStdString();
+    ASSERT_TRUE(readOnly(true));
+    Database db;
+    db.attach("Cereri", cereri);
+    Query q(db, "SELECT SUBSEMN FROM Cereri");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.text(0), QStringLiteral("Primul"));
+    EXPECT_TRUE(lock.acquire(folder, &error)) << error.toStdString();
+    ASSERT_TRUE(readOnly(false));
 }
 
 // A disk that fills up in the middle of a change: the change fails with an error, every table

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QtEndian>
 
 #include <random>
 
@@ -78,6 +79,74 @@ TEST(DbfRobustness, DamagedTablesGiveErrorsNamingFileAndReason)
         EXPECT_FALSE(packTable(path, &error));
         EXPECT_FALSE(alterTable(path, {Char("X", 1)}, {}, &error));
         EXPECT_TRUE(readFile(path) == c.bytes);
+    }
+}
+
+// A file that holds more than its header counts (records of another program's writer that died
+// before writing the count, a count written back by hand): the next append would land on those
+// records, so every change is refused, naming the file, while reads go on as the header says.
+// The end mark after the counted records may be there or not.
+TEST(DbfRobustness, ATableHoldingMoreThanItsHeaderCountsIsReadButNeverChanged)
+{
+    QTemporaryDir dir;
+    const QByteArray good = sampleTable(dir);  // five records, the end mark
+    const int count = 5, recordLength = qFromLittleEndian<quint16>(good.constData() + 10);
+    auto counting = [&](int n, const QByteArray &bytes) {
+        QByteArray b = bytes;
+        qToLittleEndian<quint32>(quint32(n), b.data() + 4);
+        return b;
+    };
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        bool changes;
+    };
+    const Case cases[] = {
+        {"the end mark after the records", good, true},
+        {"no end mark", good.left(good.size() - 1), true},
+        {"one record past the count", counting(count - 1, good), false},
+        {"three records past the count, no end mark", counting(count - 3, good.left(good.size() - 1)), false},
+        {"a byte past the end mark", good + "x", false},
+        {"half a record past the end mark", good + QByteArray(recordLength / 2, ' '), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString("count_%1.dbf").arg(QString(c.name).replace(' ', '_')));
+        writeFile(path, c.bytes);
+        const qint64 counted = qFromLittleEndian<quint32>(c.bytes.constData() + 4);
+        auto rows = [&](Database &db) {
+            Query q(db, "SELECT COUNT(*) FROM T");
+            return q.next() ? q.integer(0) : -1;
+        };
+        Database db;
+        db.attach("T", path);
+        const qint64 visible = rows(db);
+        EXPECT_EQ(*recordCount(path, nullptr), counted);
+        const char *changes[] = {"INSERT INTO T (NR, NUME) VALUES (9, 'nou')", "UPDATE T SET NUME='alt' WHERE NR=1",
+                                 "DELETE FROM T WHERE NR=3"};
+        if (c.changes) {
+            for (const char *sql : changes)
+                EXPECT_NO_THROW(db.exec(sql)) << sql;
+            EXPECT_EQ(rows(db), visible);  // one more, one less
+            continue;
+        }
+        for (const char *sql : changes) {
+            try {
+                db.exec(sql);
+                ADD_FAILURE() << sql << ": changed";
+            } catch (const DbError &e) {
+                EXPECT_TRUE(e.message().contains(path) && e.message().contains("nu poate fi modificata")) << e.message().toStdString();
+            }
+        }
+        db.detach("T");
+        QString error;
+        EXPECT_FALSE(packTable(path, &error));
+        EXPECT_TRUE(error.contains(path) && error.contains("nu poate fi modificata")) << error.toStdString();
+        EXPECT_FALSE(alterTable(path, {Char("X", 1)}, {}, &error));
+        EXPECT_TRUE(readFile(path) == c.bytes);
+        Database again;
+        again.attach("T", path);
+        EXPECT_EQ(rows(again), visible) << "reads go on";
     }
 }
 

@@ -121,9 +121,9 @@ const char *const kExpected = R"(<?xml version="1.0" encoding="UTF-8"?>
       <drepturiSup cnpctr="1800101000011" tipaj="termica" furnizor="TERMO SA" codabonat="" codloc="T-77" suma="30" nrdisp="12" datadisp="20.11.2026"/>
     </drepturi>
     <persoane nrpersoane="3" venitpers="1002">
-      <persoaneM cnp="2850505000044" nume="" prenume="MARIA" tipci="CI" serie="." nrci="." elibci="SPCLEP" stareciv="" sprof="" hand="NU" reltit="sotie" venit="1.5"/>
+      <persoaneM cnp="2850505000044" nume="" prenume="MARIA" tipci="CI" serie="." nrci="." elibci="SPCLEP" hand="NU" reltit="sotie" venit="1.5"/>
       <persoaneM cnp="1800101000011" nume="POP" prenume="ION" tipci="CI" serie="." nrci="." elibci="SPCLEP" stareciv="C" sprof="SALARIAT" hand="NU" reltit="Titular" venit="1000.5"/>
-      <persoaneM cnp="6100101000055" nume="POP" prenume="ANA MARIA" tipci="CI" serie="." nrci="." elibci="SPCLEP" stareciv="" sprof="" hand="NU" reltit="fiica" venit="0"/>
+      <persoaneM cnp="6100101000055" nume="POP" prenume="ANA MARIA" tipci="CI" serie="." nrci="." elibci="SPCLEP" hand="NU" reltit="fiica" venit="0"/>
     </persoane>
     <venituri lunav="10" vt="1502">
       <venituriC codv="31" sumav="1502"/>
@@ -167,6 +167,15 @@ TEST_F(AnpisExportTest, WritesTheMonthsAidsRightsAndMembersInOrder)
     EXPECT_EQ(address.trimmed(), QStringLiteral("STR. \"MARE\" NR. 3 <BL> & A"));
     const QString elements = xmllint({QStringLiteral("--xpath"), QStringLiteral("count(//*)"), target(out.path())}, &exit);
     EXPECT_EQ(elements.trimmed(), QStringLiteral("22"));
+    // civil status and occupation belong to the applicant's own record alone
+    for (const char *attribute : {"stareciv", "sprof"}) {
+        const QString holders = xmllint({QStringLiteral("--xpath"), QStringLiteral("count(//persoaneM[@%1])").arg(attribute),
+                                         target(out.path())}, &exit);
+        EXPECT_EQ(holders.trimmed(), QStringLiteral("1")) << attribute;
+        const QString applicant = xmllint({QStringLiteral("--xpath"), QStringLiteral("string(//persoaneM[@%1]/@reltit)").arg(attribute),
+                                           target(out.path())}, &exit);
+        EXPECT_EQ(applicant.trimmed(), QStringLiteral("Titular")) << attribute;
+    }
 }
 
 TEST_F(AnpisExportTest, AMonthWithoutAidWritesNothing)
@@ -268,6 +277,12 @@ TEST(AnpisXml, PercentageMonthsNamesAndRounding)
     EXPECT_EQ(attribute(xml, "persoaneM", "nume", 1), QStringLiteral(""));
     EXPECT_EQ(attribute(xml, "persoaneM", "prenume", 1), QStringLiteral("ANA"));
     EXPECT_EQ(attribute(xml, "persoaneM", "prenume", 2), QStringLiteral(""));
+    // the applicant's blank civil status and occupation are written blank; the others have none
+    for (const char *name : {"stareciv", "sprof"}) {
+        EXPECT_EQ(attribute(xml, "persoaneM", name, 0), QStringLiteral("")) << name;
+        EXPECT_EQ(attribute(xml, "persoaneM", name, 1), QStringLiteral("<absent>")) << name;
+        EXPECT_EQ(attribute(xml, "persoaneM", name, 2), QStringLiteral("<absent>")) << name;
+    }
 
     // without a member marked "beneficiar" nobody is the holder
     for (AnpisMember &m : a.people)
@@ -275,7 +290,8 @@ TEST(AnpisXml, PercentageMonthsNamesAndRounding)
     a.civilStatus = QStringLiteral("C");
     const QByteArray noHolder = anpisXml({a}, office, QStringLiteral("11.2026"), &error);
     EXPECT_FALSE(noHolder.contains("Titular"));
-    EXPECT_FALSE(noHolder.contains("stareciv=\"C\""));
+    EXPECT_FALSE(noHolder.contains("stareciv"));
+    EXPECT_FALSE(noHolder.contains("sprof"));
 
     // a control code from a foreign table must not make the file unreadable
     a.address = QStringLiteral("STR.\x01MARE");

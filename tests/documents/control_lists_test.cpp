@@ -158,11 +158,18 @@ TEST_F(ControlListsTest, PersonsListHasTheMembersOfApprovedApplicationsWithHeati
         {"4", "ZAHARIA DAN", "17508O8120017", "300", "TITULAR"},
     };
     EXPECT_EQ(rows(sheet, 6, 5), expected);
-    // the age and birth-date formulas come with every row, each on its own CNP
+    // the age and birth-date formulas come with every row, each on its own CNP (as xlrd shows
+    // them, whole numbers with ".0"): whole years by birthday; the century by the first digit, for
+    // residents and foreigners (7, 8, 9) the 2000s unless that date is after today
+    const QString age = QStringLiteral("YEAR(TODAY())-YEAR(G%1)-IF(MONTH(TODAY())*100.0+DAY(TODAY())<MONTH(G%1)*100.0+DAY(G%1),1.0,0.0)");
+    const QString yy = QStringLiteral("VALUE(MID(C%1,2.0,2.0))"), mmdd = QStringLiteral("VALUE(MID(C%1,4.0,2.0)),VALUE(MID(C%1,6.0,2.0))");
+    const QString first = QStringLiteral("VALUE(LEFT(C%1,1.0))");
+    const QString birth = QStringLiteral("DATE(IF(") + first + QStringLiteral(">6.0,IF(DATE(2000.0+") + yy + u',' + mmdd
+                          + QStringLiteral(")>TODAY(),1900.0,2000.0),IF(") + first + QStringLiteral(">4.0,2000.0,IF(") + first
+                          + QStringLiteral(">2.0,1800.0,1900.0)))+") + yy + u',' + mmdd + u')';
     for (int r = 6; r <= 9; ++r) {
-        EXPECT_EQ(formulaOf(sheet, r, 6), QStringLiteral("INT((TODAY()-G%1)/365.25)").arg(r)) << r;
-        EXPECT_TRUE(formulaOf(sheet, r, 7).startsWith(QStringLiteral("DATE(CHOOSE(VALUE(LEFT(C%1,").arg(r)))
-            << formulaOf(sheet, r, 7).toStdString();
+        EXPECT_EQ(formulaOf(sheet, r, 6), QString(age).arg(r)) << r;
+        EXPECT_EQ(formulaOf(sheet, r, 7), QString(birth).arg(r)) << r;
     }
     EXPECT_TRUE(isBlank(sheet, 6, 8));  // the marker is gone
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();

@@ -144,9 +144,50 @@ TEST(F2201, MinorsAreThoseWhoTurn18TodayOrLater)
     };
     for (const auto &c : cases)
         EXPECT_EQ(f2201IsAdult(QString::fromLatin1(c.cnp), today), c.adult) << c.cnp;
-    // 29 February: on 28 February of the 18th year still a minor, on 1 March an adult
-    EXPECT_FALSE(f2201IsAdult(QStringLiteral("5080229123456"), QDate(2026, 2, 28)));
-    EXPECT_TRUE(f2201IsAdult(QStringLiteral("5080229123456"), QDate(2026, 3, 1)));
+}
+
+// The 18th birthday is the day and month of birth (29 February: 1 March of a common year), and a
+// person whose 18th birthday is the day of the run is left out.
+TEST(F2201, EighteenIsCountedByBirthdayAroundTwentyNinthFebruary)
+{
+    const struct {
+        QDate today;
+        const char *cnp;
+        bool adult;
+    } cases[] = {
+        // a leap year: born in a common year
+        {{2024, 2, 28}, "5060228123456", false},  // 18 today
+        {{2024, 2, 28}, "6060301123456", false},
+        {{2024, 2, 29}, "5060228123456", true},   // 18 yesterday (216 months back left them out)
+        {{2024, 2, 29}, "6060301123456", false},
+        {{2024, 3, 1}, "5060228123456", true},
+        {{2024, 3, 1}, "6060301123456", false},   // 18 today
+        {{2024, 3, 2}, "6060301123456", true},
+        // a common year: born in a leap year
+        {{2026, 2, 28}, "5080228123456", false},  // 18 today
+        {{2026, 2, 28}, "5080229123456", false},
+        {{2026, 2, 28}, "6080301123456", false},
+        {{2026, 3, 1}, "5080228123456", true},
+        {{2026, 3, 1}, "5080229123456", false},   // 18 today, 1 March
+        {{2026, 3, 1}, "6080301123456", false},   // 18 today
+        {{2026, 3, 2}, "5080229123456", true},
+        {{2026, 3, 2}, "6080301123456", true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(f2201IsAdult(QString::fromLatin1(c.cnp), c.today), c.adult)
+            << c.cnp << " on " << c.today.toString("dd.MM.yyyy").toStdString();
+}
+
+// A resident's or foreigner's code (7, 8, 9) carries no century: read on the day of the run, a
+// child born in the 2000s is not an adult born a century earlier.
+TEST(F2201, AResidentChildIsAMinor)
+{
+    const QDate today(2026, 11, 20);
+    EXPECT_FALSE(f2201IsAdult(QStringLiteral("7150101123458"), today));  // 11 years old, not 111
+    EXPECT_FALSE(f2201IsAdult(QStringLiteral("8081120123456"), today));  // 18 today
+    EXPECT_TRUE(f2201IsAdult(QStringLiteral("8081119123456"), today));   // 18 yesterday
+    EXPECT_TRUE(f2201IsAdult(QStringLiteral("9750620123456"), today));   // 2075 is to come: 1975
+    EXPECT_TRUE(f2201IsAdult(QStringLiteral("7261121123456"), today));   // tomorrow in 2026 is 1926
 }
 
 TEST(F2201, TheDocumentIsExactlyTheForm)

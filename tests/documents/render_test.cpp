@@ -10,6 +10,7 @@
 #include "../windows/session_fixture.h"
 #include "core/dbf/sql_database.h"
 #include "core/query_model.h"
+#include "core/text/clock.h"
 #include "documents_test_support.h"
 
 #include <QTemporaryDir>
@@ -27,6 +28,25 @@ void keepPictures(const QString &pdf, const QString &name, int firstPage, int la
         return;
     QDir().mkpath(folder);
     picturePdf(pdf, QDir(folder).filePath(name), firstPage, lastPage);
+}
+
+// A valid CNP of someone born on `born`, its first digit `first`.
+QString cnpOf(int first, const QDate &born, int serial)
+{
+    const QString digits = QString::number(first) + born.toString(QStringLiteral("yyMMdd"))
+                           + QStringLiteral("12%1").arg(serial, 3, 10, QChar(u'0'));
+    const char *key = "279146358279";
+    int sum = 0;
+    for (int i = 0; i < 12; ++i)
+        sum += digits[i].digitValue() * (key[i] - '0');
+    return digits + QString::number(sum % 11 == 10 ? 1 : sum % 11);
+}
+
+// Whole years on `day` of one born on `born`: one less until the day and month of birth come.
+int ageOn(const QDate &born, const QDate &day)
+{
+    const bool before = day.month() < born.month() || (day.month() == born.month() && day.day() < born.day());
+    return day.year() - born.year() - (before ? 1 : 0);
 }
 
 class StatementRender : public ::testing::Test {
@@ -153,6 +173,17 @@ TEST(ControlListsRender, EachListPrintsWholeOnItsPageWithAgesAndBirthDates)
                            "(2, 1, 'POPESCU MARIA', '2851231120012', 0, 'SOTIE'), "
                            "(3, 1, 'POPESCU ANDREI', '5100315120013', 0, 'FIU'), "
                            "(4, 1, 'POPESCU ELENA', '8750620120014', 0, 'MAMA')"));
+    // Ages around the day of the run, which LibreOffice's TODAY() reads as the program's clock does:
+    // 18 today, 18 tomorrow, and a resident child of 10, whose code carries no century.
+    const QDate today = vatrix::clock::today();
+    const QDate eighteenToday = today.addYears(-18), eighteenTomorrow = eighteenToday.addDays(1);
+    const QDate tenToday = today.addYears(-10);
+    const auto century = [](const QDate &day, bool female) { return day.year() >= 2000 ? (female ? 6 : 5) : (female ? 2 : 1); };
+    db.exec(QStringLiteral("INSERT INTO Oameni (NROM, NRCRT, TITULAR, CNP, VENIT, CALITATE) VALUES "
+                           "(5, 1, 'MAJOR AZI', ?, 0, 'FIU'), (6, 1, 'MAJORA MAINE', ?, 0, 'FIICA'), "
+                           "(7, 1, 'REZIDENT COPIL', ?, 0, 'NEPOT')"),
+            {cnpOf(century(eighteenToday, false), eighteenToday, 15),
+             cnpOf(century(eighteenTomorrow, true), eighteenTomorrow, 16), cnpOf(7, tenToday, 17)});
     QTemporaryDir dir;
     struct List {
         const char *name;
@@ -160,13 +191,11 @@ TEST(ControlListsRender, EachListPrintsWholeOnItsPageWithAgesAndBirthDates)
         bool landscape;
         QStringList shows;
     };
-    const auto years = [](QDate birth) {  // the template's own rule: whole years of 365.25 days
-        return QString::number(int(birth.daysTo(QDate::currentDate()) / 365.25));
-    };
+    const auto years = [&](QDate birth) { return QString::number(ageOn(birth, today)); };
     const int key = f.session->workMonthKey();
     const List lists[] = {
         {"lista-persoane", [&](QString *w, QString *e) { return buildPersonsAgeList(*f.session, key, false, w, e); }, false,
-         {"LISTA PERSOANELOR BENEFICIARE DE AJUTOARE DE CALDURA", "la data de " + QDate::currentDate().toString("dd.MM.yyyy"),
+         {"LISTA PERSOANELOR BENEFICIARE DE AJUTOARE DE CALDURA", "la data de " + today.toString("dd.MM.yyyy"),
           "01.01.1980", "31.12.1985", "15.03.2010", "1237.00", "POPESCU ANDREI"}},
         {"situatia-membrilor", [&](QString *w, QString *e) { return buildMembersSituation(*f.session, key, false, w, e); },
          true, {"SITUATIA MEMBRILOR DIN DOSARELE", "PRENUME MEMBRI", "ION VASILE", "ANDREI", "SANT"}},
@@ -198,8 +227,13 @@ TEST(ControlListsRender, EachListPrintsWholeOnItsPageWithAgesAndBirthDates)
             EXPECT_TRUE(rowOf("POPESCU ION VASILE").contains(years(QDate(1980, 1, 1)) + " 01.01.1980")) << rowOf("POPESCU ION VASILE").toStdString();
             EXPECT_TRUE(rowOf("POPESCU MARIA").contains(years(QDate(1985, 12, 31)) + " 31.12.1985")) << rowOf("POPESCU MARIA").toStdString();
             EXPECT_TRUE(rowOf("POPESCU ANDREI").contains(years(QDate(2010, 3, 15)) + " 15.03.2010")) << rowOf("POPESCU ANDREI").toStdString();
-            // a resident's code carries no century: the 1900s, as the program reads it everywhere
+            // a resident's code carries no century: the 1900s when the 2000s are still to come
             EXPECT_TRUE(rowOf("POPESCU ELENA").contains(years(QDate(1975, 6, 20)) + " 20.06.1975")) << rowOf("POPESCU ELENA").toStdString();
+            // 18 on the birthday itself, not the day after; the 2000s for a resident child
+            const auto shows = [](int age, const QDate &birth) { return QString::number(age) + u' ' + birth.toString("dd.MM.yyyy"); };
+            EXPECT_TRUE(rowOf("MAJOR AZI").contains(shows(18, eighteenToday))) << rowOf("MAJOR AZI").toStdString();
+            EXPECT_TRUE(rowOf("MAJORA MAINE").contains(shows(17, eighteenTomorrow))) << rowOf("MAJORA MAINE").toStdString();
+            EXPECT_TRUE(rowOf("REZIDENT COPIL").contains(shows(10, tenToday))) << rowOf("REZIDENT COPIL").toStdString();
         }
     }
 }

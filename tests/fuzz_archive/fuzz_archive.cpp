@@ -29,6 +29,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const bool listed = vatrix::backup::listArchive(archive, nullptr, limits).has_value();
     if (unpacked != listed)
         std::abort();
+    // Read as a restore reads it (nothing after the last entry), both still agree.
+    vatrix::backup::ArchiveLimits exact = limits;
+    exact.refuseTrailingBytes = true;
+    QDir(out).removeRecursively();
+    if (vatrix::backup::unpackArchive(archive, out, nullptr, {}, exact) != vatrix::backup::listArchive(archive, nullptr, exact).has_value())
+        std::abort();
     if (box.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden) != QStringList({"in.VRX", "out"}))
         std::abort();
     for (const QFileInfo &f : QDir(out).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)) {

@@ -49,9 +49,10 @@ TEST(ApplicationDocuments, DerivedValuesOfTheApplicant)
         EXPECT_EQ(splitApplicantName(n.full).surname, n.surname);
         EXPECT_EQ(splitApplicantName(n.full).firstName, n.first);
     }
-    for (const char *cnp : {"1800101123456", "5010101123456"})
+    // residents (7) and foreigners (9) are men as the CNP check reads them, not "doamnei"
+    for (const char *cnp : {"1800101123456", "5010101123456", "7800101123456", "9800101123456", " 7"})
         EXPECT_TRUE(isMaleCnp(QString::fromLatin1(cnp))) << cnp;
-    for (const char *cnp : {"2800101123456", "6", "7", "8", "9", "", "3"})
+    for (const char *cnp : {"2800101123456", "6", "8", "", "3", "4"})
         EXPECT_FALSE(isMaleCnp(QString::fromLatin1(cnp))) << cnp;
     EXPECT_EQ(domicileOf("  STR. A 1 ", " SAT B "), "STR. A 1, SAT B");
     EXPECT_EQ(domicileOf("STR. A 1", "   "), "STR. A 1");

@@ -37,14 +37,39 @@ QByteArray ref3d(quint16 ixti, quint16 row)
 TEST(FormulaTokensTest, CompiledFormulasReadBack)
 {
     for (const char *f : {"SUM(G10:G11)", "A1+B1", "$A$1*2-C$3/$D4", "SUM(I11:L11)+M11", "-A1", "(A1+B1)*3",
-                          "ROUND(A1*1.5,2)", "IF(A1,\"da\",\"nu\")", "AVERAGE(A1:B2,C3)", "\"a\"&B2"})
+                          "ROUND(A1*1.5,2)", "IF(A1,\"da\",\"nu\")", "AVERAGE(A1:B2,C3)", "\"a\"&B2", "A1<B1",
+                          "A1<=B1", "A1=B1", "A1>=B1", "A1>B1", "A1<>B1", "YEAR(TODAY())-YEAR(G6)",
+                          "IF(MONTH(A1)*100+DAY(A1)<MONTH(B1)*100+DAY(B1),1,0)", "IF(DATE(2000+A1,2,29)>TODAY(),1900,2000)"})
         EXPECT_EQ(text(compiled(QString::fromLatin1(f))), QString::fromLatin1(f));
     QByteArray tokens;
     QString error;
-    for (const char *bad : {"SUM(", "FOO(A1)", "A0", "A65537", "IW1", "1+", "ROUND(A1)", "\"open"}) {
+    for (const char *bad : {"SUM(", "FOO(A1)", "A0", "A65537", "IW1", "1+", "ROUND(A1)", "\"open", "A1<", "A1<>", "A1=<B1",
+                            "YEAR(A1,B1)"}) {
         EXPECT_FALSE(compileFormula(QString::fromLatin1(bad), &tokens, &error)) << bad;
         EXPECT_FALSE(error.isEmpty());
     }
+}
+
+// A spreadsheet's order of operations, loosest first: comparisons, &, + -, * /. The operator
+// applied last is the formula's last token.
+TEST(FormulaTokensTest, OperatorsBindAsInASpreadsheet)
+{
+    const struct {
+        const char *formula;
+        quint8 last;
+    } cases[] = {
+        {"A1+B1<C1", 0x09},  {"A1<B1+C1", 0x09},  {"A1*2=B1", 0x0B},    {"A1&B1=C1", 0x0B},
+        {"A1&B1+C1", 0x08},  {"A1+B1&C1", 0x08},  {"A1*B1+C1", 0x03},   {"A1+B1*C1", 0x03},
+        {"A1-B1-C1", 0x04},  {"A1<=B1", 0x0A},    {"A1>=B1", 0x0C},     {"A1>B1", 0x0D},
+        {"A1<>B1", 0x0E},    {"(A1<B1)*2", 0x05}, {"YEAR(A1)-1", 0x04},
+    };
+    for (const auto &c : cases) {
+        const QByteArray tokens = compiled(QString::fromLatin1(c.formula));
+        ASSERT_FALSE(tokens.isEmpty()) << c.formula;
+        EXPECT_EQ(quint8(tokens.back()), c.last) << c.formula << " " << tokens.toHex().toStdString();
+    }
+    // A1-B1-C1 is (A1-B1)-C1: the first subtraction comes before the second operand C1
+    EXPECT_EQ(compiled(QStringLiteral("A1-B1-C1")).toHex(), QByteArray("440000" "00c0" "440000" "01c0" "04" "440000" "02c0" "04"));
 }
 
 TEST(FormulaTokensTest, MoveReferences)

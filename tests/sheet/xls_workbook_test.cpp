@@ -52,6 +52,40 @@ TEST_F(XlsWorkbookTest, NewWorkbookReadsBackInXlrd)
     EXPECT_EQ(again->mergedRanges().size(), 3);
 }
 
+// The comparisons and the date functions compile to tokens an independent reader decompiles to
+// the same formula (xlrd shows whole numbers with ".0").
+TEST_F(XlsWorkbookTest, ComparisonsAndDatePartsReadBackInXlrd)
+{
+    const struct {
+        const char *formula, *xlrd;
+    } cases[] = {
+        {"A1<B1", "A1<B1"},
+        {"A1<=B1", "A1<=B1"},
+        {"A1=B1", "A1=B1"},
+        {"A1>=B1", "A1>=B1"},
+        {"A1>B1", "A1>B1"},
+        {"A1<>B1", "A1<>B1"},
+        {"YEAR(TODAY())-YEAR(A1)", "YEAR(TODAY())-YEAR(A1)"},
+        {"IF(MONTH(A1)*100+DAY(A1)<MONTH(B1)*100+DAY(B1),1,0)",
+         "IF(MONTH(A1)*100.0+DAY(A1)<MONTH(B1)*100.0+DAY(B1),1.0,0.0)"},
+    };
+    auto book = Workbook::createXls();
+    ASSERT_EQ(book->addSheet(QStringLiteral("Date")), 0);
+    ASSERT_TRUE(book->setActiveSheet(0));
+    int row = 2;
+    for (const auto &c : cases) {
+        QString error;
+        ASSERT_TRUE(book->setFormula(row++, 3, QString::fromLatin1(c.formula), &error)) << c.formula << error.toStdString();
+    }
+    QString error;
+    ASSERT_TRUE(book->save(path(QStringLiteral("f.xls")), &error)) << error.toStdString();
+    const QJsonObject s =
+        inspect(QStringLiteral("read_xls.py"), path(QStringLiteral("f.xls"))).value(QStringLiteral("sheets")).toArray()[0].toObject();
+    row = 2;
+    for (const auto &c : cases)
+        EXPECT_EQ(formulaOf(s, row++, 3), QString::fromLatin1(c.xlrd)) << c.formula;
+}
+
 TEST_F(XlsWorkbookTest, InsertRowCopiesMovesAndGrowsLikeASpreadsheet)
 {
     auto built = buildTemplate(Workbook::createXls());

@@ -1,5 +1,7 @@
 #include "core/store.h"
 
+#include "applications/aid_computation.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -19,14 +21,10 @@ using namespace vatrix;
 
 namespace {
 
-Currency consumption(int rooms)
+// The aid computation's maximum with the default consumptions (CL1..CL4 0.82, 1.31, 1.7, 2.37).
+Currency maximum(int rooms, Currency tariff, Currency percentage)
 {
-    switch (rooms) {
-    case 1: return *Currency::parse(u"0.82");
-    case 2: return *Currency::parse(u"1.31");
-    case 3: return *Currency::parse(u"1.7");
-    default: return *Currency::parse(u"2.37");
-    }
+    return MonthlyMaximum(OfficeSettings::defaults(), rooms, tariff, percentage);
 }
 
 struct Folder {
@@ -53,7 +51,7 @@ TEST(Store, FreshDataFolderGetsTablesCountersAndVersion)
     f.store.CreateMissingTables();
     for (const char *name : {"Cereri.dbf", "Oameni.dbf", "Log.dbf"})
         EXPECT_TRUE(QFile::exists(f.dir.filePath(name))) << name;
-    const Currency previous = f.store.UpgradeDataFolder([&] { ++templateWrites; }, consumption);
+    const Currency previous = f.store.UpgradeDataFolder([&] { ++templateWrites; }, maximum);
     EXPECT_EQ(previous, Currency());
     EXPECT_EQ(templateWrites, 3);  // a fresh folder goes through every template refresh
     EXPECT_EQ(f.settings.ReadSetting("SERVER", "Versiune"), "1.0029");
@@ -63,7 +61,7 @@ TEST(Store, FreshDataFolderGetsTablesCountersAndVersion)
     // the current schema needs no upgrade: the field list is exactly the created one
     EXPECT_EQ(*dbf::readFields(f.store.tablePath("Cereri"), nullptr), applicationsTableFields());
     // a second start finds an up-to-date folder
-    EXPECT_EQ(f.store.UpgradeDataFolder([&] { ++templateWrites; }, consumption).toString(), "1.0029");
+    EXPECT_EQ(f.store.UpgradeDataFolder([&] { ++templateWrites; }, maximum).toString(), "1.0029");
     EXPECT_EQ(templateWrites, 3);
 }
 
@@ -110,7 +108,7 @@ TEST(Store, OldApplicationsTableIsUpgradedWithItsDataKept)
             {1, "POP ANA", "2900101000004", "POP ION", "X", 3, "50", 5, "123.45"});
     db.exec("INSERT INTO Cereri (NRCRT, SUBSEMN, CNP, TITULAR) VALUES (?,?,?,?)", {2, "RUS EMIL", "1800101000001", ""});
 
-    f.store.UpgradeDataFolder({}, consumption);
+    f.store.UpgradeDataFolder({}, maximum);
 
     const auto fields = *dbf::readFields(f.store.tablePath("Cereri"), nullptr);
     QStringList names;
@@ -145,7 +143,8 @@ TEST(Store, MissingMaxValueIsComputedFromRoomsAmountAndTariff)
     db.exec("INSERT INTO Cereri (NRCRT, CUAJUT, NRCAM, CUANTUM, TARIF, NR_LUNI, TOTAL) VALUES (1,'X',3,50,400,5,0)");
     db.exec("INSERT INTO Cereri (NRCRT, CUAJUT, NRCAM, CUANTUM, TARIF, NR_LUNI, TOTAL) VALUES (2,'',3,50,400,5,77)");
     db.exec("INSERT INTO Cereri (NRCRT, CUAJUT, NRCAM, CUANTUM, TARIF, NR_LUNI, TOTAL) VALUES (3,'X',1,33,123.4567,4,0)");
-    f.store.UpgradeDataFolder({}, consumption);
+    db.exec("INSERT INTO Cereri (NRCRT, CUAJUT, NRCAM, CUANTUM, TARIF, NR_LUNI, TOTAL) VALUES (4,'X',3,50,339.8765,5,0)");
+    f.store.UpgradeDataFolder({}, maximum);
     const auto fields = *dbf::readFields(f.store.tablePath("Cereri"), nullptr);
     EXPECT_EQ(fields.last(), dbf::Decimal("VALMAX", 10, 2));
     dbf::Query q(db, "SELECT VALMAX, TOTAL FROM Cereri ORDER BY NRCRT");
@@ -156,9 +155,16 @@ TEST(Store, MissingMaxValueIsComputedFromRoomsAmountAndTariff)
     EXPECT_EQ(q.currency(0), Currency());
     EXPECT_EQ(q.currency(1).toFixed(2), "77.00");  // rows without aid keep their total
     ASSERT_TRUE(q.next());
-    // 0.82 x (33 x 123.4567 / 100) = 0.82 x 40.740711 -> 40.7407 -> 33.4074 -> 33.41
+    // 0.82 x 33 x 123.4567 / 100 = 33.40738302 -> 33.4074, stored 33.41; TOTAL from the computed
+    // maximum, 4 x 33.4074 = 133.6296 -> 133.63, not 4 x 33.41
     EXPECT_EQ(q.currency(0).toFixed(2), "33.41");
-    EXPECT_EQ(q.currency(1).toFixed(2), "133.64");
+    EXPECT_EQ(q.currency(1).toFixed(2), "133.63");
+    ASSERT_TRUE(q.next());
+    // 1.7 x 339.8765 x 50 / 100 = 288.895025 -> 288.8950, stored 288.90 (the field rounds halves
+    // up); TOTAL 5 x 288.8950 = 1444.475 -> 1444.48. Rounding 169.93825 first gives 288.8949.
+    EXPECT_EQ(q.currency(0).toFixed(2), "288.90");
+    EXPECT_EQ(q.currency(1).toFixed(2), "1444.48");
+    EXPECT_FALSE(q.next());
 }
 
 TEST(Store, KeyStore)

@@ -64,3 +64,38 @@ TEST(Currency, FromDoubleTakesTheShortestDecimal)
     EXPECT_EQ(Currency::fromDouble(1.00005).raw(), 10000);  // the double is just below the half
     EXPECT_EQ(Currency::fromDouble(-12.34567).raw(), -123457);
 }
+
+TEST(Currency, ProductOverRoundsOnceAtTheEnd)
+{
+    struct Case {
+        std::initializer_list<Currency> factors;
+        int64_t divisor;
+        const char *exact;  // the value with four decimals, halves to even
+    };
+    const Case cases[] = {
+        // 1.7 x 339.8765 x 50 / 100 = 288.895025; rounding 169.93825 first gives 288.8949
+        {{C("1.7"), C("339.8765"), C("50")}, 100, "288.8950"},
+        // 2.37 x 312.4567 x 50 / 100 = 370.26118950; rounding 156.22835 first gives 370.2613
+        {{C("2.37"), C("312.4567"), C("50")}, 100, "370.2612"},
+        {{C("0.0001"), C("0.5")}, 1, "0.0000"},     // a half: to the even 0
+        {{C("0.0003"), C("0.5")}, 1, "0.0002"},
+        {{C("-0.0003"), C("0.5")}, 1, "-0.0002"},
+        {{C("0.0001"), C("0.5")}, -1, "0.0000"},
+        {{C("0.0003"), C("0.5")}, -1, "-0.0002"},
+        {{C("1000")}, 3, "333.3333"},
+        {{}, 8, "0.1250"},                          // no factor: 1 / divisor
+        {{C("0.0001"), C("0.0001"), C("0.0001")}, 1, "0.0000"},
+        {{C("99999.9999"), C("100"), C("99.99")}, 100, "9998999.9900"},
+    };
+    for (const Case &c : cases) {
+        const std::optional<Currency> v = Currency::productOver(c.factors, c.divisor);
+        ASSERT_TRUE(v.has_value()) << c.exact;
+        EXPECT_EQ(v->toFixed(4), c.exact);
+    }
+    // what no Currency holds is no amount, never a wrapped one
+    EXPECT_FALSE(Currency::productOver({C("1")}, 0).has_value());
+    EXPECT_FALSE(Currency::productOver({C("900000000000000"), C("100")}).has_value());
+    const Currency big = Currency::fromRaw(INT64_MAX);
+    EXPECT_FALSE(Currency::productOver({big, big, big}, 1).has_value());  // beyond 128 bits on the way
+    EXPECT_EQ(Currency::productOver({big, big}, INT64_MAX)->raw(), INT64_MAX / 10000 + 1);
+}

@@ -1,3 +1,4 @@
+#include "core/text/clock.h"
 #include "core/validators/cnp.h"
 
 #include "qt_printers.h"
@@ -7,6 +8,9 @@
 using namespace vatrix::validators;
 
 namespace {
+
+// The day the table's codes are read on: the century of a resident's code depends on it.
+const QDate kReadOn(2026, 6, 15);
 
 struct CnpCase {
     const char *text;
@@ -20,6 +24,7 @@ class CnpTable : public ::testing::TestWithParam<CnpCase> {};
 TEST_P(CnpTable, ValiditySexAndBirthDate)
 {
     const CnpCase &c = GetParam();
+    vatrix::clock::FixedForScope fixed(kReadOn);
     const CnpCheck check = CheckCnp(QString::fromLatin1(c.text));
     EXPECT_EQ(check.corect, c.corect);
     EXPECT_EQ(check.sex, QString::fromLatin1(c.sex));
@@ -37,12 +42,18 @@ INSTANTIATE_TEST_SUITE_P(
         CnpCase{"6000229123455", true, "feminin", QDate(2000, 2, 29)},
         // 1900 was no leap year.
         CnpCase{"1000229123456", false, "masculin", QDate(1900, 1, 1)},
-        // A resident's code carries no century; 29.02.00 exists only in 2000.
+        // A resident's or foreigner's code carries no century: the 2000s unless that date is
+        // after the day it is read on, then the 1900s.
         CnpCase{"7000229123457", true, "masculin", QDate(2000, 2, 29)},
-        CnpCase{"8001010123452", true, "feminin", QDate(1900, 10, 10)},
-        CnpCase{"9231215123452", true, "masculin", QDate(1923, 12, 15)},
+        CnpCase{"7150101123458", true, "masculin", QDate(2015, 1, 1)},    // a child, not a man of 111
+        CnpCase{"7260615123457", true, "masculin", QDate(2026, 6, 15)},   // born that very day
+        CnpCase{"7260616123451", true, "masculin", QDate(1926, 6, 16)},   // the next day is still to come
+        CnpCase{"8001010123452", true, "feminin", QDate(2000, 10, 10)},
+        CnpCase{"8750620120010", true, "feminin", QDate(1975, 6, 20)},
+        CnpCase{"9231215123452", true, "masculin", QDate(2023, 12, 15)},
         // 3 and 4 (born in the 1800s) are refused even with the right control digit.
-        CnpCase{"3900101000001", false, "feminin", QDate(1990, 1, 1)},
+        CnpCase{"3900101000001", false, "feminin", QDate(1890, 1, 1)},
+        CnpCase{"4991231123457", false, "feminin", QDate(1899, 12, 31)},
         // 30 February: control digit right, date wrong.
         CnpCase{"1900230000003", false, "masculin", QDate(1900, 1, 1)},
         // Sum mod 11 = 10 gives control digit 1.
@@ -54,6 +65,27 @@ INSTANTIATE_TEST_SUITE_P(
         CnpCase{"190010", false, "masculin", QDate()},
         CnpCase{"1a00101000006", false, "masculin", QDate()},
         CnpCase{"", false, "masculin", QDate()}));
+
+TEST(CnpBirthDate, AResidentsCenturyIsReadOnTheProgramsDay)
+{
+    vatrix::clock::FixedForScope fixed(kReadOn);
+    EXPECT_EQ(CnpBirthDate(u"7260616123451"), QDate(1926, 6, 16));
+    {
+        vatrix::clock::FixedForScope nextDay(kReadOn.addDays(1));
+        EXPECT_EQ(CnpBirthDate(u"7260616123451"), QDate(2026, 6, 16));
+        EXPECT_EQ(CheckCnp(u"7260616123451").nascutLa, QDate(2026, 6, 16));
+    }
+    // or on a day given
+    EXPECT_EQ(CnpBirthDate(u"7150101123458", QDate(2014, 12, 31)), QDate(1915, 1, 1));
+    EXPECT_EQ(CnpBirthDate(u"7150101123458", QDate(2015, 1, 1)), QDate(2015, 1, 1));
+    // no date: too short, letters among the date digits, a date that does not exist
+    EXPECT_FALSE(CnpBirthDate(u"715010").isValid());
+    EXPECT_FALSE(CnpBirthDate(u"71501a1123458").isValid());
+    EXPECT_FALSE(CnpBirthDate(u"1900230000003").isValid());
+    EXPECT_EQ(CheckCnp(u"1900230000003").nascutLa, QDate(1900, 1, 1));  // the input's own answer for it
+    // the first character is no date digit: any other than 3 to 9 reads as the 1900s
+    EXPECT_EQ(CnpBirthDate(u"a900101"), QDate(1990, 1, 1));
+}
 
 TEST(CheckCnp, EmptyIsValidOnlyWhenAccepted)
 {

@@ -1,6 +1,7 @@
 #include "backup/archive.h"
 #include "backup/automatic_backup.h"
 #include "backup/backup_window.h"
+#include "core/dbf/rollback_journal.h"
 #include "session_fixture.h"
 
 #include <QFile>
@@ -78,7 +79,42 @@ TEST(BackupWindow, RestoreBringsTheArchiveBackAndKeepsThePreviousFiles)
     window.chooseArchiveToLoad = [&] { return bad.fileName(); };
     window.LoadBClick();
     EXPECT_FALSE(window.restored());
-    EXPECT_EQ(f.lastText(), "Restaurare esuata!");
+    // what happened, naming the archive and the folder left as it was
+    EXPECT_TRUE(f.lastText().startsWith("Restaurare esuata!\r")) << f.lastText().toStdString();
+    EXPECT_TRUE(f.lastText().contains(bad.fileName())) << f.lastText().toStdString();
+    EXPECT_TRUE(f.lastText().contains("Datele din " + f.data + " nu au fost schimbate.")) << f.lastText().toStdString();
+}
+
+// A change that a crash cut short in the folder being replaced is put back onto the tables it
+// was made on before they go: its journal never meets the restored ones.
+TEST(BackupWindow, RestoreUsesUpTheJournalOfTheTablesItReplaces)
+{
+    SessionFixture f;
+    f.store->db().exec("INSERT INTO Cereri (NRCRT, SUBSEMN) VALUES (1, 'POP ION')");
+    const QString archive = f.root.filePath("a.VRX");
+    ASSERT_TRUE(backup::saveDataFolderTo({f.data, f.temp}, archive).ok);
+    f.store->db().exec("INSERT INTO Cereri (NRCRT, SUBSEMN) VALUES (2, 'RUS ANA')");
+    // What a writer that died here left: the journal of Cereri as it is now.
+    const QString journal = dbf::detail::Journal::pathIn(f.data);
+    {
+        QFile cereri(f.data + "/Cereri.dbf"), out(journal);
+        ASSERT_TRUE(cereri.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
+        const QByteArray header = cereri.read(32);
+        out.write(dbf::detail::encodeJournal({{"Cereri.dbf", cereri.size(), {{0, header}}}}));
+    }
+
+    TForm21 window(*f.session);
+    window.chooseArchiveToLoad = [&] { return archive; };
+    f.store->db().detach("Cereri");
+    window.LoadBClick();
+    EXPECT_TRUE(window.restored()) << f.lastText().toStdString();
+    EXPECT_FALSE(QFile::exists(journal));
+    f.store->db().attach("Cereri", f.data + "/Cereri.dbf");
+    f.store->db().exec("INSERT INTO Cereri (NRCRT, SUBSEMN) VALUES (3, 'NOU')");
+    dbf::Query q(f.store->db(), "SELECT COUNT(*), MAX(NRCRT) FROM Cereri");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.integer(0), 2);
+    EXPECT_EQ(q.integer(1), 3);
 }
 
 TEST(AutomaticBackup, DatedNamesAndTheOpenedArchive)
