@@ -274,9 +274,14 @@ bool restoreTables(const QString &folder, const std::vector<JournalTable> &table
         // (the records come back, the counter does not).
         unsigned char counter[4] = {};
         const bool counted = file->readAt(kChangeCounterOffset, counter, 4) == 4;
+        // Only the regions that the change reached are written: one it failed before (a full
+        // disk, a file size limit) may be as unwritable now, and needs nothing.
         bool ok = true;
+        QByteArray now;
         for (const JournalTable::Region &r : t.regions) {
-            ok = file->writeAt(r.offset, r.bytes.constData(), r.bytes.size());
+            now.resize(r.bytes.size());
+            if (file->readAt(r.offset, now.data(), now.size()) != now.size() || now != r.bytes)
+                ok = file->writeAt(r.offset, r.bytes.constData(), r.bytes.size());
             crashPoint();
             if (!ok)
                 break;

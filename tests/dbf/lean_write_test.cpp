@@ -375,6 +375,9 @@ TEST(LeanWrites, WriteFailingHalfWayLeavesTheTableAsItWas)
         } catch (const DbError &e) {
             EXPECT_TRUE(e.message().contains("Cereri.dbf")) << e.message().toStdString();
         }
+        // Put back at once, the records past the limit (which it never reached) left alone: no
+        // change stays in the journal for the next reader to put back.
+        EXPECT_FALSE(detail::decodeJournal(readFile(t.journal())).has_value());
         Query q(db, "SELECT COUNT(*) FROM Cereri WHERE TOTAL=rowid+0.01");
         ASSERT_TRUE(q.next());
         EXPECT_EQ(q.integer(0), 0);
