@@ -1,6 +1,7 @@
 #include "core/dbf/rollback_journal.h"
 
 #include "core/dbf/dbf_format.h"
+#include "core/dbf/dbf_table.h"
 #include "core/dbf/table_file.h"
 #include "core/platform/lock_wait.h"
 
@@ -386,12 +387,45 @@ bool Journal::enter(TableFile *table, const QString &resource, QString *error)
     if (table)
         tables_.push_back(table);
     // J2: a journal found under our lock is a dead writer's.
-    if (!putBack(*file_, folder_, path_, nullptr, error)) {
+    bool rolledBack = false;
+    const bool putBackOk = putBack(*file_, folder_, path_, &rolledBack, error);
+    putBacks_ += rolledBack;
+    if (!putBackOk) {
         tables_.clear();
         depth_ = 0;
         file_->unlock(kWriteLockOffset, 1);  // the journal stays for the next one
         return false;
     }
+    return true;
+}
+
+namespace {
+std::atomic<bool> g_lookBeforeReads{true};
+}  // namespace
+
+void setLookBeforeReads(bool on) { g_lookBeforeReads.store(on); }
+
+bool Journal::settleForRead(QString *error)
+{
+    // Within this connection's own change the tables are what the change made of them.
+    if (depth_ > 0 || !g_lookBeforeReads.load(std::memory_order_relaxed))
+        return true;
+    // The connection's own descriptor when it has one; the path may name a newer file (the last
+    // connection removed it, or a recovery did, and someone created it again).
+    OsFile *file = file_ && file_->stillAt(path_) ? file_.get() : nullptr;
+    if (!file) {
+        if (!peek_ || !peek_->stillAt(path_))
+            peek_ = OsFile::open(path_, OsFile::Mode::ReadOnly, nullptr);
+        if (!peek_)
+            return true;  // no journal, nothing to put back
+        file = peek_.get();
+    }
+    if (!holdsJournal(*file))
+        return true;
+    const std::optional<Recovery> found = recoverInterruptedChange(folder_, error, LiveChange::WaitForWrites);
+    if (!found)
+        return false;
+    putBacks_ += *found == Recovery::RolledBack;
     return true;
 }
 

@@ -20,7 +20,9 @@
 //     backup of a data folder) first puts back a journal whose writer is dead, so that nothing
 //     is read of half a change that no process will finish. A live writer's journal is its
 //     own: it is waited for while it holds a change being written (bounded), and left alone
-//     while the writer has not written anything yet.
+//     while the writer has not written anything yet. A connection that stays open does the
+//     same before each read outside its own changes (settleForRead): a writer may die long
+//     after the connection's first table.
 //
 // Invariants (asserted where they can be checked):
 //  J1 A table byte changes only while this process holds the journal lock and the journal
@@ -90,6 +92,10 @@ void crashAfterSteps(long long steps);
 /// Steps counted since the last crashAfterSteps: how many points a change has.
 long long stepsTaken();
 
+/// Whether connections look at their folders' journals before each read (settleForRead): on
+/// unless a benchmark weighs what the look costs.
+void setLookBeforeReads(bool on);
+
 class Journal {
 public:
     explicit Journal(const QString &folder);
@@ -111,6 +117,16 @@ public:
     bool holdsLock() const { return depth_ > 0; }
     /// Whether the journal file could be opened for writing (by the last enter).
     bool isOpen() const { return bool(file_); }
+    /// Before a read of the folder's tables outside this connection's change: a change that a
+    /// dead writer left in the journal is put back first, one a live writer is writing is
+    /// waited for (see recoverInterruptedChange). The look costs one read of the journal's
+    /// first bytes while the file is there (it stays, cleared, between changes) and no lock
+    /// unless it holds a change. false with *error when the change could not be put back or
+    /// the wait was given up.
+    bool settleForRead(QString *error);
+    /// Moves on each time this connection put back a change that a dead writer left: what its
+    /// tables kept of their records (the key indexes) may hold part of that change.
+    quint64 putBacks() const { return putBacks_; }
     /// A table of the change is done. `intact` is false when its file may hold part of the
     /// change (it failed or was rolled back after writing): the last one out then puts every
     /// table back from the journal.
@@ -122,6 +138,9 @@ private:
     QString folder_;
     QString path_;
     std::unique_ptr<OsFile> file_;
+    // Opened for reading by settleForRead while this connection has no file_ of its own.
+    std::unique_ptr<OsFile> peek_;
+    quint64 putBacks_ = 0;
     int depth_ = 0;
     std::vector<TableFile *> tables_;
     bool protected_ = false;

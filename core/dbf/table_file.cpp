@@ -80,6 +80,19 @@ TableFile::~TableFile()
 qint64 TableFile::currentRecordCount(QString *error)
 {
     const bool lock = !inTransaction_;  // a writer already holds the exclusive lock
+    // A read: first a change that a writer died in the middle of is put back, and what this
+    // table kept of records that the put-back changed is forgotten.
+    if (lock && journal_) {
+        if (!journal_->settleForRead(error))
+            return -1;
+        if (journal_->putBacks() != putBacksSeen_) {
+            putBacksSeen_ = journal_->putBacks();
+            for (FieldCache &c : caches_) {
+                c.index.clear();
+                c.stamp = {};
+            }
+        }
+    }
     if (lock && !waitForLock(*file_, kWriteLockOffset, 1, OsFile::Lock::Shared, path_, error))
         return -1;
     unsigned char head[8];

@@ -36,7 +36,8 @@ public:
     const QStringList &columnNames() const { return columnNames_; }
 
     /// Records in the file now (read under a short shared lock unless this table is writing).
-    /// -1 with *error on failure.
+    /// Outside a change it is where a read begins: a change that a dead writer left in the
+    /// folder is put back first (Journal::settleForRead). -1 with *error on failure.
     qint64 currentRecordCount(QString *error);
 
     /// What tells whether the file changed: the header's record count and change counter
@@ -188,6 +189,7 @@ private:
     std::vector<Undo> undo_;
     std::vector<Savepoint> savepoints_;
     std::shared_ptr<Journal> journal_;
+    quint64 putBacksSeen_ = 0;  // the journal's putBacks() when the caches were last good
     // Set once writePending touched the file.
     bool written_ = false;
 };

@@ -199,22 +199,6 @@ const std::vector<Change> &changes()
     return list;
 }
 
-void seed(const QString &folder)
-{
-    ASSERT_TRUE(createTable(tablePath(folder, "Cereri"), cereriFields(), nullptr));
-    ASSERT_TRUE(createTable(tablePath(folder, "Oameni"), oameniFields(), nullptr));
-    Database db;
-    attachAll(db, folder);
-    db.transaction([&] {
-        for (int k = 1; k <= 150; ++k) {
-            db.exec(QStringLiteral("INSERT INTO Cereri (NRCRT, SUBSEMN, NR_CERE, TOTAL) VALUES (?, ?, 0, ?)"),
-                    {k, QStringLiteral("Solicitant %1").arg(k), QStringLiteral("%1.10").arg(k)});
-            for (int m = 0; m < 2; ++m)
-                db.exec(QStringLiteral("INSERT INTO Oameni (NROM, NRCRT, TITULAR) VALUES (?, ?, ?)"),
-                        {k * 10 + m, k, QStringLiteral("Membru %1").arg(m)});
-        }
-    });
-}
 
 // --- One round ---------------------------------------------------------------------------------
 
@@ -344,7 +328,7 @@ TEST_P(CrashLoop, KilledWriterLeavesTheWholeChangeOrNone)
     QTemporaryDir dir;
     const QString folder = dir.filePath("date"), scratch = dir.filePath("copie");
     QDir().mkpath(folder);
-    seed(folder);
+    seedApplicationsWithMembers(folder);
     const long long steps = stepsOf(change, folder, scratch);
     ASSERT_GE(steps, 2);
     Figures figures;
@@ -378,7 +362,7 @@ TEST(CrashLoopLongRun, HundredsOfKills)
     QTemporaryDir dir;
     const QString folder = dir.filePath("date"), scratch = dir.filePath("copie");
     QDir().mkpath(folder);
-    seed(folder);
+    seedApplicationsWithMembers(folder);
     QRandomGenerator random(qEnvironmentVariableIntValue("VATRIX_CRASH_SEED") + 1);
     std::vector<long long> steps;
     for (const Change &c : changes())

@@ -154,6 +154,24 @@ bool waitForKill(pid_t pid, int signal)
 // An application table with what real files hold besides clean values: blank and
 // overflowed numbers, decimal commas, blank and impossible dates, letters of code page 1250,
 // deleted records, a name that is all blanks.
+void seedApplicationsWithMembers(const QString &folder)
+{
+    ASSERT_TRUE(createTable(folder + "/Cereri.dbf", cereriFields(), nullptr));
+    ASSERT_TRUE(createTable(folder + "/Oameni.dbf", oameniFields(), nullptr));
+    Database db;
+    db.attach("Cereri", folder + "/Cereri.dbf");
+    db.attach("Oameni", folder + "/Oameni.dbf");
+    db.transaction([&] {
+        for (int k = 1; k <= 150; ++k) {
+            db.exec(QStringLiteral("INSERT INTO Cereri (NRCRT, SUBSEMN, NR_CERE, TOTAL) VALUES (?, ?, 0, ?)"),
+                    {k, QStringLiteral("Solicitant %1").arg(k), QStringLiteral("%1.10").arg(k)});
+            for (int m = 0; m < 2; ++m)
+                db.exec(QStringLiteral("INSERT INTO Oameni (NROM, NRCRT, TITULAR) VALUES (?, ?, ?)"),
+                        {k * 10 + m, k, QStringLiteral("Membru %1").arg(m)});
+        }
+    });
+}
+
 QString generatedCereri(const QString &dir, int rows)
 {
     const QString path = dir + "/Cereri.dbf";

@@ -31,6 +31,10 @@ QJsonObject readWithDbfread(const QString &path, const QString &encoding = QStri
 /// LUNACRT is one of 24290..24293, NRCRT the record number.
 QString generatedCereri(const QString &dir, int rows);
 
+/// Writes "<folder>/Cereri.dbf" with 150 applications (NRCRT 1..150, NR_CERE 0, TOTAL k.10) and
+/// "<folder>/Oameni.dbf" with two members of each (NROM 10k and 10k+1), in one change.
+void seedApplicationsWithMembers(const QString &folder);
+
 QByteArray readFile(const QString &path);
 
 /// The NRCRT of the records of a generatedCereri table attached as "Cereri" whose LUNACRT is
