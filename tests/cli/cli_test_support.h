@@ -251,4 +251,29 @@ inline void plantFieldBytes(const QString &table, int record, const QString &fie
     FAIL() << "no field " << field.toStdString();
 }
 
+// Vatrix.set without its key store: keys drawn for a change that then failed are not given back
+// (another PC may have drawn the next ones), and a skipped key harms nobody.
+inline QByteArray withoutKeyStore(const QByteArray &settings)
+{
+    QByteArray kept;
+    bool keys = false;
+    for (const QByteArray &line : settings.split('\n')) {
+        if (line.trimmed().startsWith('['))
+            keys = line.trimmed().toUpper() == "[INDEX]";
+        if (!keys)
+            kept += line + '\n';
+    }
+    return kept;
+}
+
+// Two files' sizes and their first bytes that differ, for a message: " (10 -> 12 bytes 4:5>7)".
+inline QString howTheyDiffer(const QByteArray &a, const QByteArray &b)
+{
+    QString where;
+    for (qsizetype i = 0; i < std::min(a.size(), b.size()) && where.size() < 200; ++i)
+        if (a[i] != b[i])
+            where += QStringLiteral(" %1:%2>%3").arg(i).arg(quint8(a[i]), 0, 16).arg(quint8(b[i]), 0, 16);
+    return QStringLiteral(" (%1 -> %2 bytes%3)").arg(a.size()).arg(b.size()).arg(where);
+}
+
 }  // namespace vatrix::cli::testing
