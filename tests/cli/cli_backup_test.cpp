@@ -3,6 +3,7 @@
 
 #include "backup/automatic_backup.h"
 #include "backup/local_backup.h"
+#include "archive_entries.h"
 #include "cli_test_support.h"
 #include "core/dbf/os_file.h"
 #include "core/dbf/rollback_journal.h"
@@ -14,9 +15,6 @@
 #include <QDate>
 #include <QStandardPaths>
 #include <QThread>
-#include <QtEndian>
-
-#include <zlib.h>
 
 using namespace vatrix;
 using namespace vatrix::cli::testing;
@@ -362,23 +360,6 @@ TEST_F(CliBackup, VerifyListsAGoodArchiveAndBothRefuseADamagedOne)
 
 namespace {
 
-QByteArray le32(qint64 value)
-{
-    QByteArray bytes(4, '\0');
-    qToLittleEndian<qint32>(static_cast<qint32>(value), bytes.data());
-    return bytes;
-}
-
-QByteArray entry(const QByteArray &name, const QByteArray &content)
-{
-    uLongf length = compressBound(content.size());
-    QByteArray stream(qsizetype(length), '\0');
-    compress2(reinterpret_cast<Bytef *>(stream.data()), &length, reinterpret_cast<const Bytef *>(content.constData()),
-              content.size(), 9);
-    stream.truncate(qsizetype(length));
-    return le32(name.size()) + name + le32(content.size()) + stream;
-}
-
 // A tmpfs of `kilobytes` for the test's lifetime (the tests run as root); unmounted when dropped.
 struct MountedTmpfs {
     QTemporaryDir point;
@@ -426,8 +407,8 @@ TEST_F(CliBackup, VerifyAndRestoreRefuseTheSameHostileArchivesAndTheDataStayAsTh
     const QByteArray settings = readFile(folder.data + QStringLiteral("/Vatrix.set"));
     QByteArray damagedHeader = cereri;
     damagedHeader[4] = char(damagedHeader[4] + 40);  // forty records more than the file holds
-    const QByteArray whole = le32(4) + entry("Cereri.dbf", cereri) + entry("Oameni.dbf", oameni) + entry("Log.dbf", log)
-                             + entry("Vatrix.set", settings);
+    const QByteArray whole = le32(4) + archiveEntry("Cereri.dbf", cereri) + archiveEntry("Oameni.dbf", oameni) + archiveEntry("Log.dbf", log)
+                             + archiveEntry("Vatrix.set", settings);
     // An earlier restore's safety copy, which a failed restore must not touch.
     QDir().mkpath(folder.root.filePath(QStringLiteral("DataBAK")));
     QFile previous(folder.root.filePath(QStringLiteral("DataBAK/Cereri.dbf")));
@@ -440,11 +421,11 @@ TEST_F(CliBackup, VerifyAndRestoreRefuseTheSameHostileArchivesAndTheDataStayAsTh
         QByteArray bytes;
         const char *reason;
     } cases[] = {
-        {"a second, 4-byte Cereri.dbf", le32(5) + whole.mid(4) + entry("Cereri.dbf", "tiny"), "Cereri.dbf apare de doua ori"},
-        {"no Cereri.dbf", le32(3) + entry("Oameni.dbf", oameni) + entry("Log.dbf", log) + entry("Vatrix.set", settings),
+        {"a second, 4-byte Cereri.dbf", le32(5) + whole.mid(4) + archiveEntry("Cereri.dbf", "tiny"), "Cereri.dbf apare de doua ori"},
+        {"no Cereri.dbf", le32(3) + archiveEntry("Oameni.dbf", oameni) + archiveEntry("Log.dbf", log) + archiveEntry("Vatrix.set", settings),
          "lipseste tabela Cereri.dbf"},
         {"a damaged table header",
-         le32(4) + entry("Cereri.dbf", damagedHeader) + entry("Oameni.dbf", oameni) + entry("Log.dbf", log) + entry("Vatrix.set", settings),
+         le32(4) + archiveEntry("Cereri.dbf", damagedHeader) + archiveEntry("Oameni.dbf", oameni) + archiveEntry("Log.dbf", log) + archiveEntry("Vatrix.set", settings),
          "antetul declara"},
         {"bytes after the last entry", whole + "trailing", "octeti in plus"},
         {"no entries", le32(0), "nu contine niciun fisier"},

@@ -22,21 +22,6 @@ qint64 logRows(const QString &data)
     return q.next() ? q.integer(0) : -1;
 }
 
-// Vatrix.set without its key store: keys drawn for a change that then failed are not given back
-// (another PC may have drawn the next ones), and a skipped key harms nobody.
-QByteArray withoutKeyStore(const QByteArray &settings)
-{
-    QByteArray kept;
-    bool keys = false;
-    for (const QByteArray &line : settings.split('\n')) {
-        if (line.trimmed().startsWith('['))
-            keys = line.trimmed().toUpper() == "[INDEX]";
-        if (!keys)
-            kept += line + '\n';
-    }
-    return kept;
-}
-
 // The files of `after` that differ from `before` (with the first bytes that differ), or that one
 // of them lacks.
 QStringList changedFiles(const QMap<QString, QByteArray> &before, const QMap<QString, QByteArray> &after)
@@ -57,11 +42,7 @@ QStringList changedFiles(const QMap<QString, QByteArray> &before, const QMap<QSt
             b.replace(16, 4, QByteArray(4, '\0'));
         }
         if (a != b) {
-            QString where;
-            for (qsizetype i = 0; i < std::min(a.size(), b.size()) && where.size() < 200; ++i)
-                if (a[i] != b[i])
-                    where += QStringLiteral(" %1:%2>%3").arg(i).arg(quint8(a[i]), 0, 16).arg(quint8(b[i]), 0, 16);
-            changed << name + QStringLiteral(" (%1 -> %2 bytes%3)").arg(a.size()).arg(b.size()).arg(where);
+            changed << name + howTheyDiffer(a, b);
         }
     }
     return changed;

@@ -2,10 +2,12 @@
 // Shared by the vatrix-cli tests: data folders made by the program's own store, the tool run
 // as a real process, and snapshots of folders.
 
+#include "core/dbf/dbf_table.h"
 #include "core/dbf/os_file.h"
 #include "core/dbf/sql_database.h"
 #include "core/settings.h"
 #include "core/store.h"
+#include "core/text/clock.h"
 #include "core/text/month_key.h"
 #include "months/working_months.h"
 #include "qt_printers.h"
@@ -184,5 +186,94 @@ private:
     std::unique_ptr<dbf::detail::OsFile> file_;
     QByteArray whole_;
 };
+
+// The arguments that bring each command past its own checks to the data folder. A backup takes
+// the files as they are, damaged or not (a copy of a damaged folder is worth keeping): it is given
+// an archive name that a folder holds, which it cannot write.
+inline QMap<QString, QStringList> argumentsOfEachCommand(const QString &out)
+{
+    const QString archive = out + QStringLiteral("/Copie.VRX");
+    return {
+        {"backup", {out + "/Dosar.VRX", "--replace"}},
+        {"restore", {archive, "--yes"}},
+        {"verify", {archive}},
+        {"months", {"--current"}},
+        // a month the command accepts whatever the year the suite runs in
+        {"month-add", {QStringLiteral("01.%1").arg(vatrix::clock::today().year())}},
+        {"month-delete", {"11.2026", "--yes"}},
+        {"list", {}},
+        {"recalc", {}},
+        {"carry-over", {"--from-month", "10.2026"}},
+        {"delete-existing", {"--in-month", "10.2026"}},
+        {"set-months", {"3"}},
+        {"set-date", {"--from", "1", "--to", "2"}},
+        {"check", {}},
+        {"number", {"--from", "1", "--to", "2", "--start", "1"}},
+        {"referate", {out}},
+        {"cerere", {out + "/Cerere.rtf", "--number", "1"}},
+        {"ancheta", {"--number", "1"}},
+        {"persons-dbf", {out + "/Persoane.dbf"}},
+        {"payments", {out + "/Plati.xls"}},
+        {"persons-age", {out + "/Varsta.xls"}},
+        {"members-situation", {out + "/Membri.xls"}},
+        {"risk-control", {out + "/Risc.xls", "--pay-month", "11", "--year", "2026"}},
+        {"f2201", {out}},
+        {"anpis", {out}},
+        {"disp-stabilire", {out}},
+        {"disp-modificare", {out}},
+        {"disp-respingere", {out}},
+        {"disp-unica", {out, "--number", "1"}},
+    };
+}
+
+// Writes `text` over the bytes of `field` in record `record` (from 0) of a table, as another
+// program or a hand edit may have left them.
+inline void plantFieldBytes(const QString &table, int record, const QString &field, const QByteArray &text)
+{
+    QString error;
+    const std::optional<QList<dbf::FieldSpec>> fields = dbf::readFields(table, &error);
+    ASSERT_TRUE(fields) << error.toStdString();
+    const QByteArray file = readFile(table);
+    const int headerLength = quint8(file[8]) | quint8(file[9]) << 8;
+    const int recordLength = quint8(file[10]) | quint8(file[11]) << 8;
+    int offset = 1;
+    for (const dbf::FieldSpec &f : *fields) {
+        if (f.name == field) {
+            ASSERT_LE(text.size(), f.width);
+            QFile out(table);
+            ASSERT_TRUE(out.open(QIODevice::ReadWrite));
+            out.seek(headerLength + qint64(record) * recordLength + offset);
+            out.write(text.rightJustified(f.width, ' '));
+            return;
+        }
+        offset += f.width;
+    }
+    FAIL() << "no field " << field.toStdString();
+}
+
+// Vatrix.set without its key store: keys drawn for a change that then failed are not given back
+// (another PC may have drawn the next ones), and a skipped key harms nobody.
+inline QByteArray withoutKeyStore(const QByteArray &settings)
+{
+    QByteArray kept;
+    bool keys = false;
+    for (const QByteArray &line : settings.split('\n')) {
+        if (line.trimmed().startsWith('['))
+            keys = line.trimmed().toUpper() == "[INDEX]";
+        if (!keys)
+            kept += line + '\n';
+    }
+    return kept;
+}
+
+// Two files' sizes and their first bytes that differ, for a message: " (10 -> 12 bytes 4:5>7)".
+inline QString howTheyDiffer(const QByteArray &a, const QByteArray &b)
+{
+    QString where;
+    for (qsizetype i = 0; i < std::min(a.size(), b.size()) && where.size() < 200; ++i)
+        if (a[i] != b[i])
+            where += QStringLiteral(" %1:%2>%3").arg(i).arg(quint8(a[i]), 0, 16).arg(quint8(b[i]), 0, 16);
+    return QStringLiteral(" (%1 -> %2 bytes%3)").arg(a.size()).arg(b.size()).arg(where);
+}
 
 }  // namespace vatrix::cli::testing

@@ -10,49 +10,6 @@
 using namespace vatrix;
 using namespace vatrix::cli::testing;
 
-namespace {
-
-// The arguments that bring each command past its own checks to the data folder. A backup takes
-// the files as they are, damaged or not (a copy of a damaged folder is worth keeping): it is given
-// an archive name that a folder holds, which it cannot write.
-QMap<QString, QStringList> argumentsOfEachCommand(const QString &out)
-{
-    const QString archive = out + QStringLiteral("/Copie.VRX");
-    return {
-        {"backup", {out + "/Dosar.VRX", "--replace"}},
-        {"restore", {archive, "--yes"}},
-        {"verify", {archive}},
-        {"months", {"--current"}},
-        // a month the command accepts whatever the year the suite runs in
-        {"month-add", {QStringLiteral("01.%1").arg(vatrix::clock::today().year())}},
-        {"month-delete", {"11.2026", "--yes"}},
-        {"list", {}},
-        {"recalc", {}},
-        {"carry-over", {"--from-month", "10.2026"}},
-        {"delete-existing", {"--in-month", "10.2026"}},
-        {"set-months", {"3"}},
-        {"set-date", {"--from", "1", "--to", "2"}},
-        {"check", {}},
-        {"number", {"--from", "1", "--to", "2", "--start", "1"}},
-        {"referate", {out}},
-        {"cerere", {out + "/Cerere.rtf", "--number", "1"}},
-        {"ancheta", {"--number", "1"}},
-        {"persons-dbf", {out + "/Persoane.dbf"}},
-        {"payments", {out + "/Plati.xls"}},
-        {"persons-age", {out + "/Varsta.xls"}},
-        {"members-situation", {out + "/Membri.xls"}},
-        {"risk-control", {out + "/Risc.xls", "--pay-month", "11", "--year", "2026"}},
-        {"f2201", {out}},
-        {"anpis", {out}},
-        {"disp-stabilire", {out}},
-        {"disp-modificare", {out}},
-        {"disp-respingere", {out}},
-        {"disp-unica", {out, "--number", "1"}},
-    };
-}
-
-}  // namespace
-
 TEST(CliUnreadableFiles, EveryCommandEndsWithOneAndTheProgramsMessage)
 {
     const struct {
@@ -91,35 +48,6 @@ TEST(CliUnreadableFiles, EveryCommandEndsWithOneAndTheProgramsMessage)
         }
     }
 }
-
-namespace {
-
-// Writes `text` over the bytes of `field` in record `record` (from 0) of a table, as another
-// program or a hand edit may have left them.
-void plantFieldBytes(const QString &table, int record, const QString &field, const QByteArray &text)
-{
-    QString error;
-    const std::optional<QList<dbf::FieldSpec>> fields = dbf::readFields(table, &error);
-    ASSERT_TRUE(fields) << error.toStdString();
-    const QByteArray file = readFile(table);
-    const int headerLength = quint8(file[8]) | quint8(file[9]) << 8;
-    const int recordLength = quint8(file[10]) | quint8(file[11]) << 8;
-    int offset = 1;
-    for (const dbf::FieldSpec &f : *fields) {
-        if (f.name == field) {
-            ASSERT_LE(text.size(), f.width);
-            QFile out(table);
-            ASSERT_TRUE(out.open(QIODevice::ReadWrite));
-            out.seek(headerLength + qint64(record) * recordLength + offset);
-            out.write(text.rightJustified(f.width, ' '));
-            return;
-        }
-        offset += f.width;
-    }
-    FAIL() << "no field " << field.toStdString();
-}
-
-}  // namespace
 
 // A limit of the computation that is not a number: the recalculation stops, naming it, and
 // changes nothing; the check lists it.
