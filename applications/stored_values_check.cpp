@@ -12,13 +12,23 @@
 
 namespace vatrix {
 
-QStringList unreadableApplicationValues(dbf::Database &db, const QString &table)
+QStringList computationFields()
+{
+    return {QStringLiteral("NR_MEMBRI"), QStringLiteral("TVENIT"), QStringLiteral("SUMAL"), QStringLiteral("SUMAG"),
+            QStringLiteral("SUMAE"),     QStringLiteral("SUMAT"),  QStringLiteral("NRCAM"), QStringLiteral("TARIF"),
+            QStringLiteral("NR_LUNI")};
+}
+
+QStringList unreadableApplicationValues(dbf::Database &db, const QString &table, std::optional<int> monthKey,
+                                        const QStringList &only)
 {
     QString error;
     const std::optional<QList<dbf::FieldSpec>> fields = dbf::readFields(db.pathOf(table), &error);
     if (!fields)
         throw dbf::DbError(error);
     dbf::RecordCursor cursor(db, table);
+    if (monthKey)
+        cursor.whereEquals(QStringLiteral("LUNACRT"), *monthKey);
     // The fields that hold numbers or dates, with where their bytes lie in a record (after the
     // deletion mark, in field order).
     struct Checked {
@@ -31,7 +41,7 @@ QStringList unreadableApplicationValues(dbf::Database &db, const QString &table)
     std::vector<Checked> checked;
     int offset = 1;
     for (const dbf::FieldSpec &f : *fields) {
-        if (f.type == 'N' || f.type == 'F' || f.type == 'D')
+        if ((f.type == 'N' || f.type == 'F' || f.type == 'D') && (only.isEmpty() || only.contains(f.name)))
             checked.push_back({f.name, cursor.columnIndex(f.name), offset, f.width, f.type == 'D'});
         offset += f.width;
     }

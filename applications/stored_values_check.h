@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace vatrix {
 
 struct OfficeSettings;
@@ -19,7 +21,12 @@ class Database;
 /// stored text is not blank and not a value of their kind, one line per value, named by the
 /// application's key: "Cererea NRCRT 17: LUNACRT are \"2026AB99\", care nu este un numar". In
 /// record order, then field order. Throws dbf::DbError when the table cannot be read.
-QStringList unreadableApplicationValues(dbf::Database &db, const QString &table);
+/// With `monthKey`, only the applications of that month; with `fields`, only those fields.
+QStringList unreadableApplicationValues(dbf::Database &db, const QString &table, std::optional<int> monthKey = {},
+                                        const QStringList &fields = {});
+
+/// The fields of an application that the month's recalculation computes from.
+QStringList computationFields();
 
 /// The settings of the computation that are not numbers, one line each:
 /// "Vatrix.set: SETARI/Lim1 are \"abc\", care nu este un numar".

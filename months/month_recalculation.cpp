@@ -1,6 +1,7 @@
 #include "months/month_recalculation.h"
 
 #include "applications/aid_computation.h"
+#include "applications/stored_values_check.h"
 #include "core/action_log.h"
 #include "core/office_settings.h"
 #include "core/store.h"
@@ -23,6 +24,13 @@ RecalculationOutcome recalculateApplications(Store &store, const OfficeSettings 
     if (!outcome.message.isEmpty())
         return outcome;
     const int key = MonthKey(monthText);
+    // So would a stored number of the month's applications that does not read: the application
+    // would be rejected for an income of 0 members, its amounts blanked.
+    if (const QStringList unread = unreadableApplicationValues(store.db(), QStringLiteral("Cereri"), key, computationFields());
+        !unread.isEmpty()) {
+        outcome.message = u'\r' + unread.first() + QStringLiteral("!\rCorectati valoarea inainte de recalculare; nimic nu a fost schimbat.");
+        return outcome;
+    }
     {
         dbf::Query q(store.db(), QStringLiteral("SELECT COUNT(*) FROM Cereri WHERE LUNACRT=?"), {key});
         if (q.next())

@@ -151,6 +151,32 @@ TEST(CliRecalculation, WithoutAWorkMonthItRefusesAndChangesNothing)
     EXPECT_EQ(snapshot(folder.data), before);
 }
 
+TEST_F(CliData, ANumberOfTheMonthThatDoesNotReadStopsTheRecalculationNamingIt)
+{
+    // Read as blank, a household's member count of garbage would be rejected with its amounts
+    // blanked; a bad value in another month does not stop this month's recalculation.
+    folder.close();
+    const QString cereri = folder.data + QStringLiteral("/Cereri.dbf");
+    for (const auto &[field, garbage] : {std::pair{"NR_MEMBRI", QByteArray("#\x01!")}, std::pair{"TARIF", QByteArray("12AB")}}) {
+        for (int record = 0; record < 4; ++record) {
+            const QByteArray original = readFile(cereri);
+            plantFieldBytes(cereri, record, QString::fromLatin1(field), garbage);
+            const QMap<QString, QByteArray> before = snapshot(folder.data);
+            const CliRun run = cli({QStringLiteral("recalc"), QStringLiteral("--month"), QStringLiteral("11.2026")});
+            if (record == 3) {  // the last record is October's: November recalculates
+                EXPECT_EQ(run.exit, 0) << run.err.toStdString();
+            } else {
+                EXPECT_EQ(run.exit, 1) << field << " " << record;
+                EXPECT_TRUE(run.err.contains(QStringLiteral("%1 are").arg(QString::fromLatin1(field)))) << run.err.toStdString();
+                EXPECT_EQ(snapshot(folder.data), before) << field << " " << record;
+            }
+            QFile restore(cereri);
+            ASSERT_TRUE(restore.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            restore.write(original);
+        }
+    }
+}
+
 TEST_F(CliData, CheckPassesASoundFolderAndFindsEachPlantedFault)
 {
     folder.close();
