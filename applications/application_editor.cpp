@@ -351,7 +351,7 @@ std::optional<qint64> TAddCerereF::editAndStore(std::optional<qint64> key)
 qint64 TAddCerereF::storeNew()
 {
     ApplicationRecord r = record();
-    const qint64 key = InsertApplication(session_.store(), session_.office(), r, memberTable_);
+    const qint64 key = InsertApplication(session_.store(), session_.office(), r, memberTable_, &session_.log());
     forgetTemporaryTable();
     return key;
 }
@@ -360,7 +360,7 @@ void TAddCerereF::storeExisting()
 {
     ApplicationRecord r = record();
     r.key = currentKeyValue();
-    UpdateApplication(session_.store(), session_.office(), r);
+    UpdateApplication(session_.store(), session_.office(), r, &session_.log());
 }
 
 void TAddCerereF::forgetTemporaryTable()
@@ -377,16 +377,25 @@ void TAddCerereF::forgetTemporaryTable()
 
 void TAddCerereF::rememberUpdateBox()
 {
-    session_.store().SetKey(QStringLiteral("ACTUALIZARE"), ui->Actualizare->isChecked() ? 2 : 1);
+    // A convenience for the next edit: a Vatrix.set that cannot be written keeps the one before,
+    // and the store that follows tells the office why.
+    try {
+        session_.store().SetKey(QStringLiteral("ACTUALIZARE"), ui->Actualizare->isChecked() ? 2 : 1);
+    } catch (const std::exception &) {
+    }
 }
 
 void TAddCerereF::done(int result)
 {
     // The next new application starts with the start month, year and period used last.
+    // Unwritable (a full disk), they stay as they were: the store that follows reports it.
     Settings &settings = session_.settings();
-    settings.WriteSetting(QStringLiteral("CONSTANTE"), QStringLiteral("LunaI"), QString::number(ui->LunaDec->currentIndex()));
-    settings.WriteSetting(QStringLiteral("CONSTANTE"), QStringLiteral("AnulI"), ui->AnulDec->text());
-    settings.WriteSetting(QStringLiteral("CONSTANTE"), QStringLiteral("PerI"), ui->Nr_Luni->text());
+    try {
+        settings.WriteSetting(QStringLiteral("CONSTANTE"), QStringLiteral("LunaI"), QString::number(ui->LunaDec->currentIndex()));
+        settings.WriteSetting(QStringLiteral("CONSTANTE"), QStringLiteral("AnulI"), ui->AnulDec->text());
+        settings.WriteSetting(QStringLiteral("CONSTANTE"), QStringLiteral("PerI"), ui->Nr_Luni->text());
+    } catch (const std::exception &) {
+    }
     QDialog::done(result);
 }
 
@@ -528,7 +537,14 @@ void TAddCerereF::B11Click()
         return;
 
     Store &store = session_.store();
-    store.SetKey(QStringLiteral("NR_CERE"), numberIn(ui->Nr_Cere).truncated() + 1);
+    try {
+        store.SetKey(QStringLiteral("NR_CERE"), numberIn(ui->Nr_Cere).truncated() + 1);
+    } catch (const std::exception &e) {
+        // Vatrix.set cannot be written (a full disk): nothing is stored, the inputs stay.
+        dialogs::Mesaj(QStringLiteral("Memorare Cerere"), u'\r' + QString::fromUtf8(e.what()), dialogs::OK,
+                       dialogs::Error);
+        return;
+    }
     const QString locality = ui->Localit->currentText();
     if (ui->Localit->findText(locality, Qt::MatchFixedString | Qt::MatchCaseSensitive) < 0) {
         ui->Localit->addItem(locality);

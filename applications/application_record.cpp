@@ -1,6 +1,7 @@
 #include "applications/application_record.h"
 
 #include "applications/aid_computation.h"
+#include "core/action_log.h"
 #include "core/file_utils.h"
 #include "core/office_settings.h"
 #include "core/store.h"
@@ -255,8 +256,24 @@ std::optional<ApplicationRecord> LoadApplication(Store &store, qint64 key)
     return recordFrom(q);
 }
 
+namespace {
+
+// The log line of a stored application, from the row as stored (its number and cleaned name),
+// written in the change that stores it.
+void logStored(Store &store, ActionLog *log, const QString &what, qint64 key)
+{
+    if (!log)
+        return;
+    dbf::Query q(store.db(), QStringLiteral("SELECT NR_CERE, SUBSEMN FROM Cereri WHERE NRCRT=?"), {key});
+    if (!q.next())
+        return;
+    log->LogAction(what + QString::number(q.integer(0)) + QStringLiteral(" - ") + q.text(1));
+}
+
+}  // namespace
+
 qint64 InsertApplication(Store &store, const OfficeSettings &office, ApplicationRecord &record,
-                         const QString &memberTable)
+                         const QString &memberTable, ActionLog *log)
 {
     ComputeStoredAmounts(office, record);
     record.key = store.NextKey(QStringLiteral("NRCRT"));
@@ -277,11 +294,12 @@ qint64 InsertApplication(Store &store, const OfficeSettings &office, Application
         store.db().exec(QStringLiteral("INSERT INTO Oameni (NROM, NRCRT, TITULAR, CNP, VENIT, CALITATE) "
                                        "SELECT NROM, NRCRT, TITULAR, CNP, VENIT, CALITATE FROM ")
                         + members);
+        logStored(store, log, QStringLiteral("Adaugare Cerere "), record.key);
     });
     return record.key;
 }
 
-void UpdateApplication(Store &store, const OfficeSettings &office, ApplicationRecord &record)
+void UpdateApplication(Store &store, const OfficeSettings &office, ApplicationRecord &record, ActionLog *log)
 {
     ComputeStoredAmounts(office, record);
     QStringList assignments;
@@ -291,8 +309,11 @@ void UpdateApplication(Store &store, const OfficeSettings &office, ApplicationRe
         values << value;
     }
     values << record.key;
-    store.db().exec(QStringLiteral("UPDATE Cereri SET ") + assignments.join(u',') + QStringLiteral(" WHERE NRCRT=?"),
-                    values);
+    store.db().transaction([&] {
+        store.db().exec(QStringLiteral("UPDATE Cereri SET ") + assignments.join(u',') + QStringLiteral(" WHERE NRCRT=?"),
+                        values);
+        logStored(store, log, QStringLiteral("Modificare Cerere "), record.key);
+    });
 }
 
 bool ApplicantHasApplicationInMonth(Store &store, int monthKey, const QString &cnp, std::optional<qint64> exceptKey)

@@ -14,6 +14,7 @@
 
 namespace vatrix {
 
+class ActionLog;
 class Store;
 struct OfficeSettings;
 
@@ -90,11 +91,14 @@ std::optional<ApplicationRecord> LoadApplication(Store &store, qint64 key);
 
 /// Stores a new application: its key from the key store, the computed amounts, then its members
 /// moved from the table attached as `memberTable` (rows of key -2) into Oameni. One
-/// all-or-nothing change. Returns the new key.
+/// all-or-nothing change, with a `log` its log line "Adaugare Cerere <number> - <applicant>"
+/// included. Returns the new key.
 qint64 InsertApplication(Store &store, const OfficeSettings &office, ApplicationRecord &record,
-                         const QString &memberTable);
-/// Rewrites a stored application (all but its key, month and disposition).
-void UpdateApplication(Store &store, const OfficeSettings &office, ApplicationRecord &record);
+                         const QString &memberTable, ActionLog *log = nullptr);
+/// Rewrites a stored application (all but its key, month and disposition); with a `log`, its
+/// line "Modificare Cerere <number> - <applicant>" is written in the same change.
+void UpdateApplication(Store &store, const OfficeSettings &office, ApplicationRecord &record,
+                       ActionLog *log = nullptr);
 
 /// Another application of the month with this applicant CNP (leaving out `exceptKey`).
 bool ApplicantHasApplicationInMonth(Store &store, int monthKey, const QString &cnp, std::optional<qint64> exceptKey);

@@ -46,6 +46,15 @@ namespace vatrix {
 
 namespace {
 
+// A change that failed changed nothing (each is one transaction, its log line included); the
+// reason is shown.
+void showFailure(const QString &title, const std::exception &e)
+{
+    dialogs::TContor::instance().End();
+    const auto *db = dynamic_cast<const dbf::DbError *>(&e);
+    dialogs::Mesaj(title, u'\r' + (db ? db->message() : QString::fromUtf8(e.what())), dialogs::OK, dialogs::Error);
+}
+
 QString plainCaption(const QPushButton *button) { return button->text().remove(u'&'); }
 
 // "Export Grila": the format to export to.
@@ -289,26 +298,23 @@ bool TCereriF::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-void TCereriF::logForRow(const QString &what, qint64 key)
-{
-    // The stored row, not the list's: a search may hide the row just saved.
-    dbf::Query query(session_.store().db(), QStringLiteral("SELECT NR_CERE, SUBSEMN FROM Cereri WHERE NRCRT=?"), {key});
-    if (!query.next())
-        return;
-    session_.log().LogAction(what + QString::number(query.integer(0)) + QStringLiteral(" - ") + query.text(1));
-}
-
 void TCereriF::BitBtn1Click()
 {
     if (!editor) {
         NotAvailable(plainCaption(ui->BitBtn1));
         return;
     }
-    const std::optional<qint64> stored = editor(std::nullopt);
+    // The editor stores the application, its members and its log line in one change.
+    std::optional<qint64> stored;
+    try {
+        stored = editor(std::nullopt);
+    } catch (const std::exception &e) {
+        showFailure(QStringLiteral("Adaugare Cerere"), e);
+        return;
+    }
     if (!stored)
         return;
     reopen(stored);
-    logForRow(QStringLiteral("Adaugare Cerere "), *stored);
 }
 
 void TCereriF::EditCerereBClick()
@@ -321,7 +327,13 @@ void TCereriF::EditCerereBClick()
         return;
     }
     const QString cnpBefore = model_->value(ui->SMDBGrid1->currentRow(), QStringLiteral("CNP")).toString().trimmed();
-    const std::optional<qint64> stored = editor(key);
+    std::optional<qint64> stored;
+    try {
+        stored = editor(key);
+    } catch (const std::exception &e) {
+        showFailure(QStringLiteral("Modificare Cerere"), e);
+        return;
+    }
     if (!stored)
         return;
     // An application form put into the data folder for this applicant is now out of date.
@@ -335,7 +347,6 @@ void TCereriF::EditCerereBClick()
         dialogs::Mesaj(QStringLiteral("Modificare Cerere"), QStringLiteral("\rNu pot sterge fisierul\r") + form,
                        dialogs::OK, dialogs::Error);
     reopen(stored);
-    logForRow(QStringLiteral("Modificare Cerere "), *stored);
 }
 
 void TCereriF::DelCerereBClick()
@@ -414,14 +425,6 @@ BulkProgress progressWindowSteps()
             progress.Step();
         }
     };
-}
-
-// A bulk edit that failed changed nothing (each is one transaction); the reason is shown.
-void showFailure(const QString &title, const std::exception &e)
-{
-    dialogs::TContor::instance().End();
-    const auto *db = dynamic_cast<const dbf::DbError *>(&e);
-    dialogs::Mesaj(title, u'\r' + (db ? db->message() : QString::fromUtf8(e.what())), dialogs::OK, dialogs::Error);
 }
 
 }  // namespace

@@ -99,7 +99,6 @@ private:
     void BitBtn9Click();
     void BitBtn7Click();
     bool needsList(QPushButton *button);
-    void logForRow(const QString &what, qint64 key);
     // The documents of the current application and of the month.
     void ListCereBClick(bool shortForm);
     void AnchAddClick();

@@ -4,6 +4,8 @@
 // process writes (works everywhere on Linux, no rights needed).
 
 #include <QDir>
+#include <QMap>
+#include <QStringList>
 #include <QFile>
 #include <QProcess>
 #include <QString>
@@ -120,6 +122,60 @@ inline bool writeAll(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+}
+
+/// The files of a folder (not its subfolders) by name, with their bytes.
+inline QMap<QString, QByteArray> filesWithBytes(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString &name : filesIn(folder))
+        files.insert(name, readAll(folder + u'/' + name));
+    return files;
+}
+
+// Vatrix.set without its key store: keys drawn for a change that then failed are not given back
+// (another PC may have drawn the next ones), and a skipped key harms nobody.
+inline QByteArray withoutKeyStore(const QByteArray &settings)
+{
+    QByteArray kept;
+    bool keys = false;
+    for (const QByteArray &line : settings.split('\n')) {
+        if (line.trimmed().startsWith('['))
+            keys = line.trimmed().toUpper() == "[INDEX]";
+        if (!keys)
+            kept += line + '\n';
+    }
+    return kept;
+}
+
+// The files of `after` that differ from `before` (with the first bytes that differ), or that one
+// of them lacks.
+inline QStringList changedFiles(const QMap<QString, QByteArray> &before, const QMap<QString, QByteArray> &after)
+{
+    QStringList changed;
+    QStringList names = before.keys() + after.keys();
+    names.removeDuplicates();
+    for (const QString &name : names) {
+        QByteArray a = before.value(name, "<missing>"), b = after.value(name, "<missing>");
+        if (name == QStringLiteral("Vatrix.set")) {
+            a = withoutKeyStore(a);
+            b = withoutKeyStore(b);
+        }
+        // A change taken back moves the table's change counter on, so that no reader keeps what
+        // it cached of the half change; the records are what they were.
+        if (name.endsWith(QStringLiteral(".dbf")) && a.size() >= 20 && b.size() >= 20) {
+            a.replace(16, 4, QByteArray(4, '\0'));
+            b.replace(16, 4, QByteArray(4, '\0'));
+        }
+        if (a != b) {
+            QString where;
+            for (qsizetype i = 0; i < std::min(a.size(), b.size()) && where.size() < 200; ++i)
+                if (a[i] != b[i])
+                    where += QStringLiteral(" %1:%2>%3").arg(i).arg(quint8(a[i]), 0, 16).arg(quint8(b[i]), 0, 16);
+            changed << name + QStringLiteral(" (%1 -> %2 bytes%3)").arg(a.size()).arg(b.size()).arg(where);
+        }
+    }
+    return changed;
 }
 
 }  // namespace vatrix::test

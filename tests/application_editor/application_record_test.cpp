@@ -2,10 +2,12 @@
 
 #include "applications/application_record.h"
 #include "applications_list/list_test_support.h"
+#include "core/action_log.h"
 #include "core/file_utils.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -191,6 +193,56 @@ TEST(ApplicationRecord, NewApplicationTakesItsMembersAlongAllOrNothing)
     // Members are only ever taken from the new application's own table.
     EXPECT_THROW(InsertApplication(store, OfficeSettings::defaults(), r, "Oameni"), std::invalid_argument);
     EXPECT_THROW(ReadMembers(store, "Oameni WHERE 1", key), std::invalid_argument);
+}
+
+TEST(ApplicationRecord, ALogLineThatCannotBeWrittenTakesTheStoreBackWholly)
+{
+    SessionFixture f;
+    Store &store = *f.store;
+    ActionLog log(store, QStringLiteral("PC - test"));
+    CreateTemporaryMemberTable(store, f.temp, "MembriNoi");
+    AddMember(store, "MembriNoi", -2, {0, "POPA ION", "1800101000010", Currency::fromLei(1000), "beneficiar"});
+    ApplicationRecord r;
+    r.monthKey = kMonth;
+    r.applicant = "POPA ION";
+    r.cnp = "1800101000010";
+    r.members = 1;
+    r.totalIncome = Currency::fromLei(1000);
+    r.number = 9;
+    r.tariff = Currency::fromLei(400);
+    r.rooms = 2;
+    r.months = 5;
+    const qint64 key = InsertApplication(store, OfficeSettings::defaults(), r, "MembriNoi", &log);
+    EXPECT_EQ(countOf(store, "SELECT COUNT(*) FROM Log WHERE ACTIUNE LIKE 'Adaugare Cerere 9%'"), 1);
+
+    // A Log table that refuses every change (bytes past the records its header counts): neither
+    // the new application with its members nor the change of the stored one stays.
+    const QString logPath = store.tablePath("Log");
+    const qint64 logSize = QFileInfo(logPath).size();
+    {
+        QFile grown(logPath);
+        ASSERT_TRUE(grown.open(QIODevice::Append));
+        grown.write(QByteArray(200, ' '));
+    }
+    AddMember(store, "MembriNoi", -2, {0, "POPA ANA", "2900101000011", Currency::fromLei(500), "beneficiar"});
+    ApplicationRecord second = r;
+    second.applicant = "POPA ANA";
+    second.cnp = "2900101000011";
+    second.number = 10;
+    EXPECT_ANY_THROW(InsertApplication(store, OfficeSettings::defaults(), second, "MembriNoi", &log));
+    EXPECT_EQ(countOf(store, "SELECT COUNT(*) FROM Cereri"), 1);
+    EXPECT_EQ(countOf(store, "SELECT COUNT(*) FROM Oameni"), 1);
+
+    auto changed = *LoadApplication(store, key);
+    changed.applicant = "POPA ION VASILE";
+    EXPECT_ANY_THROW(UpdateApplication(store, OfficeSettings::defaults(), changed, &log));
+    EXPECT_EQ(LoadApplication(store, key)->applicant, "POPA ION");
+
+    // The log mended: the change goes through with its line.
+    ASSERT_TRUE(QFile::resize(logPath, logSize));
+    UpdateApplication(store, OfficeSettings::defaults(), changed, &log);
+    EXPECT_EQ(LoadApplication(store, key)->applicant, "POPA ION VASILE");
+    EXPECT_EQ(countOf(store, "SELECT COUNT(*) FROM Log WHERE ACTIUNE LIKE 'Modificare Cerere 9%'"), 1);
 }
 
 TEST(ApplicationRecord, StoredAidIsOneRoundingOfTheWholeProduct)

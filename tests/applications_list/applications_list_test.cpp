@@ -260,12 +260,15 @@ TEST(ApplicationsList, EditorAddsAndModifiesThroughTheList)
         calls << key;
         if (!nextResult)
             return std::nullopt;
+        // The editor logs what it stored, in the same change.
         if (!key) {
             addApplication(*f.store, {*nextResult, kMonth, 2, "ZETA ANA"});
+            f.session->log().LogAction("Adaugare Cerere 2 - ZETA ANA");
             return nextResult;
         }
         if (*key == 1)
             f.store->db().exec("UPDATE Cereri SET SUBSEMN=? WHERE NRCRT=?", {"BRAN IONUT", *key});
+        f.session->log().LogAction(*key == 1 ? "Modificare Cerere 1 - BRAN IONUT" : "Modificare Cerere 2 - ZETA ANA");
         return key;
     };
     QTest::mouseClick(f.button(w, "BitBtn1"), Qt::LeftButton);  // cancelled
