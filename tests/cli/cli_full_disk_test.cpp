@@ -22,32 +22,6 @@ qint64 logRows(const QString &data)
     return q.next() ? q.integer(0) : -1;
 }
 
-// The files of `after` that differ from `before` (with the first bytes that differ), or that one
-// of them lacks.
-QStringList changedFiles(const QMap<QString, QByteArray> &before, const QMap<QString, QByteArray> &after)
-{
-    QStringList changed;
-    QStringList names = before.keys() + after.keys();
-    names.removeDuplicates();
-    for (const QString &name : names) {
-        QByteArray a = before.value(name, "<missing>"), b = after.value(name, "<missing>");
-        if (name == QStringLiteral("Vatrix.set")) {
-            a = withoutKeyStore(a);
-            b = withoutKeyStore(b);
-        }
-        // A change taken back moves the table's change counter on, so that no reader keeps what
-        // it cached of the half change; the records are what they were.
-        if (name.endsWith(QStringLiteral(".dbf")) && a.size() >= 20 && b.size() >= 20) {
-            a.replace(16, 4, QByteArray(4, '\0'));
-            b.replace(16, 4, QByteArray(4, '\0'));
-        }
-        if (a != b) {
-            changed << name + howTheyDiffer(a, b);
-        }
-    }
-    return changed;
-}
-
 struct FullDisk : ::testing::Test {
     DataFolder folder;
     test::SmallDisk disk{1024};
@@ -112,7 +86,7 @@ TEST_F(FullDisk, EachCommandThatFailsHasChangedNothingAndEachThatEndsHasLoggedIt
             if (run.exit == 1) {
                 ++refusals;
                 EXPECT_FALSE(run.err.trimmed().isEmpty()) << what;
-                EXPECT_EQ(changedFiles(pristine, after), QStringList())
+                EXPECT_EQ(test::changedFiles(pristine, after), QStringList())
                     << what << " failed with " << room << " bytes left: " << run.err.toStdString();
                 continue;
             }

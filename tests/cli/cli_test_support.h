@@ -2,6 +2,7 @@
 // Shared by the vatrix-cli tests: data folders made by the program's own store, the tool run
 // as a real process, and snapshots of folders.
 
+#include "fault_injection.h"
 #include "core/dbf/dbf_table.h"
 #include "core/dbf/os_file.h"
 #include "core/dbf/sql_database.h"
@@ -251,20 +252,7 @@ inline void plantFieldBytes(const QString &table, int record, const QString &fie
     FAIL() << "no field " << field.toStdString();
 }
 
-// Vatrix.set without its key store: keys drawn for a change that then failed are not given back
-// (another PC may have drawn the next ones), and a skipped key harms nobody.
-inline QByteArray withoutKeyStore(const QByteArray &settings)
-{
-    QByteArray kept;
-    bool keys = false;
-    for (const QByteArray &line : settings.split('\n')) {
-        if (line.trimmed().startsWith('['))
-            keys = line.trimmed().toUpper() == "[INDEX]";
-        if (!keys)
-            kept += line + '\n';
-    }
-    return kept;
-}
+using vatrix::test::withoutKeyStore;
 
 // Two files' sizes and their first bytes that differ, for a message: " (10 -> 12 bytes 4:5>7)".
 inline QString howTheyDiffer(const QByteArray &a, const QByteArray &b)
