@@ -11,7 +11,7 @@ packages=(
   python3 python3-dbfread python3-xlrd python3-openpyxl
   unrtf libxml2-utils
   # the tests run again under faked dates (scripts/faked_dates.sh)
-  faketime libfaketime
+  libfaketime
   # the tests that print documents the way the office does (ctest label "render"): LibreOffice,
   # fonts with the metrics of the usual office fonts, and poppler to count and read PDF pages
   libreoffice-writer libreoffice-calc poppler-utils

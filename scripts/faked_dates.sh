@@ -12,15 +12,21 @@ is_leap() { (( ($1 % 4 == 0 && $1 % 100 != 0) || $1 % 400 == 0 )); }
 # the next 29 February that is not behind us
 while ! is_leap "$leap" || [[ "$leap-02-29" < "$(date +%F)" ]]; do leap=$((leap + 1)); done
 
-# Each process keeps its own fake clock (a process killed while holding libfaketime's shared
-# memory would stop every other); timers and waits keep the real monotonic clock.
-export FAKETIME_DISABLE_SHM=1 FAKETIME_DONT_FAKE_MONOTONIC=1
+# libfaketime is preloaded with an offset from the real clock: every process, children included,
+# sees the same moving fake time without the shared memory of the `faketime` wrapper, whose
+# semaphore a test process killed on purpose (the crash loops) can leave held, stopping every
+# other. Timers and waits keep the real monotonic clock.
+library=$(dpkg -L libfaketime 2>/dev/null | grep '/libfaketime.so.1$' | head -1)
+[ -n "$library" ] || { echo "libfaketime is not installed (scripts/deps.sh installs it)"; exit 1; }
+export FAKETIME_DONT_FAKE_MONOTONIC=1 FAKETIME_DISABLE_SHM=1
+unset FAKETIME_SHARED
 export QT_QPA_PLATFORM=offscreen
 status=0
 for moment in "$leap-02-29 10:00:00" "$year-12-31 23:59:50"; do
   echo "== the tests on $moment (faked)"
   start=$SECONDS
-  faketime "$moment" ctest --output-on-failure -j "$(nproc)" "$@" || status=1
+  offset=$(( $(date -d "$moment" +%s) - $(date +%s) ))
+  LD_PRELOAD="$library" FAKETIME="+${offset}" ctest --output-on-failure -j "$(nproc)" "$@" || status=1
   echo "== $moment: $((SECONDS - start)) s"
 done
 exit $status
