@@ -34,16 +34,6 @@ using namespace vatrix::dbf::test;
 
 namespace {
 
-const QStringList kTables{QStringLiteral("Cereri"), QStringLiteral("Oameni")};
-
-QString tablePath(const QString &folder, const QString &table) { return folder + u'/' + table + QStringLiteral(".dbf"); }
-
-void attachAll(Database &db, const QString &folder)
-{
-    for (const QString &t : kTables)
-        db.attach(t, tablePath(folder, t));
-}
-
 // Every table's rows in file order, each value as JSON (numbers as doubles, blanks as null).
 using Rows = std::map<QString, QJsonArray>;
 
@@ -57,10 +47,10 @@ struct Snapshot {
 Snapshot readWithEngine(const QString &folder)
 {
     Database db;
-    attachAll(db, folder);
+    attachSeeded(db, folder);
     Snapshot out;
-    for (const QString &t : kTables) {
-        out.counts[t] = recordCount(tablePath(folder, t), nullptr).value_or(-1);
+    for (const QString &t : kSeededTables) {
+        out.counts[t] = recordCount(seededTablePath(folder, t), nullptr).value_or(-1);
         Query q(db, QStringLiteral("SELECT * FROM ") + t);
         QJsonArray rows;
         while (q.next()) {
@@ -99,14 +89,14 @@ for name in sys.argv[2:]:
 print(json.dumps(out))
 )PY";
     QProcess p;
-    p.start(QStringLiteral(VATRIX_SYSTEM_PYTHON), QStringList{QStringLiteral("-c"), QString::fromUtf8(script), folder} + kTables);
+    p.start(QStringLiteral(VATRIX_SYSTEM_PYTHON), QStringList{QStringLiteral("-c"), QString::fromUtf8(script), folder} + kSeededTables);
     if (!p.waitForFinished(60000) || p.exitCode() != 0) {
         ADD_FAILURE() << "dbfread failed: " << p.readAllStandardError().toStdString();
         return {};
     }
     const QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
     Rows out;
-    for (const QString &t : kTables)
+    for (const QString &t : kSeededTables)
         out[t] = o.value(t).toArray();
     return out;
 }
@@ -130,8 +120,8 @@ bool copyFolder(const QString &from, const QString &to)
     QDir().mkpath(to);
     for (const QString &f : QDir(to).entryList(QDir::Files))
         QFile::remove(to + u'/' + f);
-    for (const QString &t : kTables) {
-        if (!QFile::copy(tablePath(from, t), tablePath(to, t)))
+    for (const QString &t : kSeededTables) {
+        if (!QFile::copy(seededTablePath(from, t), seededTablePath(to, t)))
             return false;
     }
     return true;
@@ -223,7 +213,7 @@ void runRound(const QString &folder, const QString &scratch, const Round &r, Fig
                                                                        : " after " + std::to_string(r.delayMicros) + " us"));
     if (r.change->prepare) {
         Database db;
-        attachAll(db, folder);
+        attachSeeded(db, folder);
         r.change->prepare(db);
     }
     const Snapshot before = readWithEngine(folder);
@@ -231,7 +221,7 @@ void runRound(const QString &folder, const QString &scratch, const Round &r, Fig
     ASSERT_TRUE(copyFolder(folder, scratch));
     {
         Database db;
-        attachAll(db, scratch);
+        attachSeeded(db, scratch);
         r.change->run(db);
     }
     const Snapshot after = readWithEngine(scratch);
@@ -240,7 +230,7 @@ void runRound(const QString &folder, const QString &scratch, const Round &r, Fig
     const pid_t child = spawn([&] {
         detail::crashAfterSteps(r.kill == Kill::AtStep ? r.step : 0);
         Database db;
-        attachAll(db, folder);
+        attachSeeded(db, folder);
         r.change->run(db);
         return 0;
     });
@@ -288,8 +278,8 @@ void runRound(const QString &folder, const QString &scratch, const Round &r, Fig
     ++figures.rounds;
 
     EXPECT_TRUE(readWithDbfreadAll(folder) == now.rows) << "dbfread reads something else";
-    for (const QString &t : kTables)
-        expectCountMatchesSize(tablePath(folder, t));
+    for (const QString &t : kSeededTables)
+        expectCountMatchesSize(seededTablePath(folder, t));
 }
 
 // The chosen points of a change: the first steps (the journal being written), a few in the
@@ -310,7 +300,7 @@ long long stepsOf(const Change &change, const QString &folder, const QString &sc
     if (!copyFolder(folder, scratch))
         return 0;
     Database db;
-    attachAll(db, scratch);
+    attachSeeded(db, scratch);
     if (change.prepare)
         change.prepare(db);
     detail::crashAfterSteps(0);

@@ -26,16 +26,6 @@ using namespace vatrix::dbf::test;
 
 namespace {
 
-const QStringList kTables{QStringLiteral("Cereri"), QStringLiteral("Oameni")};
-
-QString tablePath(const QString &folder, const QString &table) { return folder + u'/' + table + QStringLiteral(".dbf"); }
-
-void attachAll(Database &db, const QString &folder)
-{
-    for (const QString &t : kTables)
-        db.attach(t, tablePath(folder, t));
-}
-
 QStringList rowsOf(Query &q)
 {
     QStringList rows;
@@ -53,7 +43,7 @@ QStringList rowsOf(Query &q)
 QStringList readAll(Database &db)
 {
     QStringList out;
-    for (const QString &t : kTables) {
+    for (const QString &t : kSeededTables) {
         Query q(db, QStringLiteral("SELECT * FROM ") + t);
         out << t << rowsOf(q);
     }
@@ -72,7 +62,7 @@ QStringList readAll(Database &db)
 QStringList readFresh(const QString &folder)
 {
     Database db;
-    attachAll(db, folder);
+    attachSeeded(db, folder);
     return readAll(db);
 }
 
@@ -111,9 +101,9 @@ const std::vector<Change> &changes()
 bool copyTables(const QString &from, const QString &to)
 {
     QDir().mkpath(to);
-    for (const QString &t : kTables) {
-        QFile::remove(tablePath(to, t));
-        if (!QFile::copy(tablePath(from, t), tablePath(to, t)))
+    for (const QString &t : kSeededTables) {
+        QFile::remove(seededTablePath(to, t));
+        if (!QFile::copy(seededTablePath(from, t), seededTablePath(to, t)))
             return false;
     }
     return true;
@@ -125,7 +115,7 @@ long long stepsOf(const Change &change, const QString &folder, const QString &sc
     if (!copyTables(folder, scratch))
         return 0;
     Database db;
-    attachAll(db, scratch);
+    attachSeeded(db, scratch);
     detail::crashAfterSteps(0);
     change.run(db);
     return detail::stepsTaken();
@@ -161,7 +151,7 @@ TEST_P(LiveConnection, ReadsAChangeOfAKilledWriterWholeOrNotAtAll)
     // The program's connection: it has changed the folder itself once (its journal file stays
     // there, cleared) and has read everything, its key indexes included.
     Database live;
-    attachAll(live, folder);
+    attachSeeded(live, folder);
     live.exec(QStringLiteral("UPDATE Cereri SET SUBSEMN='Citit' WHERE NRCRT=2"));
     ASSERT_TRUE(QFile::exists(detail::Journal::pathIn(folder)));
 
@@ -172,7 +162,7 @@ TEST_P(LiveConnection, ReadsAChangeOfAKilledWriterWholeOrNotAtAll)
         ASSERT_TRUE(copyTables(folder, scratch));
         {
             Database db;
-            attachAll(db, scratch);
+            attachSeeded(db, scratch);
             change.run(db);
         }
         const QStringList after = readFresh(scratch);
@@ -181,7 +171,7 @@ TEST_P(LiveConnection, ReadsAChangeOfAKilledWriterWholeOrNotAtAll)
         const pid_t child = spawn([&] {
             detail::crashAfterSteps(step);
             Database db;
-            attachAll(db, folder);
+            attachSeeded(db, folder);
             change.run(db);
             return 0;
         });

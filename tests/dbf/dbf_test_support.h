@@ -35,6 +35,18 @@ QString generatedCereri(const QString &dir, int rows);
 /// "<folder>/Oameni.dbf" with two members of each (NROM 10k and 10k+1), in one change.
 void seedApplicationsWithMembers(const QString &folder);
 
+/// The tables seedApplicationsWithMembers writes, their files in a folder, all of them attached.
+inline const QStringList kSeededTables{QStringLiteral("Cereri"), QStringLiteral("Oameni")};
+inline QString seededTablePath(const QString &folder, const QString &table)
+{
+    return folder + u'/' + table + QStringLiteral(".dbf");
+}
+inline void attachSeeded(Database &db, const QString &folder)
+{
+    for (const QString &t : kSeededTables)
+        db.attach(t, seededTablePath(folder, t));
+}
+
 QByteArray readFile(const QString &path);
 
 /// The NRCRT of the records of a generatedCereri table attached as "Cereri" whose LUNACRT is
