@@ -26,7 +26,6 @@
 #include <functional>
 #include <map>
 #include "core/text/clock.h"
-#include "core/text/month_key.h"
 
 namespace vatrix {
 
@@ -233,20 +232,14 @@ void TAddCerereF::ClearFields()
     ui->MotivC->setEditText(QString());
 
     Settings &settings = session_.settings();
-    // What the last new application used, else the month of aid the work month names: an
-    // application of January starts in January, for the three months left of the season.
-    const int workKey = session_.workMonthKey();
-    const bool workMonthKnown = MonthStart(workKey).isValid();
-    const QString month = settings.ReadSetting(QStringLiteral("CONSTANTE"), QStringLiteral("LunaI"));
-    const int fallbackIndex = workMonthKnown ? workKey % 12 : 10;
-    const int monthIndex = month.trimmed().isEmpty() ? fallbackIndex : month.trimmed().toInt();
-    ui->LunaDec->setCurrentIndex(monthIndex >= 0 && monthIndex < 12 ? monthIndex : fallbackIndex);
-    const QString year = settings.ReadSetting(QStringLiteral("CONSTANTE"), QStringLiteral("AnulI")).trimmed();
-    const int fallbackYear = workMonthKnown ? workKey / 12 : vatrix::clock::today().year();
-    ui->AnulDec->setText(year.isEmpty() ? QString::number(fallbackYear) : year);
-    const QString period = settings.ReadSetting(QStringLiteral("CONSTANTE"), QStringLiteral("PerI")).trimmed();
-    const int monthsLeft = workMonthKnown ? SeasonMonthsLeft(workKey) : 0;
-    ui->Nr_Luni->setText(!period.isEmpty() ? period : QString::number(monthsLeft > 0 ? monthsLeft : 5));
+    const ProposedStart start =
+        ProposeStart(settings.ReadSetting(QStringLiteral("CONSTANTE"), QStringLiteral("LunaI")),
+                     settings.ReadSetting(QStringLiteral("CONSTANTE"), QStringLiteral("AnulI")),
+                     settings.ReadSetting(QStringLiteral("CONSTANTE"), QStringLiteral("PerI")), session_.workMonthKey(),
+                     vatrix::clock::today());
+    ui->LunaDec->setCurrentIndex(start.monthIndex);
+    ui->AnulDec->setText(start.year);
+    ui->Nr_Luni->setText(start.period);
 
     ui->NrCam->setText(QStringLiteral("0"));
     ui->Tarif->setText(QStringLiteral("0"));

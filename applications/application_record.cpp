@@ -1,5 +1,6 @@
 #include "applications/application_record.h"
 
+#include "core/text/month_key.h"
 #include "applications/aid_computation.h"
 #include "core/action_log.h"
 #include "core/file_utils.h"
@@ -447,6 +448,21 @@ void CopyMembersFrom(Store &store, qint64 fromKey, const QString &table, qint64 
                     {applicationKey});
     for (const MemberRow &member : source)
         AddMember(store, table, applicationKey, member);
+}
+
+ProposedStart ProposeStart(const QString &lunaI, const QString &anulI, const QString &perI, int workMonthKey, QDate today)
+{
+    // An application of January starts in January, for the three months left of the season.
+    const bool workMonthKnown = MonthStart(workMonthKey).isValid();
+    ProposedStart out;
+    const int fallbackIndex = workMonthKnown ? workMonthKey % 12 : 10;
+    const int monthIndex = lunaI.trimmed().isEmpty() ? fallbackIndex : lunaI.trimmed().toInt();
+    out.monthIndex = monthIndex >= 0 && monthIndex < 12 ? monthIndex : fallbackIndex;
+    const int fallbackYear = workMonthKnown ? workMonthKey / 12 : today.year();
+    out.year = anulI.trimmed().isEmpty() ? QString::number(fallbackYear) : anulI.trimmed();
+    const int monthsLeft = workMonthKnown ? SeasonMonthsLeft(workMonthKey) : 0;
+    out.period = !perI.trimmed().isEmpty() ? perI.trimmed() : QString::number(monthsLeft > 0 ? monthsLeft : 5);
+    return out;
 }
 
 ChildrenCount CountChildren(const QList<QDate> &birthDates, QDate applicationDate)

@@ -151,6 +151,17 @@ void RestoreMembers(Store &store, qint64 applicationKey, const QList<MemberRow> 
 /// application `fromKey` (new NROM each).
 void CopyMembersFrom(Store &store, qint64 fromKey, const QString &table, qint64 applicationKey);
 
+/// Where a new application's aid starts and for how long, as the editor proposes it.
+struct ProposedStart {
+    int monthIndex = 10;  ///< 0..11 (10: November)
+    QString year;  ///< as remembered, or the four digits of the proposed year
+    QString period;
+};
+/// From what the last new application used (`lunaI`, `anulI`, `perI` as stored, empty when
+/// none), else from the work month `workMonthKey`: its month and year, for the months left of
+/// the season to March (5 outside the season); without a work month, November of `today`'s year.
+ProposedStart ProposeStart(const QString &lunaI, const QString &anulI, const QString &perI, int workMonthKey, QDate today);
+
 /// Children up to 14 and over 14 on the application date, from the birth dates: over 14 from the
 /// 14th birthday on, a child up to the 18th birthday itself; a birthday is the day and month of
 /// birth (29 February: 1 March in a common year).
