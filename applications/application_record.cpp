@@ -370,7 +370,7 @@ QStringList DistinctApplicationTexts(Store &store, const QString &column)
     if (!allowed.contains(column))
         throw std::invalid_argument("suggestion column");
     dbf::Query q(store.db(), QStringLiteral("SELECT DISTINCT ") + column + QStringLiteral(" FROM Cereri WHERE ") + column
-                                 + QStringLiteral("<>'' ORDER BY 1"));
+                                 + QStringLiteral("<>'' ORDER BY 1 COLLATE RO"));
     QStringList values;
     while (q.next()) {
         const QString value = q.text(0);

@@ -37,7 +37,7 @@ QStringList SupplierSuggestions(Store &store, QChar kind)
 {
     const QString field = QStringLiteral("FURN") + kindSuffix(kind);
     QStringList out;
-    dbf::Query q(store.db(), QStringLiteral("SELECT DISTINCT %1 FROM Cereri WHERE TRIM(%1)<>'' ORDER BY %1").arg(field));
+    dbf::Query q(store.db(), QStringLiteral("SELECT DISTINCT %1 FROM Cereri WHERE TRIM(%1)<>'' ORDER BY %1 COLLATE RO").arg(field));
     while (q.next())
         out << q.text(0);
     return out;

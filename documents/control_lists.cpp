@@ -149,9 +149,16 @@ bool buildRiskControlList(Session &session, int monthKey, const PaymentMonth &pa
     }
     return fillTemplate(session, "CONTROL", "CBPR", show, [&](TExpXLSOLE &filler, QString *error) {
         // The office's values are bound, not written into the statement: a UAT name is typed text.
+        // The state budget's column is in lei: the household's monthly aid (VALMAX), not its
+        // compensation percentage (CUANTUM). The client code is the thermal energy supplier's; a
+        // household without one shows its gas and electricity codes.
         dbf::Query query(session.store().db(),
                          QStringLiteral("SELECT NR_CERE, SUBSEMN AS TITULAR, CNP, ADRESA||' '||LOCALIT||' JUD '||? AS ADRESA, "
-                                        "'' AS CODTIT, NR_MEMBRI, VENITM, NR_DISP, CUANTUM, ? AS JUD, ? AS PRIMARIE, "
+                                        "CASE WHEN TRIM(IFNULL(CODCLT,''))<>'' THEN TRIM(CODCLT) "
+                                        "WHEN TRIM(IFNULL(CODCLG,''))<>'' AND TRIM(IFNULL(CODCLE,''))<>'' "
+                                        "THEN TRIM(CODCLG)||' / '||TRIM(CODCLE) "
+                                        "ELSE TRIM(IFNULL(CODCLG,'')||IFNULL(CODCLE,'')) END AS CODTIT, "
+                                        "NR_MEMBRI, VENITM, NR_DISP, VALMAX, ? AS JUD, ? AS PRIMARIE, "
                                         "? AS LUNA, ? AS AN, STCIV, SITSCOL, TVENIT, NRCAM FROM Cereri "
                                         "WHERE LUNACRT=? AND STATUT=? ORDER BY NR_CERE, NRCRT"),
                          {office.county, countyAbbreviation(office), text::cleanText(office.uatName), payment.month,

@@ -256,7 +256,7 @@ DispositionOutcome writeUniqueDisposition(Store &store, const OfficeSettings &of
     const QString templatePath = QDir(dataFolder).filePath(QString::fromLatin1(kUniqueDispositionTemplate));
     DispositionOutcome result;
     try {
-        dbf::Query check(store.db(), QStringLiteral("SELECT *") + kUniqueFilter + kNotModification + QStringLiteral(" ORDER BY SUBSEMN"),
+        dbf::Query check(store.db(), QStringLiteral("SELECT *") + kUniqueFilter + kNotModification + QStringLiteral(" ORDER BY SUBSEMN COLLATE RO"),
                          params);
         if (number < 1 || !check.next())
             return outcome(DispositionOutcome::NothingToPrint, kUniqueTitle,
@@ -274,9 +274,9 @@ DispositionOutcome writeUniqueDisposition(Store &store, const OfficeSettings &of
         dbf::Query supplements(store.db(), QStringLiteral("SELECT Count(*) AS NRX") + kUniqueFilter + kWithSupplements, params);
         supplements.next();
         dbf::Query annex1(store.db(),
-                          kAnnexColumns + kUniqueFilter + kNotModification + QStringLiteral(" AND CUAJUT='X' ORDER BY TITULAR"),
+                          kAnnexColumns + kUniqueFilter + kNotModification + QStringLiteral(" AND CUAJUT='X' ORDER BY TITULAR COLLATE RO, NRCRT"),
                           params);
-        dbf::Query annex2(store.db(), kAnnexColumns + kUniqueFilter + kWithSupplements + QStringLiteral(" ORDER BY TITULAR"), params);
+        dbf::Query annex2(store.db(), kAnnexColumns + kUniqueFilter + kWithSupplements + QStringLiteral(" ORDER BY TITULAR COLLATE RO, NRCRT"), params);
         FirstDates first1 = firstDates(annex1);
         if (!first1.found)
             first1 = anyRow;

@@ -3,6 +3,7 @@
 #include "core/dbf/sql_database.h"
 #include "core/session.h"
 #include "core/text/month_key.h"
+#include "core/text/romanian_collation.h"
 #include "documents/sheet/row_fit.h"
 #include "documents/template_filler.h"
 
@@ -13,9 +14,40 @@ namespace vatrix {
 
 const QStringList &paymentStatementLetters()
 {
-    static const QStringList letters = QStringLiteral("A B C D E F G H I J K L M N O P R S T U V Z").split(u' ');
+    // Ă, Â, Î, Ş and Ţ are letters of their own, so a range can start or end at them.
+    static const QStringList letters =
+        QString::fromUtf8("A Ă Â B C D E F G H I Î J K L M N O P R S Ş T Ţ U V Z").split(u' ');
     return letters;
 }
+
+namespace {
+
+// The Romanian alphabet, in its order.
+const QString &romanianAlphabet()
+{
+    static const QString alphabet = QString::fromUtf8("AĂÂBCDEFGHIÎJKLMNOPQRSŞTŢUVWXYZ");
+    return alphabet;
+}
+
+// Its place in the alphabet, whichever case and form (Ș comma below or Ş cedilla) it comes in.
+qsizetype alphabetIndex(QChar letter)
+{
+    QChar upper = letter.toUpper();
+    if (upper == QChar(0x0218))
+        upper = QChar(0x015E);
+    else if (upper == QChar(0x021A))
+        upper = QChar(0x0162);
+    return romanianAlphabet().indexOf(upper);
+}
+
+// The disposition as the office cites it: number/date, the number alone while it has no date,
+// nothing while it has no number.
+const char *const kDispositionText =
+    "CASE WHEN TRIM(IFNULL(NR_DISP,'')) IN ('','0') THEN '' "
+    "WHEN strftime('%d.%m.%Y',DATADISP) IS NULL THEN TRIM(NR_DISP) "
+    "ELSE TRIM(NR_DISP)||'/'||strftime('%d.%m.%Y',DATADISP) END";
+
+}  // namespace
 
 QStringList paymentStatementLocalities(dbf::Database &db, int monthKey)
 {
@@ -29,21 +61,22 @@ QStringList paymentStatementLocalities(dbf::Database &db, int monthKey)
 
 QString paymentStatementQuery(const PaymentStatementChoice &choice, int monthKey, int sheet, QVariantList *params)
 {
-    QString sql = QStringLiteral(
-        "SELECT NR_CERE, SUBSEMN AS TITULAR, CNP, NR_DISP||'/' AS NRDISP, DATADISP, ADRESA, LOCALIT, CUANTUM, NR_LUNI, "
-        "TOTAL, SUMAL, SUMAG, SUMAT, SUMAE FROM Cereri WHERE LUNACRT=? AND STATUT=?");
+    QString sql = QStringLiteral("SELECT NR_CERE, SUBSEMN AS TITULAR, CNP, ") + QString::fromLatin1(kDispositionText)
+                  + QStringLiteral(" AS NRDISP, DATADISP, ADRESA, LOCALIT, CUANTUM, NR_LUNI, "
+                                   "TOTAL, SUMAL, SUMAG, SUMAT, SUMAE FROM Cereri WHERE LUNACRT=? AND STATUT=?");
     *params = {monthKey, QStringLiteral("APROBAT")};
     if (!choice.locality.isEmpty()) {
         sql += QStringLiteral(" AND LOCALIT=?");
         *params << choice.locality;
     }
-    // A name belongs to the range of its initial's base letter: Ş and Ţ names are in S..T,
-    // where comparing whole names by code point would leave them out.
-    sql += QStringLiteral(" AND RO_INITIAL(SUBSEMN)>=?");
+    // The letters bound the names in the Romanian order: S..T takes S, Ş and T names but not
+    // the Ţ names, which come after T; Ş..Ţ takes only Ş, T and Ţ names.
+    sql += QStringLiteral(" AND SUBSEMN COLLATE RO>=?");
     *params << QString(choice.firstLetter);
-    if (choice.lastLetter != u'Z') {
-        sql += QStringLiteral(" AND RO_INITIAL(SUBSEMN)<=?");
-        *params << QString(choice.lastLetter);
+    const qsizetype last = alphabetIndex(choice.lastLetter);
+    if (last >= 0 && last + 1 < romanianAlphabet().size()) {
+        sql += QStringLiteral(" AND SUBSEMN COLLATE RO<?");
+        *params << QString(romanianAlphabet()[last + 1]);
     }
     // A blank amount counts as 0, as it does in the table; a NULL must not drop the row.
     if (sheet == 2)

@@ -212,7 +212,7 @@ bool buildRiskControlTemplate(Workbook &book, QString *error)
         {"Nr. membri familie", "#NR_MEMBRI", &Looks::centred, 8},
         {"Venit net lunar pe membru de familie", "#VENITM", &Looks::amount, 11},
         {"Nr. dispozitie", "#NR_DISP", &Looks::centred, 10},
-        {"Buget de stat", "#CUANTUM", &Looks::amount, 10, "Cuantum lunar -lei-"},
+        {"Buget de stat", "#VALMAX", &Looks::amount, 10, "Cuantum lunar -lei-"},
         {"Buget local", "", &Looks::amount, 9, "Cuantum lunar -lei-"},
         {"Judet", "#JUD", &Looks::centred, 7},
         {"Primarie", "#PRIMARIE", &Looks::wrapped, 18},

@@ -145,6 +145,14 @@ TEST(ApplicationRecord, LatestApplicationAndTariff)
     EXPECT_EQ(LatestTariff(store, kMonth, "TERMO SA"), Currency::parse(u"420.25"));
     EXPECT_FALSE(LatestTariff(store, kMonth, "ALT FURNIZOR"));
     EXPECT_EQ(DistinctApplicationTexts(store, "FURNT"), QStringList{"TERMO SA"});
+    // the localities offered in Romanian order: Ş and Ţ after S and T, Î after I, not after Z
+    int key = 400;
+    for (const char *place : {"ZĂRNEŞTI", "ŢICLENI", "TÂRGU JIU", "ŞELIMBĂR", "SIBIU", "ÎNTORSURA", "IAŞI"})
+        store.db().exec("INSERT INTO Cereri (NRCRT, LUNACRT, LOCALIT) VALUES (?,?,?)", {++key, kMonth, QString::fromUtf8(place)});
+    QStringList places;
+    for (const char *place : {"IAŞI", "ÎNTORSURA", "SIBIU", "ŞELIMBĂR", "TÂRGU JIU", "ŢICLENI", "ZĂRNEŞTI"})
+        places << QString::fromUtf8(place);
+    EXPECT_EQ(DistinctApplicationTexts(store, "LOCALIT"), places);
     EXPECT_THROW(DistinctApplicationTexts(store, "SUBSEMN); DROP"), std::invalid_argument);
 }
 

@@ -87,6 +87,33 @@ TEST_F(UniqueDisposition, FillsTheTextAndBothAnnexes)
     }
 }
 
+TEST_F(UniqueDisposition, BothAnnexesListTheNamesInRomanianOrder)
+{
+    // stored in code page 1250, whose bytes put Ş (0xAA) and Ţ (0xDE) after Z and Ă, Î before them
+    const char *const entered[] = {"ZAHARIA ION", "ŞERBAN ANA", "SAVA DAN", "ŢUCA MIHAI", "TOMA ELENA",
+                                   "ĂLBU RODICA", "ANDREI POP", "ÎNCEPUTU VASILE"};
+    int key = 0;
+    for (const char *name : entered) {
+        ++key;
+        add({.key = key, .name = QString::fromUtf8(name), .number = "7", .percent = "80", .gas = "45.5",
+             .applicationNumber = key});
+    }
+    const DispositionOutcome done = write();
+    ASSERT_EQ(done.status, DispositionOutcome::Written) << done.message.toStdString();
+    const QJsonObject book = readXls(done.path);
+    const QStringList expected = {"ANDREI POP", "ĂLBU RODICA", "ÎNCEPUTU VASILE", "SAVA DAN",
+                                  "ŞERBAN ANA", "TOMA ELENA", "ŢUCA MIHAI", "ZAHARIA ION"};
+    const struct {
+        int sheet, firstRow;
+    } annexes[] = {{1, 5}, {2, 6}};
+    for (const auto &annex : annexes) {
+        QStringList names;
+        for (int r = 0; r < expected.size(); ++r)
+            names << cellText(sheetOf(book, annex.sheet), annex.firstRow + r, 2);
+        EXPECT_EQ(names, expected) << "annex " << annex.sheet;
+    }
+}
+
 TEST_F(UniqueDisposition, NoneWithHeatingAidGivesAnEmptyAnnex1)
 {
     request.number = "9";

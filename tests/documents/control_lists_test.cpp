@@ -21,6 +21,8 @@ struct Applicant {
     QString status = QStringLiteral("APROBAT");
     QString thermal = QStringLiteral("X");  // CUAJUT
     int monthOffset = 0;
+    QString monthlyAid = QStringLiteral("413.11");  // VALMAX, in lei; CUANTUM is the percentage 80
+    QString thermalClient = QString(), gasClient = QString(), electricClient = QString();  // CODCLT, CODCLG, CODCLE
 };
 
 struct Member {
@@ -39,12 +41,13 @@ protected:
     void add(const Applicant &a)
     {
         f.store->db().exec(QStringLiteral("INSERT INTO Cereri (NRCRT, LUNACRT, NR_CERE, SUBSEMN, CNP, STATUT, CUAJUT, LOCALIT, "
-                                          "ADRESA, NR_MEMBRI, VENITM, NR_DISP, CUANTUM, STCIV, SITSCOL, TVENIT, NRCAM) "
-                                          "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
+                                          "ADRESA, NR_MEMBRI, VENITM, NR_DISP, CUANTUM, STCIV, SITSCOL, TVENIT, NRCAM, VALMAX, "
+                                          "CODCLT, CODCLG, CODCLE) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
                            {a.key, f.session->workMonthKey() + a.monthOffset, a.request, a.name, a.cnp, a.status, a.thermal,
                             QStringLiteral("LOC%1").arg(a.key), QStringLiteral("STR. MARE %1").arg(a.key), 2,
                             QStringLiteral("350.25"), QStringLiteral("D%1").arg(a.key), QStringLiteral("80"), QStringLiteral("C"),
-                            QStringLiteral("G"), QStringLiteral("700.50"), 3});
+                            QStringLiteral("G"), QStringLiteral("700.50"), 3, a.monthlyAid, a.thermalClient, a.gasClient,
+                            a.electricClient});
     }
     void add(const Member &m)
     {
@@ -55,16 +58,16 @@ protected:
     // refused; another month; a member whose CNP is no number
     void addFolder()
     {
-        add(Applicant{1, 20, "POPESCU ION VASILE", "1800101120011"});
+        add(Applicant{1, 20, "POPESCU ION VASILE", "1800101120011", "APROBAT", "X", 0, "413.11", "T1001", "G5"});
         add(Member{1, 1, "POPESCU ION VASILE", "1800101120011", "1200.50", "TITULAR"});
         add(Member{2, 1, "POPESCU MARIA", "2850203120012", "0", "SOTIE"});
         add(Member{3, 1, "POPESCU ANDREI", "5100315120013", "", "FIU"});
-        add(Applicant{2, 10, "IONESCU", "1700505120014", "APROBAT", ""});
+        add(Applicant{2, 10, "IONESCU", "1700505120014", "APROBAT", "", 0, "0", "", "GAZ77", "EL88"});
         add(Applicant{3, 5, "BARBU ANA", "2900606120015", "RESPINS"});
         add(Member{4, 3, "BARBU ANA", "2900606120015", "100", "TITULAR"});
         add(Applicant{4, 1, "ALTA LUNA", "1600707120016", "APROBAT", "X", -1});
         add(Member{5, 4, "ALTA LUNA", "1600707120016", "100", "TITULAR"});
-        add(Applicant{5, 30, "ZAHARIA DAN", "1750808120017"});
+        add(Applicant{5, 30, "ZAHARIA DAN", "1750808120017", "APROBAT", "X", 0, "208.5", "", "", "E9"});
         add(Member{6, 5, "ZAHARIA DAN", "17508O8120017", "300", "TITULAR"});
     }
     QJsonObject read(const QString &workFile)
@@ -209,15 +212,22 @@ TEST_F(ControlListsTest, RiskControlListsTheApprovedApplicationsWithTheOfficeAnd
         << error.toStdString();
     const QJsonObject sheet = read(workFile);
     EXPECT_EQ(sheet.value(QStringLiteral("name")).toString(), QStringLiteral("CSL"));
-    // by request number; the month chosen is only written into its columns, the work month selects
+    // by request number; the month chosen is only written into its columns, the work month selects.
+    // Under "Cuantum lunar -lei-" the monthly aid in lei, never the percentage (80 in every row);
+    // a household without the thermal-energy aid has none. The client code: the thermal energy
+    // supplier's, else those of gas and electricity.
+    EXPECT_EQ(text(sheet, 4, 9), QStringLiteral("Cuantum lunar -lei-"));
+    EXPECT_EQ(text(sheet, 5, 9), QStringLiteral("Buget de stat"));
+    EXPECT_EQ(text(sheet, 4, 5), QStringLiteral("Cod furnizor/ client"));
     const QList<QStringList> expected = {
-        {"1", "IONESCU", "1700505120014", "STR. MARE 2 LOC2 JUD ALBA", "", "2", "350.25", "D2", "80", "0", "AB",
+        {"1", "IONESCU", "1700505120014", "STR. MARE 2 LOC2 JUD ALBA", "GAZ77 / EL88", "2", "350.25", "D2", "", "0", "AB",
          "Comuna Sat Mare", "01", "2027", "C", "G", "700.5", "3"},
-        {"2", "POPESCU ION VASILE", "1800101120011", "STR. MARE 1 LOC1 JUD ALBA", "", "2", "350.25", "D1", "80", "0", "AB",
-         "Comuna Sat Mare", "01", "2027", "C", "G", "700.5", "3"},
-        {"3", "ZAHARIA DAN", "1750808120017", "STR. MARE 5 LOC5 JUD ALBA", "", "2", "350.25", "D5", "80", "0", "AB",
+        {"2", "POPESCU ION VASILE", "1800101120011", "STR. MARE 1 LOC1 JUD ALBA", "T1001", "2", "350.25", "D1", "413.11", "0",
+         "AB", "Comuna Sat Mare", "01", "2027", "C", "G", "700.5", "3"},
+        {"3", "ZAHARIA DAN", "1750808120017", "STR. MARE 5 LOC5 JUD ALBA", "E9", "2", "350.25", "D5", "208.5", "0", "AB",
          "Comuna Sat Mare", "01", "2027", "C", "G", "700.5", "3"},
     };
+    EXPECT_EQ(number(sheet, 7, 9), 413.11);
     EXPECT_EQ(rows(sheet, 6, 18), expected);
     EXPECT_EQ(cellOf(sheet, 6, 13)[0].toInt(), 1);  // the month as text ("01"), the year as a number
     EXPECT_EQ(number(sheet, 6, 14), 2027);

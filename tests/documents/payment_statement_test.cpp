@@ -28,6 +28,7 @@ struct Application {
     QString total, wood, gas;
     QString status = QStringLiteral("APROBAT");
     int monthOffset = 0;
+    QString disposition = QString(), dispositionDate = QStringLiteral("2026-11-20");  // NR_DISP (40 + key when empty), DATADISP
 };
 
 class PaymentStatementTest : public ::testing::Test {
@@ -44,8 +45,8 @@ protected:
                                           "NR_DISP, DATADISP, CUANTUM, NR_LUNI, TOTAL, SUMAL, SUMAG, SUMAT, SUMAE) "
                                           "VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)"),
                            {a.key, f.session->workMonthKey() + a.monthOffset, a.key, a.name, QStringLiteral("1800101000011"),
-                            a.status, a.locality, QStringLiteral("STR. MARE ") + QString::number(a.key), QString::number(40 + a.key),
-                            QStringLiteral("2026-11-20"), money(a.total), QStringLiteral("1"), money(a.total), money(a.wood), money(a.gas),
+                            a.status, a.locality, QStringLiteral("STR. MARE ") + QString::number(a.key), a.disposition.isNull() ? QString::number(40 + a.key) : a.disposition,
+                            money(a.dispositionDate), money(a.total), QStringLiteral("1"), money(a.total), money(a.wood), money(a.gas),
                             QStringLiteral("0"), QStringLiteral("0")});
     }
     QStringList names(const PaymentStatementChoice &choice, int sheet)
@@ -70,8 +71,11 @@ TEST_F(PaymentStatementTest, EachSheetSelectsByMonthStatusLocalityAndLetters)
     add({6, "COSTEA RESPINS", "ALBESTI", "50", "0", "0", "RESPINS"});
     add({7, "CARP ALTALUNA", "ALBESTI", "50", "0", "0", "APROBAT", -1});
     add({8, "DUMA GOL", "ALBESTI", "", "", ""});  // blank amounts count as 0
-    // Romanian initials: in the alphabet's place, and in the range of their base letter
+    // Romanian initials: each in its place in the alphabet A Ă Â ... I Î ... S Ş T Ţ ... Z, and in a
+    // range by that place (S..T takes Ş but not Ţ, which comes after T)
     add({9, "ŞTEFĂNESCU ION", "ALBESTI", "50", "0", "0"});
+    add({14, "TOMA ION", "ALBESTI", "50", "0", "0"});
+    add({15, "SAVA MIHAI", "ALBESTI", "50", "0", "0"});
     add({10, "ŢÂRLEA ANA", "ALBESTI", "50", "0", "0"});
     add({11, "ÎNCEPUTU VASILE", "ALBESTI", "50", "0", "0"});
     add({12, "PĂUN GHEORGHE", "ALBESTI", "50", "0", "0"});
@@ -84,32 +88,66 @@ TEST_F(PaymentStatementTest, EachSheetSelectsByMonthStatusLocalityAndLetters)
     };
     const Case cases[] = {
         {{}, 1, {"ĂLBU RODICA", "BRAN ION", "CALIN ANA", "DUMA GOL", "FANEL O'NEIL", "FZZA ZENO", "GHITA DAN",
-                 "ÎNCEPUTU VASILE", "PĂUN GHEORGHE", "ŞTEFĂNESCU ION", "ŢÂRLEA ANA"}},
+                 "ÎNCEPUTU VASILE", "PĂUN GHEORGHE", "SAVA MIHAI", "ŞTEFĂNESCU ION", "TOMA ION", "ŢÂRLEA ANA"}},
         {{}, 2, {"ĂLBU RODICA", "BRAN ION", "FANEL O'NEIL", "FZZA ZENO", "GHITA DAN", "ÎNCEPUTU VASILE",
-                 "PĂUN GHEORGHE", "ŞTEFĂNESCU ION", "ŢÂRLEA ANA"}},
+                 "PĂUN GHEORGHE", "SAVA MIHAI", "ŞTEFĂNESCU ION", "TOMA ION", "ŢÂRLEA ANA"}},
         {{}, 3, {"CALIN ANA", "FANEL O'NEIL"}},
         // C to F: every name whose initial is C, D, E or F
         {{QString(), u'C', u'F', {}}, 1, {"CALIN ANA", "DUMA GOL", "FANEL O'NEIL", "FZZA ZENO"}},
-        {{QString(), u'G', u'Z', {}}, 1, {"GHITA DAN", "ÎNCEPUTU VASILE", "PĂUN GHEORGHE", "ŞTEFĂNESCU ION", "ŢÂRLEA ANA"}},
-        {{QString(), u'S', u'T', {}}, 1, {"ŞTEFĂNESCU ION", "ŢÂRLEA ANA"}},
-        {{QString(), u'T', u'Z', {}}, 1, {"ŢÂRLEA ANA"}},
-        {{QString(), u'A', u'A', {}}, 1, {"ĂLBU RODICA"}},
+        {{QString(), u'G', u'Z', {}}, 1,
+         {"GHITA DAN", "ÎNCEPUTU VASILE", "PĂUN GHEORGHE", "SAVA MIHAI", "ŞTEFĂNESCU ION", "TOMA ION", "ŢÂRLEA ANA"}},
+        {{QString(), u'S', u'T', {}}, 1, {"SAVA MIHAI", "ŞTEFĂNESCU ION", "TOMA ION"}},
+        {{QString(), u'S', u'S', {}}, 1, {"SAVA MIHAI"}},
+        {{QString(), u'S', QChar(0x0162), {}}, 1, {"SAVA MIHAI", "ŞTEFĂNESCU ION", "TOMA ION", "ŢÂRLEA ANA"}},  // Ţ cedilla
+        {{QString(), u'S', QChar(0x021A), {}}, 1, {"SAVA MIHAI", "ŞTEFĂNESCU ION", "TOMA ION", "ŢÂRLEA ANA"}},  // Ț comma
+        {{QString(), QChar(0x0218), u'T', {}}, 1, {"ŞTEFĂNESCU ION", "TOMA ION"}},                          // from Ș
+        {{QString(), u'S', u'U', {}}, 1, {"SAVA MIHAI", "ŞTEFĂNESCU ION", "TOMA ION", "ŢÂRLEA ANA"}},
+        {{QString(), u'T', u'Z', {}}, 1, {"TOMA ION", "ŢÂRLEA ANA"}},
+        {{QString(), QChar(0x0162), u'Z', {}}, 1, {"ŢÂRLEA ANA"}},
+        {{QString(), u'A', u'A', {}}, 1, {}},  // Ă is a letter after A
+        {{QString(), u'A', QChar(0x0102), {}}, 1, {"ĂLBU RODICA"}},
         {{QString(), u'I', u'P', {}}, 2, {"ÎNCEPUTU VASILE", "PĂUN GHEORGHE"}},
         {{QStringLiteral("SAT \"NOU\""), u'A', u'Z', {}}, 1, {"FANEL O'NEIL"}},
         {{QStringLiteral("ALBESTI' OR '1'='1"), u'A', u'Z', {}}, 1, {}},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(names(c.choice, c.sheet), c.expected) << c.choice.firstLetter.toLatin1() << c.choice.lastLetter.toLatin1() << c.sheet;
+        EXPECT_EQ(names(c.choice, c.sheet), c.expected) << int(c.choice.firstLetter.unicode()) << " " << int(c.choice.lastLetter.unicode()) << " " << c.sheet;
 
     QVariantList params;
     const QString sql = paymentStatementQuery({QStringLiteral("ALBESTI"), u'C', u'F', {}}, 321, 3, &params);
-    EXPECT_EQ(params, QVariantList({321, "APROBAT", "ALBESTI", "C", "F"}));
+    EXPECT_EQ(params, QVariantList({321, "APROBAT", "ALBESTI", "C", "G"}));  // up to F: below G
     EXPECT_FALSE(sql.contains(QStringLiteral("ALBESTI")));
     paymentStatementQuery({}, 321, 1, &params);
     EXPECT_EQ(params, QVariantList({321, "APROBAT", "A"}));  // A to Z: no upper bound
 
     EXPECT_EQ(paymentStatementLocalities(f.store->db(), f.session->workMonthKey()),
               QStringList({"ALBESTI", "SAT \"NOU\""}));
+}
+
+TEST_F(PaymentStatementTest, TheDispositionShowsItsNumberAndDate)
+{
+    struct Case {
+        QString number, date, shown;
+    };
+    const Case cases[] = {
+        {"110", "2026-11-20", "110/20.11.2026"},
+        {" 7", "2026-12-01", "7/01.12.2026"},
+        {"110", "", "110"},  // numbered, not yet dated
+        {"0", "2026-11-20", ""},  // not numbered
+        {"", "", ""},
+    };
+    int key = 0;
+    for (const Case &c : cases)
+        add({++key, QStringLiteral("BENEFICIAR %1").arg(key), "ALBESTI", "100", "0", "0", "APROBAT", 0, c.number, c.date});
+    QVariantList params;
+    dbf::Query q(f.store->db(), paymentStatementQuery({}, f.session->workMonthKey(), 1, &params), params);
+    QStringList shown;
+    while (q.next())
+        shown << q.text(QStringLiteral("NRDISP"));
+    QStringList expected;
+    for (const Case &c : cases)
+        expected << c.shown;
+    EXPECT_EQ(shown, expected);
 }
 
 TEST_F(PaymentStatementTest, SignaturesFollowTheOfficeSettings)
@@ -169,7 +207,7 @@ TEST_F(PaymentStatementTest, FilledStatementShowsTheValuesOnAllThreeSheets)
     EXPECT_EQ(cellOf(all, 6, 1)[1].toString(), QStringLiteral("noiembrie 2026"));
     EXPECT_EQ(cellOf(all, 11, 2)[1].toString(), QStringLiteral("ANTON EMIL"));
     EXPECT_EQ(cellOf(all, 13, 2)[1].toString(), QStringLiteral("CALIN ANA"));
-    EXPECT_EQ(cellOf(all, 11, 4)[1].toString(), QStringLiteral("43/"));
+    EXPECT_EQ(cellOf(all, 11, 4)[1].toString(), QStringLiteral("43/20.11.2026"));
     EXPECT_EQ(cellOf(all, 11, 7)[1].toDouble(), 50.0);
     EXPECT_EQ(cellOf(all, 11, 10)[1].toDouble(), 10.5);
     EXPECT_EQ(cellOf(all, 13, 9)[1].toDouble(), 20.0);
@@ -238,7 +276,11 @@ TEST_F(PaymentStatementTest, DialogOffersTheMonthsLocalitiesAndRemembersThePerio
         EXPECT_EQ(items, QStringList({"* toate localitatile *", "ALBESTI", "ZALAU"}));
         EXPECT_EQ(localities->currentIndex(), 0);
         auto *first = d->findChild<QComboBox *>(QStringLiteral("Lit1"));
-        EXPECT_EQ(first->count(), 22);
+        // the letters with their Romanian ones, in the alphabet's order
+        QStringList letters;
+        for (int i = 0; i < first->count(); ++i)
+            letters << first->itemText(i);
+        EXPECT_EQ(letters.join(u' '), QString::fromUtf8("A Ă Â B C D E F G H I Î J K L M N O P R S Ş T Ţ U V Z"));
         EXPECT_EQ(first->currentText(), QStringLiteral("A"));
         EXPECT_EQ(d->findChild<QComboBox *>(QStringLiteral("Lit2"))->currentText(), QStringLiteral("Z"));
         localities->setCurrentIndex(2);

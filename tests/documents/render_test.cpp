@@ -164,10 +164,10 @@ TEST(ControlListsRender, EachListPrintsWholeOnItsPageWithAgesAndBirthDates)
     auto &db = f.store->db();
     const QString month = QString::number(f.session->workMonthKey());
     db.exec(QStringLiteral("INSERT INTO Cereri (NRCRT, LUNACRT, NR_CERE, SUBSEMN, CNP, STATUT, CUAJUT, LOCALIT, ADRESA, NR_MEMBRI, "
-                           "VENITM, NR_DISP, CUANTUM, STCIV, SITSCOL, TVENIT, NRCAM) VALUES "
+                           "VENITM, NR_DISP, CUANTUM, STCIV, SITSCOL, TVENIT, NRCAM, VALMAX, CODCLT) VALUES "
                            "(1, ") + month + QStringLiteral(", 4, 'POPESCU ION VASILE', '1800101120011', 'APROBAT', 'X', "
                            "'SANT', 'SAT VALEA MARE, STR. PRINCIPALA NR. 12, BL. 4, AP. 7 FINAL1', 3, 412.33, '15/2026', 80, "
-                           "'C', 'G', 1237, 3)"));
+                           "'C', 'G', 1237, 3, 413.11, 'CT-55123')"));
     db.exec(QStringLiteral("INSERT INTO Oameni (NROM, NRCRT, TITULAR, CNP, VENIT, CALITATE) VALUES "
                            "(1, 1, 'POPESCU ION VASILE', '1800101120011', 1237, 'TITULAR'), "
                            "(2, 1, 'POPESCU MARIA', '2851231120012', 0, 'SOTIE'), "
@@ -201,7 +201,7 @@ TEST(ControlListsRender, EachListPrintsWholeOnItsPageWithAgesAndBirthDates)
          true, {"SITUATIA MEMBRILOR DIN DOSARELE", "PRENUME MEMBRI", "ION VASILE", "ANDREI", "SANT"}},
         {"control-risc", [&](QString *w, QString *e) {
              return buildRiskControlList(*f.session, key, {QStringLiteral("12"), 2026}, false, w, e);
-         }, true, {"Cuantum lunar", "Buget de", "local", "FINAL1", "JUD BISTRITA-", "BN", "Comuna Sant", "412.33", "camere", "0.00"}},
+         }, true, {"Cuantum lunar", "Buget de", "local", "FINAL1", "JUD BISTRITA-", "BN", "Comuna Sant", "412.33", "camere", "0.00", "413.11", "CT-55123"}},
     };
     for (const List &list : lists) {
         QString workFile, error;
@@ -216,6 +216,8 @@ TEST(ControlListsRender, EachListPrintsWholeOnItsPageWithAgesAndBirthDates)
         for (const QString &shown : list.shows)
             EXPECT_TRUE(text.contains(shown)) << list.name << ": " << shown.toStdString() << "\n" << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("Pagina 1 din 1"))) << list.name;
+        if (QByteArrayView(list.name) == "control-risc")  // the percentage is in no column titled in lei
+            EXPECT_FALSE(text.contains(QStringLiteral("80.00"))) << text.toStdString();
         if (QByteArrayView(list.name) == "lista-persoane") {  // the ages the formulas give
             const QStringList rows = pages.pages[0].text.split(u'\n');
             const auto rowOf = [&](const QString &name) {

@@ -220,7 +220,13 @@ TEST(SupplementDialog, SupplierSuggestions)
     DialogFixture f;
     seedSupplies(*f.store);
     addSupply(*f.store, {301, 1, 1, "IMPORTAT", u'G', "AAA GAZ", "Z", "Z"});
-    EXPECT_EQ(SupplierSuggestions(*f.store, u'G'), (QStringList{"AAA GAZ", "DISTRIGAZ", "ENGIE", "EON"}));
+    // in Romanian order: Ş after S, not after Z as its code page byte would put it
+    for (const auto &[key, supplier] : {std::pair{302, "ŞTEFĂNEŞTI GAZ"}, {303, "SAVA GAZ"}, {304, "ZONA GAZ"}}) {
+        addSupply(*f.store, {key, 1, key, "IMPORTAT", u'G', "X", "Y", "Y"});
+        f.store->db().exec(QStringLiteral("UPDATE Cereri SET FURNG=? WHERE NRCRT=?"), {QString::fromUtf8(supplier), key});
+    }
+    EXPECT_EQ(SupplierSuggestions(*f.store, u'G'),
+              (QStringList{"AAA GAZ", "DISTRIGAZ", "ENGIE", "EON", "SAVA GAZ", QString::fromUtf8("ŞTEFĂNEŞTI GAZ"), "ZONA GAZ"}));
     EXPECT_EQ(SupplierSuggestions(*f.store, u'E'), QStringList{"ELECTRICA"});
 
     TSelSupliment d(*f.session);
