@@ -222,7 +222,8 @@ std::optional<InputProblem> CheckApplicationInputs(const ApplicationRecord &r, b
         return problem("Perioada incorecta pentru Ajutor!", In::Period);
     if ((r.thermalAid || thermalSupplement) && r.thermalSupplier.size() < 4)
         return problem("Lipseste Furnziorul!", In::Supplier);
-    if (r.tariff <= Currency())
+    // The tariff prices the thermal energy the aid compensates; a supplement is a fixed amount.
+    if (r.thermalAid && r.tariff <= Currency())
         return problem("Lipseste Tariful GCal!", In::Tariff);
     if (r.applicant.trimmed().isEmpty())
         return problem("Lipseste numele si prenumele Subsemnatului!", In::Applicant);

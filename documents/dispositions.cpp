@@ -9,12 +9,15 @@
 #include "core/text/formats.h"
 #include "core/text/month_key.h"
 #include "core/validators/cnp.h"
+#include "documents/dispositions_blocks.h"
 #include "documents/rtf/rtf_replace.h"
 #include "documents/template_filler.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QTemporaryDir>
 
 namespace vatrix {
 
@@ -73,6 +76,82 @@ QString selectionText(DispositionKind kind)
     }
     return {};
 }
+
+// The blocks of the template that an application's disposition keeps: only the rights granted.
+QHash<QString, bool> grantedRights(const dbf::Query &row)
+{
+    const bool aid = row.text(QStringLiteral("CUAJUT")).trimmed() == QLatin1String("X");
+    QHash<QString, bool> kept{
+        {QStringLiteral("AJUTOR"), aid},
+        {QStringLiteral("FARA AJUTOR"), !aid},
+        {QStringLiteral("LEMNE"), row.currency(QStringLiteral("SUMAL")).raw() > 0},
+        {QStringLiteral("GAZE"), row.currency(QStringLiteral("SUMAG")).raw() > 0},
+        {QStringLiteral("ENERGIE ELECTRICA"), row.currency(QStringLiteral("SUMAE")).raw() > 0},
+        {QStringLiteral("ENERGIE TERMICA"), row.currency(QStringLiteral("SUMAT")).raw() > 0},
+    };
+    const bool supplement = kept.value(QStringLiteral("LEMNE")) || kept.value(QStringLiteral("GAZE"))
+                            || kept.value(QStringLiteral("ENERGIE ELECTRICA")) || kept.value(QStringLiteral("ENERGIE TERMICA"));
+    kept.insert(QStringLiteral("SUPLIMENT"), supplement);
+    kept.insert(QStringLiteral("FARA SUPLIMENT"), !supplement);
+    return kept;
+}
+
+// The template an application's page is filled from: the office's own file when it marks no
+// blocks, else a copy of it with only the application's blocks, made once per combination.
+class TemplateForRights {
+public:
+    explicit TemplateForRights(QString path) : path_(std::move(path))
+    {
+        QFile file(path_);
+        // What cannot be read goes to the engine as it is, which tells why.
+        if (file.open(QIODevice::ReadOnly))
+            bytes_ = file.read(TRTFReplace::kMaxTemplateSize + 1);
+        blocks_ = bytes_.size() <= TRTFReplace::kMaxTemplateSize && HasTemplateBlocks(bytes_);
+    }
+
+    /// The path to fill `row` from; empty with `error` when the template's blocks are wrong or
+    /// the copy cannot be written.
+    QString forRow(const dbf::Query &row, QString *error)
+    {
+        if (!blocks_)
+            return path_;
+        const QHash<QString, bool> kept = grantedRights(row);
+        QStringList names = kept.keys();
+        names.sort();
+        QString key;
+        for (const QString &name : names)
+            key += kept.value(name) ? u'1' : u'0';
+        if (const auto found = copies_.constFind(key); found != copies_.cend())
+            return *found;
+        const std::optional<QByteArray> filtered = KeepTemplateBlocks(bytes_, kept, error);
+        if (!filtered) {
+            *error = QStringLiteral("Modelul ") + QDir::toNativeSeparators(path_) + QStringLiteral(" este gresit: ") + *error
+                     + u'!';
+            return {};
+        }
+        const QString copy = folder_.filePath(key + QStringLiteral(".rtf"));
+        QFile out(copy);
+        if (!folder_.isValid() || !out.open(QIODevice::WriteOnly) || out.write(*filtered) != filtered->size()
+            || !out.flush()) {
+            *error = QStringLiteral("Nu pot scrie copia modelului ") + QDir::toNativeSeparators(copy) + u'!';
+            cannotWrite_ = true;
+            return {};
+        }
+        copies_.insert(key, copy);
+        return copy;
+    }
+
+    /// The last failure of forRow() was a write, not the template.
+    bool cannotWrite() const { return cannotWrite_; }
+
+private:
+    QString path_;
+    QByteArray bytes_;
+    bool blocks_ = false;
+    bool cannotWrite_ = false;
+    QTemporaryDir folder_;
+    QHash<QString, QString> copies_;
+};
 
 }  // namespace
 
@@ -180,8 +259,20 @@ DispositionOutcome writeSeparateDispositions(Store &store, const OfficeSettings 
             return outcome(DispositionOutcome::MissingTemplate, kSeparateTitle,
                            QStringLiteral("Nu exista modelul ") + QDir::toNativeSeparators(templatePath) + u'!');
 
+        TemplateForRights source(templatePath);
+        QString wrongTemplate;
+        auto useTemplateFor = [&](TRTFReplace &rtf) {
+            const QString path = source.forRow(query, &wrongTemplate);
+            rtf.setRTFSursa(path);
+            return !path.isEmpty();
+        };
+        auto templateFailed = [&] {
+            return source.cannotWrite() ? outcome(DispositionOutcome::CannotWrite, kSeparateTitle, kCannotWrite + u'\r' + wrongTemplate)
+                                        : outcome(DispositionOutcome::Failed, kSeparateTitle, u'\r' + wrongTemplate);
+        };
         TRTFReplace rtf;
-        rtf.setRTFSursa(templatePath);
+        if (!useTemplateFor(rtf))
+            return templateFailed();
         if (!QDir().mkpath(outputFolder) || !rtf.PickDest(outputFolder, QString::fromLatin1(kDispositionFilePrefix)))
             return outcome(DispositionOutcome::CannotWrite, kSeparateTitle,
                            kCannotWrite + QStringLiteral("\rNu gasesc un nume liber pentru dispozitii in ")
@@ -193,6 +284,8 @@ DispositionOutcome writeSeparateDispositions(Store &store, const OfficeSettings 
             return failed();
         bool more = true;
         while (more) {
+            if (!useTemplateFor(rtf))
+                return templateFailed();
             for (const auto &[name, value] : dispositionPairs(query, office, request.aidStart))
                 rtf.AddPair(name, value);
             if (!rtf.AddBody(1))

@@ -46,7 +46,7 @@ struct DispositionOutcome {
         NothingToPrint,   ///< no application matches
         MissingTemplate,  ///< the template is not in the data folder
         CannotWrite,      ///< no free output name, or a write failed; nothing was replaced
-        Failed,           ///< the tables or the workbook template could not be read
+        Failed,           ///< the tables or a template could not be read, or a template is wrong
     };
     Status status = Failed;
     QString path;     ///< the document written
@@ -71,7 +71,9 @@ struct SeparateDispositionsRequest {
 };
 
 /// Writes one page per application into the first free or deletable name among
-/// outputFolder/Dispozitie0.rtf .. Dispozitie99.rtf. The template is dataFolder/<template name>.
+/// outputFolder/Dispozitie0.rtf .. Dispozitie99.rtf. The template is dataFolder/<template name>;
+/// each page keeps only the template's blocks of the rights its application grants (see
+/// dispositions_blocks.h).
 /// With no free name nothing is written and no other document is touched.
 DispositionOutcome writeSeparateDispositions(Store &store, const OfficeSettings &office, int monthKey,
                                              const SeparateDispositionsRequest &request, const QString &dataFolder,

@@ -8,6 +8,7 @@ Romanian letters; S and T with comma below become the cedilla letters that code 
 Markup inside a text: **bold**, __underline__; everything else is literal.
 """
 
+import contextlib
 import re
 
 PAGE_WIDTH = 11906   # A4, twips
@@ -94,6 +95,14 @@ class Document:
                 fmt = self._format(cell_align, size, bold_first_row and index == 0, 20, 20, 0)
                 self.lines.append("\\pard\\intbl%s %s\\cell" % (fmt, rich(cell)))
             self.lines.append("\\row")
+
+    @contextlib.contextmanager
+    def block(self, name):
+        """A part the program keeps or drops by the application: a marker paragraph of its own before
+        and after it."""
+        self.lines.append("\\pard\\plain\\f0\\fs%d [DACA %s]\\par" % (self.font_size, name))
+        yield
+        self.lines.append("\\pard\\plain\\f0\\fs%d [SFARSIT %s]\\par" % (self.font_size, name))
 
     def space(self, twips=120):
         self.lines.append("\\pard\\plain\\f0\\fs%d\\sb0\\sa%d\\par" % (self.font_size, twips))

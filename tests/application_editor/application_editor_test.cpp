@@ -296,10 +296,11 @@ TEST_F(EditorTest, ChecksInTheirOrder)
              t.check("CuAjut", false);
              t.check("SupT", true);
          }, "Lipseste Furnziorul!"},
+        {"tariff 0", [](EditorTest &t) { t.set("Tarif", "0"); }, "Lipseste Tariful GCal!"},
         {"tariff 0 without thermal aid", [](EditorTest &t) {
              t.set("Tarif", "0");
              t.check("CuAjut", false);
-         }, "Lipseste Tariful GCal!"},
+         }, ""},
         {"no applicant name", [](EditorTest &t) { t.set("SubSemn", "  \""); }, "Lipseste numele si prenumele Subsemnatului!"},
         {"applicant name over 32", [](EditorTest &t) { t.set("SubSemn", QString(33, u'A')); },
          "Numele are mai mult de 32 de caractere!"},

@@ -316,7 +316,10 @@ TEST(ApplicationRecord, ReasonsListRoundTripsInCodePage1250)
     EXPECT_EQ(ReadReasons(path), (QStringList{"Venit peste plafon", "Lipsa acte - \u015Federe"}));
 }
 
-TEST(ApplicationRecord, InputChecksWithoutAWindow)
+namespace {
+
+// An application of a household of two that passes every input check.
+ApplicationRecord passingRecord()
 {
     ApplicationRecord r;
     r.number = 4;
@@ -331,6 +334,14 @@ TEST(ApplicationRecord, InputChecksWithoutAWindow)
     r.rooms = 1;
     r.monthKey = kMonth;
     r.cnp = "1800101120017";
+    return r;
+}
+
+}  // namespace
+
+TEST(ApplicationRecord, InputChecksWithoutAWindow)
+{
+    const ApplicationRecord r = passingRecord();
     ASSERT_FALSE(CheckApplicationInputs(r, false)) << CheckApplicationInputs(r, false)->message.toStdString();
 
     // Several faults: the first in the editor's order is the one reported.
@@ -357,4 +368,30 @@ TEST(ApplicationRecord, InputChecksWithoutAWindow)
     EXPECT_EQ(CheckApplicationInputs(bad, false)->message, "Nu ati scris motivul!");
     bad.rejectionReason = "Acte lipsa";
     EXPECT_FALSE(CheckApplicationInputs(bad, false));
+}
+
+TEST(ApplicationRecord, TariffIsRequiredOnlyWithTheThermalAid)
+{
+    ApplicationRecord r = passingRecord();
+    const struct {
+        bool thermalAid, thermalSupplement;
+        const char *tariff;
+        bool refused;
+    } cases[] = {
+        {true, false, "0", true},    {true, true, "0", true},    {true, false, "-5", true}, {true, false, "0.0001", false},
+        {false, false, "0", false},  {false, true, "0", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.thermalAid ? "aid " : "no aid ") + (c.thermalSupplement ? "supplement " : "") + c.tariff);
+        r.thermalAid = c.thermalAid;
+        r.tariff = *Currency::parse(QString::fromLatin1(c.tariff));
+        const auto problem = CheckApplicationInputs(r, c.thermalSupplement);
+        if (!c.refused) {
+            EXPECT_FALSE(problem) << problem->message.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(problem);
+        EXPECT_EQ(problem->message, "Lipseste Tariful GCal!");
+        EXPECT_EQ(problem->input, ApplicationInput::Tariff);
+    }
 }

@@ -110,10 +110,9 @@ TEST_F(SeparateDispositions, EstablishmentPrintsThePersonTheAmountsAndTheOffice)
                                  "STR. LUNGA NR. 7, SATU NOU", "lit. c", "data de 01.12.2026", "80 %", "254.325 lei",
                                  "312.80 lei", "POPESCU ION", "SECRETARU DAN"})
         EXPECT_TRUE(text.contains(QString::fromLatin1(expected))) << expected << "\n" << text.toStdString();
-    // The gas supplement is marked with its amount; the others are blank with 0.
+    // The gas supplement is marked with its amount; the others, not granted, are not printed.
     EXPECT_TRUE(text.contains(QStringLiteral("X\tGaze naturale\t45.5"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("\t \tCombustibili solizi"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Combustibili solizi \\S+ petrolieri\t0\n"))));
+    EXPECT_FALSE(text.contains(QStringLiteral("Combustibili solizi"))) << text.toStdString();
     // A total of 1250.50 lei prints as the referat prints it: halves up.
     EXPECT_TRUE(text.contains(QStringLiteral("1251 lei"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("\t5\n")));  // months

@@ -544,3 +544,48 @@ TEST(FirstDay, EditorShowsTheAidAsSavingStoresItAndHalvesRoundAwayFromZero)
     EXPECT_EQ(QString::number(row["TOTAL"].toDouble(), 'f', 2), shown[2]);
     EXPECT_DOUBLE_EQ(row["VENITM"].toDouble(), 595.43);  // not 595.42
 }
+
+// The tariff prices the thermal energy: a household with only a supplement saves without one.
+TEST(FirstDay, TariffIsAskedForOnlyWithTheThermalAid)
+{
+    RunningProgram p;
+    p.logIn();
+    const QString woodOnly = kPartnerCnp;
+    const struct {
+        QString cnp;
+        bool thermalAid;
+        QString refused;  // the balloon, empty when it saves
+    } cases[] = {{woodOnly, false, ""}, {kApplicantCnp, true, "Lipseste Tariful GCal!"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.thermalAid ? "thermal aid" : "wood only");
+        p.open("MBut2", [&](QWidget *list) {
+            whenModalShown([&](QWidget *editor) {
+                fillApplication(editor, c.cnp);
+                in<QLineEdit>(editor, "Nr_Cere")->setText(c.thermalAid ? QStringLiteral("7") : QStringLiteral("8"));
+                in<QLineEdit>(editor, "Tarif")->setText(QStringLiteral("0"));
+                auto *aid = in<QCheckBox>(editor, "CuAjut");
+                if (aid->isChecked() != c.thermalAid)  // on the box itself
+                    QTest::mouseClick(aid, Qt::LeftButton, {}, QPoint(6, aid->height() / 2));
+                if (!c.thermalAid) {
+                    in<QComboBox>(editor, "Furnizor")->setEditText(QString());
+                    auto *wood = in<QCheckBox>(editor, "SupL");
+                    QTest::mouseClick(wood, Qt::LeftButton, {}, QPoint(6, wood->height() / 2));
+                    EXPECT_TRUE(wood->isChecked());
+                }
+                click(editor, "B11");
+                const QString shown = editor->isVisible() ? dialogs::ProblemBalloon::instance().text() : QString();
+                EXPECT_EQ(shown, c.refused);
+                if (!c.refused.isEmpty())
+                    EXPECT_EQ(editor->focusWidget(), in<QLineEdit>(editor, "Tarif"));
+            });
+            click(list, "BitBtn1");
+        });
+    }
+    const QVariantMap row = storedApplication(p, woodOnly);
+    ASSERT_FALSE(row.isEmpty());
+    EXPECT_NE(row["CUAJUT"].toString(), "X");
+    EXPECT_DOUBLE_EQ(row["TARIF"].toDouble(), 0);
+    EXPECT_GT(row["SUMAL"].toDouble(), 0);
+    EXPECT_DOUBLE_EQ(row["TOTAL"].toDouble(), 0);
+    EXPECT_TRUE(storedApplication(p, kApplicantCnp).isEmpty());
+}
