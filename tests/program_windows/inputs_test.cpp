@@ -121,6 +121,26 @@ TEST(Inputs, GivingUpAnEditAsksOnlyWhenSomethingWouldBeLost)
         EXPECT_EQ(openAfterNo, bool(c.change)) << "Nu keeps the editor open";
         EXPECT_FALSE(openAfterYes);
     }
+
+    // A stored application opened and left as it was closes at once; changed, it asks.
+    addApplication(*p.f.store, {1, MonthKey(kTestMonth), 1, QStringLiteral("ANA")});
+    for (const bool change : {false, true}) {
+        SCOPED_TRACE(change ? "changed" : "unchanged");
+        p.f.messages.clear();
+        p.f.answer = dialogs::Da;
+        bool closed = false;
+        fromList(p, "EditCerereB", [&](QWidget *editor) {
+            EXPECT_EQ(editor->windowTitle(), "Modificare cerere");
+            if (change) {
+                in(editor, "Adresa")->setFocus();
+                QTest::keyClicks(in(editor, "Adresa"), QStringLiteral("X"));
+            }
+            QTest::keyClick(editor->focusWidget() ? editor->focusWidget() : editor, Qt::Key_Escape);
+            closed = !editor->isVisible();
+        });
+        EXPECT_TRUE(closed);
+        EXPECT_EQ(questionsAsked(p), change ? 1 : 0);
+    }
 }
 
 TEST(Inputs, EveryDateInputTakesTypedDigitsFromTheFirstKey)
