@@ -23,7 +23,6 @@ TNrCereriF::TNrCereriF(QWidget *parent) : QDialog(parent), ui(std::make_unique<U
         edit->setMaskZec(0);
         edit->setMaxLength(10);
     }
-    ui->DataCere->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TNrCereriF::BitBtn1Click);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -1,6 +1,7 @@
 #include "applications/application_editor.h"
 
 #include "applications/aid_computation.h"
+#include "applications/field_widths.h"
 #include "applications/member_dialog.h"
 #include "applications/supplement_dialog.h"
 #include "core/dialogs/enter_key.h"
@@ -91,16 +92,19 @@ TAddCerereF::TAddCerereF(Session &session, QWidget *parent)
     setWindowFlag(Qt::WindowStaysOnTopHint);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
+    // Each input stops where its Cereri field ends.
+    const auto width = [](const char *field) { return tableFieldWidth(QStringLiteral("Cereri"), QLatin1String(field)); };
     using validators::forceUpperCase;
-    forceUpperCase(ui->SubSemn, 60);
-    forceUpperCase(ui->TitT, 60);
-    forceUpperCase(ui->Adresa, 60);
-    forceUpperCase(ui->Localit, 60);
-    forceUpperCase(ui->Furnizor, 60);
-    forceUpperCase(ui->Asoc, 60);
-    forceUpperCase(ui->CodClient, 20);
-    forceUpperCase(ui->NrCont, 20);
-    ui->MotivC->lineEdit()->setMaxLength(80);
+    forceUpperCase(ui->SubSemn, width("SUBSEMN"));
+    forceUpperCase(ui->TitT, width("TITT"));
+    forceUpperCase(ui->Adresa, width("ADRESA"));
+    forceUpperCase(ui->Localit, width("LOCALIT"));
+    forceUpperCase(ui->Furnizor, width("FURNT"));
+    forceUpperCase(ui->Asoc, width("ASOC"));
+    forceUpperCase(ui->CodClient, width("CODCLT"));
+    forceUpperCase(ui->NrCont, width("NRCONT"));
+    ui->SitProf->setMaxLength(width("SITPROF"));
+    ui->MotivC->lineEdit()->setMaxLength(width("MOTIVR"));
     ui->CNPT->setAcceptGol(true);
     for (QComboBox *box : {ui->Localit, ui->Furnizor, ui->Asoc, ui->MotivC}) {
         box->completer()->setCaseSensitivity(Qt::CaseInsensitive);
@@ -276,6 +280,8 @@ void TAddCerereF::beginNew()
     currentKey_ = QStringLiteral("-2");
     openMembers();
     ui->Actualizare->setChecked(session_.store().PeekKey(QStringLiteral("ACTUALIZARE")) > 1);
+    membersChanged_ = false;
+    begun_ = record();
 }
 
 bool TAddCerereF::beginExisting(const QString &key)
@@ -299,6 +305,7 @@ bool TAddCerereF::beginExisting(const QString &key)
         return false;
     }
     loadRecord(*stored);
+    begun_ = record();
     return true;
 }
 
@@ -390,6 +397,16 @@ void TAddCerereF::done(int result)
     } catch (const std::exception &) {
     }
     QDialog::done(result);
+}
+
+void TAddCerereF::reject()
+{
+    if ((membersChanged_ || record() != begun_)
+        && dialogs::Mesaj(windowTitle(), QStringLiteral("Renuntati la modificari?"), dialogs::Da | dialogs::Nu,
+                          dialogs::Confirmation)
+               != dialogs::ResultYes)
+        return;
+    QDialog::reject();
 }
 
 void TAddCerereF::loadRecord(const ApplicationRecord &r)

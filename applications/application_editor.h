@@ -75,6 +75,8 @@ public:
 
 public Q_SLOTS:
     void done(int result) override;
+    /// "&Renunt", Escape and the close box: asks before throwing away what was typed or changed.
+    void reject() override;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -119,6 +121,8 @@ private:
     // back, so that the application never disagrees with its members.
     QList<MemberRow> membersBefore_;
     bool membersChanged_ = false;
+    // The inputs as the edit began, to know whether giving up loses anything.
+    ApplicationRecord begun_;
     QString memberTable_;
     QString temporaryTablePath_;
     // The supplement values kept outside the inputs.

@@ -64,6 +64,8 @@ struct ApplicationRecord {
     QString profession;      // SITPROF
     // Computed when stored.
     Currency incomePerMember, percentage, monthlyMaximum, total;  // VENITM CUANTUM VALMAX TOTAL
+
+    bool operator==(const ApplicationRecord &) const = default;
 };
 
 /// The inputs the checks of a save point at.

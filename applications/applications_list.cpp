@@ -461,6 +461,7 @@ void TCereriF::BitBtn12Click()
         return;
     }
     reopenOnLastRow();
+    dialogs::Mesaj(title, carryOverDoneMessage(outcome, chosen, session_.workMonth()), dialogs::OK, dialogs::Information);
 }
 
 void TCereriF::BitBtn13Click()

@@ -1,5 +1,6 @@
 #include "applications/member_dialog.h"
 
+#include "applications/field_widths.h"
 #include "core/dbf/sql_database.h"
 #include "core/dialogs/enter_key.h"
 #include "core/dialogs/problem_balloon.h"
@@ -49,7 +50,7 @@ TAddMembru::TAddMembru(Session &session, QWidget *parent)
 {
     ui->setupUi(this);
     ui->Heading->setColors(QColor(0x36, 0x5F, 0x9C), QColor(0x81, 0xA2, 0xD3));
-    validators::forceUpperCase(ui->Titular, 32);
+    validators::forceUpperCase(ui->Titular, tableFieldWidth(QStringLiteral("Oameni"), QStringLiteral("TITULAR")));
     ui->CNP->setAcceptGol(false);
     ui->Venit->setMaskInt(7);
     ui->Venit->setMaskZec(2);

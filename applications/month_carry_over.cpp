@@ -56,6 +56,15 @@ QString carryOverConflictMessage(const CarryOverOutcome &outcome)
         .arg(outcome.firstConflictName, outcome.firstConflictCnp);
 }
 
+QString carryOverDoneMessage(const CarryOverOutcome &outcome, const QString &sourceMonth, const QString &targetMonth)
+{
+    return QStringLiteral("Au fost copiate in luna %1 %2 cereri cu %3 membri din luna %4.")
+        .arg(targetMonth)
+        .arg(outcome.applications)
+        .arg(outcome.members)
+        .arg(sourceMonth);
+}
+
 CarryOverOutcome CarryOverApplications(Store &store, ActionLog &log, const QString &sourceMonth,
                                        const QString &targetMonth, const BulkProgress &progress)
 {

@@ -29,6 +29,9 @@ struct CarryOverOutcome {
 
 /// "Exista N CNP-uri care exista deja!\rDe exemplu: <name> CNP: <cnp> !!" for a refused carry-over.
 QString carryOverConflictMessage(const CarryOverOutcome &outcome);
+/// "Au fost copiate in luna <target> N cereri cu M membri din luna <source>." for a carry-over
+/// that stored its rows, so that the clerk sees what the month received.
+QString carryOverDoneMessage(const CarryOverOutcome &outcome, const QString &sourceMonth, const QString &targetMonth);
 
 /// Copies into month `targetMonth` (text MM.YYYY) the applications of `sourceMonth` that are
 /// neither ceased nor rejected, with their members, under new keys from the key store. The

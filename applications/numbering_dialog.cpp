@@ -24,7 +24,6 @@ TNrDispozF::TNrDispozF(QWidget *parent) : QDialog(parent), ui(std::make_unique<U
         edit->setMaskZec(0);
         edit->setMaxLength(10);
     }
-    ui->DataDisp->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     ui->DataDisp->setDate(vatrix::clock::today());
     ui->DoarDispozitiile->addItems(dispositionCategoryNames());
     connect(ui->DoarDispozitiile, &QComboBox::currentIndexChanged, this, &TNrDispozF::categoryChosen);
@@ -120,10 +119,9 @@ void TNrDispozF::BitBtn1Click()
 
 void TNrDispozF::keyPressEvent(QKeyEvent *event)
 {
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && focusWidget() == ui->DataDisp)
-        BitBtn1Click();  // the date is the last input
-    else if (!dialogs::EnterMovesOn(*this, event))
+    // The inputs in the order they are shown, the date after the numbers; Enter on
+    // "&Numeroteaza" presses it.
+    if (!dialogs::EnterMovesOn(*this, event))
         QDialog::keyPressEvent(event);
 }
 

@@ -1,6 +1,7 @@
 #include "applications/supplement_dialog.h"
 
 #include "applications/member_dialog.h"
+#include "applications/field_widths.h"
 #include "core/dbf/sql_database.h"
 #include "core/dialogs/enter_key.h"
 #include "core/dialogs/message_dialog.h"
@@ -75,10 +76,11 @@ TSelSupliment::TSelSupliment(Session &session, QWidget *parent)
 {
     ui->setupUi(this);
     ui->Heading->setColors(QColor(0x36, 0x5F, 0x9C), QColor(0x81, 0xA2, 0xD3));
-    const std::pair<QLineEdit *, int> texts[] = {
-        {ui->Furnizor, 60}, {ui->CodClient, 20}, {ui->POD, 20}, {ui->Titular, 32}};
-    for (const auto &[edit, length] : texts)
-        validators::forceUpperCase(edit, length);
+    // The gas fields stand for both supplements: the electricity ones have the same widths.
+    const std::pair<QLineEdit *, const char *> texts[] = {
+        {ui->Furnizor, "FURNG"}, {ui->CodClient, "CODCLG"}, {ui->POD, "PODG"}, {ui->Titular, "TITG"}};
+    for (const auto &[edit, field] : texts)
+        validators::forceUpperCase(edit, tableFieldWidth(QStringLiteral("Cereri"), QLatin1String(field)));
     ui->CNP->setAcceptGol(false);
     // The holder's labels sit in their group box; one width lines them up with the ones above.
     const QList<QLabel *> labels{ui->LabelFurnizor, ui->LabelCodClient, ui->LabelPOD, ui->LabelTitular, ui->LabelCNP};

@@ -54,7 +54,7 @@ int runCarryOver(const QStringList &arguments)
                                                                [&](int done, int total) { run.progress(done, total); });
         if (outcome.conflicts > 0)
             return run.fail(title, carryOverConflictMessage(outcome));
-        run.output(QStringLiteral("%1\t%2 cereri\t%3 membri").arg(month).arg(outcome.applications).arg(outcome.members));
+        run.output(carryOverDoneMessage(outcome, source, month));
         return Done;
     });
 }

@@ -210,6 +210,13 @@ void TForm4::fillInputs()
     ui->CodFiscal->setText(o.fiscalCode);
     ui->JudetC->setCurrentIndex(o.countyIndex());
     ui->CodJud->setText(o.countyCode);
+    // A stored code that is the county's own (or none) is the window's to change with the county;
+    // only a code the office set apart stays when another county is chosen.
+    const QString ownCode = OfficeSettings::defaultCountyCode(ui->JudetC->currentText());
+    if (o.countyCode.trimmed().isEmpty() || o.countyCode.trimmed() == ownCode) {
+        m_filledCountyCode = ownCode;
+        ui->CodJud->setText(ownCode);
+    }
     ui->ComboBox1->setCurrentIndex(o.localityKind);
     ui->Edit7->setText(o.mayor);
     ui->SecretarN->setText(o.deputyMayor);

@@ -1,6 +1,8 @@
 #pragma once
 // TCNPEdit: the input of a Romanian personal numeric code. It takes digits only (the keypad's
-// too), at most 13, and tells whether the code is valid, the holder's sex and birth date.
+// too), at most 13, and tells whether the code is valid, the holder's sex and birth date. A
+// thirteenth digit that does not check shows at once (red text on pale red, a tooltip), so the
+// clerk need not wait for saving to learn of a mistyped code.
 
 #include "core/validators/cnp.h"
 #include "core/validators/rule_line_edit.h"
@@ -32,7 +34,10 @@ protected:
     KeyVerdict rule(const EditState &state, const InputKey &key) const override;
 
 private:
+    void showVerdict();
+
     bool m_acceptGol = false;
+    bool m_wrongShown = false;  // thirteen digits that make no valid code, shown in red
 };
 
 }  // namespace vatrix::validators

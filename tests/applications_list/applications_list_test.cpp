@@ -332,7 +332,9 @@ TEST(ApplicationsList, BulkEditsRunFromTheirButtons)
         chooseOctober(d);
     });
     QTest::mouseClick(f.button(w, "BitBtn12"), Qt::LeftButton);
-    EXPECT_TRUE(f.messages.isEmpty()) << f.lastText().toStdString();
+    ASSERT_EQ(f.messages.size(), 1);
+    EXPECT_EQ(f.messages[0].text, "Au fost copiate in luna 11.2026 2 cereri cu 3 membri din luna 10.2026.");
+    f.messages.clear();
     EXPECT_EQ(f.counter(w), "3");
     EXPECT_EQ(w.grid()->currentRow(), 2);  // on the last row
     EXPECT_EQ(countOf(*f.store, "SELECT COUNT(*) FROM Oameni WHERE NRCRT>=10"), 3);

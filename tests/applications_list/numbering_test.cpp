@@ -173,11 +173,15 @@ TEST(NumberingDialog, RefusesBadInputsAndRemembersChoices)
     EXPECT_FALSE(same->isChecked());
     category->setCurrentIndex(1);
 
-    // Enter moves on; Enter on the date numbers
+    // Enter moves on, from the date too; Enter on "Numeroteaza" numbers
     type(to, "9");
     d.findChild<QDateEdit *>("DataDisp")->setDate(kNewDate);
     d.findChild<QDateEdit *>("DataDisp")->setFocus();
     QTest::keyClick(d.findChild<QDateEdit *>("DataDisp"), Qt::Key_Return);
+    EXPECT_EQ(d.focusWidget(), category);
+    EXPECT_FALSE(d.numbered());
+    d.findChild<QPushButton *>("BitBtn1")->setFocus();
+    QTest::keyClick(d.findChild<QPushButton *>("BitBtn1"), Qt::Key_Return);
     EXPECT_TRUE(d.numbered());
     EXPECT_EQ(f.lastText(), "\rDispozitiile au fost numerotate.");
     EXPECT_TRUE(dispositions(*f.store).contains("105=1@20.11"));

@@ -41,7 +41,7 @@ TEST_F(CliCarryOver, CarriesOverOnceAndRefusesASecondTimeOrAMonthNotListed)
 
     CliRun run = cli({"carry-over", "--from-month", "10.2026"});
     ASSERT_EQ(run.exit, 0) << run.err.toStdString();
-    EXPECT_EQ(run.out.trimmed(), "11.2026\t1 cereri\t3 membri");
+    EXPECT_EQ(run.out.trimmed(), "Au fost copiate in luna 11.2026 1 cereri cu 3 membri din luna 10.2026.");
     run = cli({"carry-over", "--from-month", "10.2026"});
     EXPECT_EQ(run.exit, 1);
     EXPECT_TRUE(run.err.contains("Exista 1 CNP-uri care exista deja!")) << run.err.toStdString();

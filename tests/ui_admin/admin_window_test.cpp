@@ -200,11 +200,14 @@ TEST_F(AdminWindowTest, CountyChoiceFillsOnlyAnEmptyCountyCode)
         chooseCounty(*window, c.county);
         EXPECT_EQ(find(*window, "CodJud")->text(), c.expected) << c.county.toStdString();
     }
-    // Loading a stored county is no choice of the user's: the stored (empty) code stays.
+    // A stored county without its code shows the county's own code, which then follows the
+    // county chosen.
     scratch.settings->WriteSetting(kSetari, QStringLiteral("JUDET"), QStringLiteral("cluj"));
     auto window = openWindow();
     EXPECT_EQ(find<QComboBox>(*window, "JudetC")->currentText(), QStringLiteral("CLUJ"));
-    EXPECT_TRUE(find(*window, "CodJud")->text().isEmpty());
+    EXPECT_EQ(find(*window, "CodJud")->text(), QStringLiteral("12"));
+    chooseCounty(*window, QStringLiteral("OLT"));
+    EXPECT_EQ(find(*window, "CodJud")->text(), QStringLiteral("28"));
 }
 
 TEST_F(AdminWindowTest, LimitsMirrorIntoCaptionsAndEscapeDiscardsEdits)
