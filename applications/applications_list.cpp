@@ -22,6 +22,7 @@
 #include "documents/rtf/choose_applications_dialog.h"
 #include "documents/dispositions_dialogs.h"
 #include "documents/grid_export_excel.h"
+#include "documents/document_opening.h"
 #include "documents/payment_statement.h"
 #include "documents/payment_statement_dialog.h"
 #include "ui_applications_list.h"
@@ -516,8 +517,11 @@ void TCereriF::BitBtn7Click()
         TTipStatF dialog(this);
         if (!dialog.Execute(session_))
             return;
-        if (buildPaymentStatement(session_, dialog.choice(), true, nullptr, &error))
+        QString workFile;
+        if (buildPaymentStatement(session_, dialog.choice(), false, &workFile, &error)) {
+            keepAndOpen(title, workFile, QStringLiteral("Situatii plati"), QStringLiteral("Situatie plati"));
             return;
+        }
     } catch (const dbf::DbError &e) {  // the localities' query: a table locked or damaged
         error = e.message();
     }
@@ -592,7 +596,8 @@ void TCereriF::ListCereBClick(bool shortForm)
         dialogs::Mesaj(title, QStringLiteral("\rNu pot scrie pe harddisk!\r") + error, dialogs::OK, dialogs::Error);
         return;
     }
-    openOrSay(title, dest);
+    keepAndOpen(title, dest, QStringLiteral("Cereri"),
+                QStringLiteral("Cerere %1 (%2)").arg(application->name, shortForm ? QStringLiteral("Anexa 2") : QStringLiteral("Anexa 26")));
 }
 
 // A document that was written but cannot be shown must not pass in silence.
@@ -600,6 +605,11 @@ void TCereriF::openOrSay(const QString &title, const QString &path)
 {
     if (!openDocument(path))
         dialogs::Mesaj(title, QStringLiteral("\rNu pot deschide documentul\r") + path, dialogs::OK, dialogs::Error);
+}
+
+void TCereriF::keepAndOpen(const QString &title, const QString &path, const QString &kind, const QString &name)
+{
+    vatrix::keepAndOpen(session_.folders(), {title, path, session_.workMonthKey(), kind, name}, openDocument);
 }
 
 QString TCereriF::currentInquiryPath() const
@@ -686,7 +696,7 @@ void TCereriF::BitBtn10Click()
         dialogs::Mesaj(title, done.message, dialogs::OK, dialogs::Error);
         return;
     }
-    openOrSay(title, done.path);
+    keepAndOpen(title, done.path, QStringLiteral("Referate"), QStringLiteral("Referate %1-%2").arg(range->first).arg(range->second));
 }
 
 void TCereriF::BitBtn14Click()
@@ -713,10 +723,10 @@ void TCereriF::BitBtn14Click()
 
 // --- The mayor's dispositions ---
 
-void TCereriF::showDisposition(const DispositionOutcome &done)
+void TCereriF::showDisposition(const DispositionOutcome &done, const QString &name)
 {
     if (done.status == DispositionOutcome::Written)
-        openOrSay(done.title, done.path);
+        keepAndOpen(done.title, done.path, QStringLiteral("Dispozitii"), name);
     else
         dialogs::Mesaj(done.title, done.message, dialogs::OK, dialogs::Error);
 }
@@ -726,8 +736,12 @@ void TCereriF::ListDisp(DispositionKind kind)
     const auto request = chooseDispositionRange ? chooseDispositionRange(kind) : std::nullopt;
     if (!request)
         return;
+    const char *name = kind == DispositionKind::Establishment  ? "Dispozitii de stabilire"
+                       : kind == DispositionKind::Modification ? "Dispozitii de modificare"
+                                                               : "Dispozitii de respingere";
     showDisposition(writeSeparateDispositions(session_.store(), session_.office(), session_.workMonthKey(), *request,
-                                              session_.folders().data, session_.folders().temporary));
+                                              session_.folders().data, session_.folders().temporary),
+                    QString::fromLatin1(name));
 }
 
 void TCereriF::ListeazaDispCum()
@@ -736,7 +750,8 @@ void TCereriF::ListeazaDispCum()
     if (!request)
         return;
     showDisposition(writeUniqueDisposition(session_.store(), session_.office(), session_.workMonthKey(), *request,
-                                           session_.folders().data, session_.folders().temporary));
+                                           session_.folders().data, session_.folders().temporary),
+                    QStringLiteral("Dispozitie unica nr. ") + request->number);
 }
 
 }  // namespace vatrix

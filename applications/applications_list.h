@@ -108,9 +108,11 @@ private:
     void BitBtn14Click();
     void ListDisp(DispositionKind kind);
     void ListeazaDispCum();
-    void showDisposition(const DispositionOutcome &done);
+    void showDisposition(const DispositionOutcome &done, const QString &name);
     QString currentInquiryPath() const;
     void openOrSay(const QString &title, const QString &path);
+    /// Keeps a copy of a document written to the temporary folder and opens it.
+    void keepAndOpen(const QString &title, const QString &path, const QString &kind, const QString &name);
 
     std::unique_ptr<Ui::TCereriF> ui;
     Session &session_;

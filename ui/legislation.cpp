@@ -4,6 +4,7 @@
 #include "core/embedded_files.h"
 #include "core/file_utils.h"
 #include "core/office_settings.h"
+#include "documents/kept_documents.h"
 #include "documents/rtf/application_documents.h"
 #include "documents/rtf/rtf_replace.h"
 
@@ -46,22 +47,23 @@ void openOrSay(const QString &caption, const QString &path, const DesktopOpener 
                        dialogs::OK, dialogs::Error);
 }
 
-void showBlankForm(const QString &caption, const QString &dataFolder, const QString &temporaryFolder,
-                   const DesktopOpener &open)
+void showBlankForm(const QString &caption, const Session::Folders &folders, int monthKey, const DesktopOpener &open)
 {
+    const QString &dataFolder = folders.data;
     const QString templatePath = QDir(dataFolder).filePath(QString::fromLatin1(kApplicationFormTemplate));
     if (!QFileInfo(templatePath).isFile()) {
         dialogs::Mesaj(caption, QStringLiteral("\rNu exista modelul ") + QDir::toNativeSeparators(templatePath) + u'!',
                        dialogs::OK, dialogs::Error);
         return;
     }
-    const QString dest = TempFileName(temporaryFolder, QStringLiteral("Cerere"), QStringLiteral(".rtf"));
+    const QString dest = TempFileName(folders.temporary, QStringLiteral("Cerere"), QStringLiteral(".rtf"));
     QString error;
     if (dest.isEmpty() || !writeBlankApplicationForm(templatePath, dest, &error)) {
         dialogs::Mesaj(caption, QStringLiteral("\rNu pot scrie pe harddisk!\r") + error, dialogs::OK, dialogs::Error);
         return;
     }
-    openOrSay(caption, dest, open);
+    keepAndOpen(folders, {caption, dest, monthKey, QStringLiteral("Formulare"), QStringLiteral("Cerere necompletata")},
+                open);
 }
 
 }  // namespace
@@ -76,11 +78,7 @@ const LegislationAct *legislationAct(const QString &resource)
 
 QString legislationFolder(const QString &dataFolder)
 {
-    QDir data(QDir::cleanPath(QFileInfo(dataFolder).absoluteFilePath()));
-    // A data folder at the root of a drive or share has no parent to hold it: then it goes inside.
-    if (!data.cdUp())
-        return QDir(dataFolder).filePath(QStringLiteral("Legislatie"));
-    return data.filePath(QStringLiteral("Legislatie"));
+    return besideFolder(dataFolder, QStringLiteral("Legislatie"));
 }
 
 QString missingActMessage(const LegislationAct &act, const QString &folder)
@@ -109,25 +107,26 @@ bool writeBlankApplicationForm(const QString &templatePath, const QString &dest,
     return done;
 }
 
-void ShowLegislation(const QString &caption, const QString &resource, const QString &dataFolder,
-                     const QString &temporaryFolder, const DesktopOpener &open)
+void ShowLegislation(const QString &caption, const QString &resource, const Session::Folders &folders, int monthKey,
+                     const DesktopOpener &open)
 {
     const LegislationAct *act = legislationAct(resource);
     if (!act) {
-        showBlankForm(caption, dataFolder, temporaryFolder, open);
+        showBlankForm(caption, folders, monthKey, open);
         return;
     }
-    const QString folder = legislationFolder(dataFolder);
+    const QString folder = legislationFolder(folders.data);
     if (const QString saved = savedCopy(*act, folder); !saved.isEmpty()) {
         openOrSay(caption, saved, open);
         return;
     }
     if (hasResource(kLegislationType, act->resource)) {
-        const QString file = TempFileName(temporaryFolder, kLegislationType, QStringLiteral(".pdf"));
+        const QString file = TempFileName(folders.temporary, kLegislationType, QStringLiteral(".pdf"));
         if (file.isEmpty() || !SaveResource(act->resource, kLegislationType, file))
             dialogs::Mesaj(caption, QStringLiteral("\rNu pot scrie pe harddisk!"), dialogs::OK, dialogs::Error);
         else
-            openOrSay(caption, file, open);
+            keepAndOpen(folders, {caption, file, monthKey, QStringLiteral("Legislatie"), QFileInfo(act->fileName).completeBaseName()},
+                        open);
         return;
     }
     if (dialogs::Mesaj(caption, missingActMessage(*act, folder), dialogs::Da | dialogs::Nu, dialogs::Confirmation)
@@ -138,7 +137,7 @@ void ShowLegislation(const QString &caption, const QString &resource, const QStr
                        dialogs::Error);
         return;
     }
-    openOrSay(caption, folder, open);
+    openFolderOrSay(caption, folder, open);
 }
 
 }  // namespace vatrix

@@ -6,15 +6,11 @@
 // where to save it, and offers to open the folder. "Anexa 26 - Cerere" prints the office's
 // application form (ModCerere.rtf) with every place left blank, ready to be filled in by hand.
 
+#include "documents/document_opening.h"
+
 #include <QString>
 
-#include <functional>
-
 namespace vatrix {
-
-/// Opens a file or folder with the desktop's program for it (platform::openWithDesktop, or a
-/// recorder in tests); false when it could not.
-using DesktopOpener = std::function<bool(const QString &path)>;
 
 struct LegislationAct {
     QString resource;     ///< "L226", "HG1073"
@@ -37,9 +33,10 @@ bool writeBlankApplicationForm(const QString &templatePath, const QString &dest,
 
 /// The main window's entry `caption` for resource "L226", "HG1073" or "CererePDF": opens the act's
 /// PDF from the legislation folder, or the copy this build carries, or says how to get it; for
-/// "CererePDF" writes the blank form to a temporary file and opens it. Every failure is told to the
-/// user through the message dialog.
-void ShowLegislation(const QString &caption, const QString &resource, const QString &dataFolder,
-                     const QString &temporaryFolder, const DesktopOpener &open);
+/// "CererePDF" writes the blank form to a temporary file and opens it. What is written to the
+/// temporary folder is kept in the office's documents (month `monthKey`). Every failure is told to
+/// the user through the message dialog.
+void ShowLegislation(const QString &caption, const QString &resource, const Session::Folders &folders, int monthKey,
+                     const DesktopOpener &open);
 
 }  // namespace vatrix

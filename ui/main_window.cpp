@@ -7,6 +7,7 @@
 #include "core/platform/file_association.h"
 #include "core/session.h"
 #include "documents/control_lists.h"
+#include "documents/document_opening.h"
 #include "months/pay_month_dialog.h"
 #include "documents/f2201_export.h"
 #include "documents/anpis_export.h"
@@ -151,9 +152,8 @@ void TForm3::openControlList(const QString &title, const std::function<bool(QStr
         dialogs::Mesaj(title, error.startsWith(u'\r') ? error : u'\r' + error, dialogs::OK, dialogs::Error);
         return;
     }
-    if (!openDocument(workFile))
-        dialogs::Mesaj(title, QStringLiteral("\rFisierul %1 a fost salvat, dar nu poate fi deschis.").arg(workFile),
-                       dialogs::OK, dialogs::Error);
+    keepAndOpen(session_.folders(), {title, workFile, session_.workMonthKey(), QStringLiteral("Liste de control"), title},
+                openDocument);
 }
 
 void TForm3::Listapersoanelorsivarsta1Click()
@@ -267,7 +267,7 @@ void TForm3::ExportDateANPISXML1Click()
 
 void TForm3::ShowPDF(const QString &title, const QString &resource)
 {
-    ShowLegislation(title, resource, session_.folders().data, session_.folders().temporary, openDocument);
+    ShowLegislation(title, resource, session_.folders(), session_.workMonthKey(), openDocument);
 }
 
 void TForm3::setStatusText(const QString &text)

@@ -4,9 +4,14 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 
+#include <algorithm>
 #include <cmath>
 
 namespace vatrix::dialogs {
@@ -21,6 +26,15 @@ MessageAnswerer &answerer()
 
 // Display order, left to right.
 constexpr MessageButton kOrder[] = {Da, Nu, Renunt, OK};
+
+// The dialog's own size and the places of its parts; a longer text makes it grow from here.
+constexpr int kWidth = 339, kHeight = 171;
+constexpr int kTopBand = 49, kBottomBand = 42, kTextLeft = 9, kTextTop = 57, kTextWidth = 321, kTextHeight = 65;
+constexpr int kTextGapBelow = kHeight - kBottomBand - kTextTop - kTextHeight;
+// Room left on the screen for the window's frame and title bar.
+constexpr int kFrameWidth = 24, kFrameHeight = 64;
+// Lines longer than this read badly: a tall text widens the dialog up to here before it grows taller.
+constexpr int kComfortableTextWidth = 560;
 
 // Relative luminance as the contrast rules define it.
 double luminance(const QColor &c)
@@ -102,7 +116,9 @@ TErori::TErori(QWidget *parent)
     , ui(std::make_unique<Ui::TErori>())
 {
     ui->setupUi(this);
-    setFixedSize(339, 171);
+    ui->textArea->viewport()->setAutoFillBackground(false);
+    ui->textLabel->setAutoFillBackground(false);
+    setFixedSize(kWidth, kHeight);
     for (MessageButton b : kOrder) {
         QPushButton *pushButton = button(b);
         connect(pushButton, &QPushButton::clicked, this, [this, b] { done(messageResult(b)); });
@@ -155,6 +171,7 @@ int TErori::prepare(const QString &title, const QString &text, int buttons, int 
     shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     shown.replace(u'\r', u'\n');
     ui->textLabel->setText(shown);
+    fitToText();
     ui->topBand->setColors(look.from, look.to);
     // The title starts over the band's left end: white where that end is dark enough for it to
     // stand out, black where it is not (the error's bright red).
@@ -179,14 +196,54 @@ int TErori::prepare(const QString &title, const QString &text, int buttons, int 
         if (buttons & b)
             visible.append(pushButton);
     }
+    // The placing rule is for the dialog's own width; a wider dialog keeps the buttons in its middle.
     const QList<int> lefts = messageButtonLefts(int(visible.size()));
+    const int shift = (width() - kWidth) / 2;
     for (int i = 0; i < visible.size(); ++i)
-        visible[i]->move(lefts[i], visible[i]->y());
+        visible[i]->move(lefts[i] + shift, visible[i]->y());
     if (!visible.isEmpty()) {
         visible.first()->setDefault(true);
         visible.first()->setFocus();
     }
     return int(visible.size());
+}
+
+void TErori::fitToText()
+{
+    QLabel *label = ui->textLabel;
+    label->ensurePolished();
+    const QScreen *shownOn = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QRect available = shownOn ? shownOn->availableGeometry() : QRect(0, 0, 1024, 768);
+    const int widest = std::max(kTextWidth, available.width() - kFrameWidth - 2 * kTextLeft);
+    const int tallest = std::max(kTextHeight, available.height() - kFrameHeight - kTextTop - kTextGapBelow - kBottomBand);
+    const auto needed = [label](int width) { return label->heightForWidth(width); };
+
+    // A word longer than the line (a path) widens the line rather than running out of sight.
+    int textWidth = kTextWidth;
+    const QFontMetrics metrics(label->font());
+    for (const QString &word : label->text().split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+        textWidth = std::max(textWidth, metrics.horizontalAdvance(word) + 2 * label->margin() + 4);
+    textWidth = std::min(textWidth, widest);
+    const int comfortable = std::min(widest, kComfortableTextWidth);
+    while (textWidth < comfortable && needed(textWidth) > std::max(kTextHeight, textWidth / 2))
+        textWidth = std::min(textWidth + 40, comfortable);
+    while (textWidth < widest && needed(textWidth) > tallest)
+        textWidth = std::min(textWidth + 40, widest);
+
+    const int textHeight = needed(textWidth);
+    const bool scrolls = textHeight > tallest;
+    ui->textArea->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    const int areaWidth = textWidth + (scrolls ? ui->textArea->verticalScrollBar()->sizeHint().width() : 0);
+    const int areaHeight = std::clamp(textHeight, kTextHeight, tallest);
+
+    const int w = std::max(kWidth, areaWidth + 2 * kTextLeft);
+    const int h = kTextTop + areaHeight + kTextGapBelow + kBottomBand;
+    setFixedSize(w, h);
+    ui->topBand->setGeometry(0, 0, w, kTopBand);
+    ui->titleLabel->setGeometry(ui->titleLabel->x(), 0, w - ui->titleLabel->x() - 8, kTopBand);
+    ui->textArea->setGeometry(kTextLeft, kTextTop, w - 2 * kTextLeft, areaHeight);
+    ui->textArea->verticalScrollBar()->setValue(0);
+    ui->bottomBand->setGeometry(0, h - kBottomBand, w, kBottomBand);
 }
 
 void TErori::reject()

@@ -86,7 +86,9 @@ public:
     explicit TErori(QWidget *parent = nullptr);
     ~TErori() override;
 
-    /// Fills title, text, look and buttons; returns how many buttons show.
+    /// Fills title, text, look and buttons; returns how many buttons show. The dialog keeps its own
+    /// size for a short text and grows with a longer one (wider, then taller, up to the screen's
+    /// free area), scrolling the text only beyond that.
     int prepare(const QString &title, const QString &text, int buttons, int kind);
 
     QPushButton *button(MessageButton which) const;
@@ -102,6 +104,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void fitToText();
+
     std::unique_ptr<Ui::TErori> ui;
 };
 

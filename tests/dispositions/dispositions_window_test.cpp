@@ -159,8 +159,9 @@ TEST_F(DispositionMenu, EachEntryWritesItsDocumentAndOpensIt)
         trigger(*w, action);
         ASSERT_EQ(opened.size(), 1) << action;
         EXPECT_TRUE(messages.isEmpty()) << messages.value(0).text.toStdString();
-        EXPECT_EQ(QFileInfo(opened[0]).dir().canonicalPath(), QDir(temp).canonicalPath());
-        EXPECT_TRUE(QFileInfo(opened[0]).fileName().startsWith("Dispozitie"));
+        // the office's kept copy opens, the one in the temporary folder goes at exit
+        EXPECT_EQ(QFileInfo(opened[0]).dir().canonicalPath(), QDir(root.filePath("Documente/2026-11/Dispozitii")).canonicalPath());
+        EXPECT_TRUE(QFileInfo(opened[0]).fileName().startsWith("Dispozitii de "));
         EXPECT_TRUE(rtfText(opened[0]).contains(QString::fromLatin1(name))) << action;
     }
     EXPECT_EQ(asked, QList<DispositionKind>({DispositionKind::Establishment, DispositionKind::Modification,

@@ -33,7 +33,7 @@ struct Legislation : DispositionsFixture, ::testing::Test {
     {
         messages.clear();
         opened.clear();
-        ShowLegislation(caption, resource, data, temp, [this](const QString &path) {
+        ShowLegislation(caption, resource, session->folders(), session->workMonthKey(), [this](const QString &path) {
             opened << path;
             return openSucceeds;
         });
@@ -109,7 +109,7 @@ TEST_F(Legislation, TheApplicationFormOpensBlank)
     show("Anexa 26 - Cerere", "CererePDF");
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(messages.isEmpty());
-    EXPECT_EQ(QFileInfo(opened[0]).dir().canonicalPath(), QDir(temp + "/TmpL226").canonicalPath());
+    EXPECT_EQ(QFileInfo(opened[0]).dir().canonicalPath(), QDir(root.filePath("Documente/2026-11/Formulare")).canonicalPath());
     const QString text = rtfText(opened[0]);
     ASSERT_FALSE(text.isEmpty());
     EXPECT_EQ(placeholdersIn(text), QStringList());

@@ -67,6 +67,8 @@ TEST_F(ListCommandsTest, PaymentStatementIsFilledAndOpened)
     QTest::mouseClick(button(w, "BitBtn7"), Qt::LeftButton);
     ASSERT_EQ(opened.paths.size(), 1);
     EXPECT_TRUE(f.messages.isEmpty());
+    // the office's kept copy opens, not the work file of the temporary folder that goes at exit
+    EXPECT_EQ(opened.paths[0], f.root.filePath(QStringLiteral("Documente/2026-11/Situatii plati/Situatie plati.xls")));
     const QJsonObject s = sheetOf(inspect(QStringLiteral("read_xls.py"), opened.paths[0]), 0);
     EXPECT_EQ(cellOf(s, 6, 1)[1].toString(), QStringLiteral("noiembrie 2026"));
     EXPECT_EQ(cellOf(s, 11, 2)[1].toString(), QStringLiteral("ALBU ANA"));

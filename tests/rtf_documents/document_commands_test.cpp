@@ -83,7 +83,8 @@ TEST(DocumentCommands, ApplicationFormsOfBothKindsOpenWithTheApplicantsValues)
         action->trigger();
         EXPECT_TRUE(f.messages.isEmpty()) << f.lastText().toStdString();
         ASSERT_EQ(f.opened.size(), 1) << c.action;
-        EXPECT_TRUE(f.opened[0].startsWith(f.temp)) << "a form goes to the temporary folder";
+        EXPECT_TRUE(f.opened[0].startsWith(f.root.filePath("Documente/2026-11/Cereri/")))
+            << "the office's kept copy of the form opens";
         const QString text = rtfText(f.opened[0]);
         ASSERT_FALSE(text.isEmpty()) << "unrtf could not read the form";
         for (const char *expected : {c.surname, c.firstName, "1800101123456", "03.11.2026", "VALEA MARE"})
@@ -190,10 +191,14 @@ TEST(DocumentCommands, ANameOrCnpWithPathPartsNeverNamesAFile)
     // The form of such an applicant is written all the same, under a name of its own.
     w->findChild<QAction *>("ListCereL")->trigger();
     ASSERT_EQ(f.opened.size(), 1);
-    EXPECT_EQ(QFileInfo(f.opened[0]).dir().canonicalPath(), QDir(f.temp + "/TmpL226").canonicalPath());
+    EXPECT_EQ(QFileInfo(f.opened[0]).dir().canonicalPath(), QDir(f.root.filePath("Documente/2026-11/Cereri")).canonicalPath());
     QStringList after = f.allFiles();
     after.removeAll(f.opened[0]);
-    EXPECT_EQ(after, before);
+    ASSERT_EQ(after.size(), before.size() + 1);
+    for (const QString &file : before)
+        after.removeAll(file);
+    ASSERT_EQ(after.size(), 1);
+    EXPECT_EQ(QFileInfo(after[0]).dir().canonicalPath(), QDir(f.temp + "/TmpL226").canonicalPath());
 }
 
 TEST(DocumentCommands, ReferatsForARangeOrTheMessageWhenItIsEmpty)
@@ -227,8 +232,10 @@ TEST(DocumentCommands, ReferatsForARangeOrTheMessageWhenItIsEmpty)
     // A document the desktop cannot open is said, not passed over.
     f.openSucceeds = false;
     f.click(*w, "BitBtn10");
-    ASSERT_EQ(f.messages.size(), 1);
-    EXPECT_EQ(f.messages[0].text, "\rNu pot deschide documentul\r" + f.opened.last());
+    ASSERT_EQ(f.messages.size(), 2);  // then the folder that would not open either
+    ASSERT_GE(f.opened.size(), 2);
+    EXPECT_TRUE(f.messages[0].text.contains("\r" + f.opened[f.opened.size() - 2] + "\r"));
+    EXPECT_TRUE(f.messages[1].text.contains(f.opened.last()));
 }
 
 TEST(DocumentCommands, PersonsExportSaysWhatHappened)

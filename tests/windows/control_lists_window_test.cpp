@@ -83,9 +83,9 @@ TEST_F(ControlListsMenu, ThePersonsAndMembersListsOpenAtOnce)
 
     window.openDocument = [](const QString &) { return false; };  // no spreadsheet program: said
     trigger(QStringLiteral("Situatia membrilor"));
-    ASSERT_EQ(f.messages.size(), 1);
+    ASSERT_EQ(f.messages.size(), 2);  // the kept copy named, then its folder that would not open
     EXPECT_EQ(f.messages[0].title, QStringLiteral("Situatia membrilor"));
-    EXPECT_TRUE(f.messages[0].text.contains(QStringLiteral("nu poate fi deschis")));
+    EXPECT_TRUE(f.messages[0].text.contains(QStringLiteral("/Documente/")));
 }
 
 TEST_F(ControlListsMenu, TheControlListAsksTheCountyThenTheMonthOfPayment)
