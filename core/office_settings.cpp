@@ -208,6 +208,11 @@ QString OfficeSettings::identityProblem() const
         return QStringLiteral("\rAlegeti la Administrare Judetul!");
     if (fiscalCode.trimmed().isEmpty())
         return QStringLiteral("\rCompletati la Administrare Codul Fiscal");
+    // The reports carry the code as the agencies read it, and the ANPIS file is named by it.
+    for (const QChar c : fiscalCode.trimmed())
+        if (c < u'0' || c > u'9')
+            return QStringLiteral("\rCodul Fiscal de la Administrare (%1) trebuie sa contina numai cifre!")
+                .arg(fiscalCode.trimmed());
     return {};
 }
 
