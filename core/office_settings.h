@@ -67,6 +67,8 @@ struct OfficeSettings {
     /// county, the fiscal code, which holds digits only), as the message dialog says it; empty
     /// when all is there.
     QString identityProblem() const;
+    /// The part of identityProblem about a fiscal code: missing, or not digits alone.
+    static QString fiscalCodeProblem(const QString &fiscalCode);
     /// 0-based index of the county, -1 when none.
     int countyIndex() const { return counties().indexOf(county); }
 };

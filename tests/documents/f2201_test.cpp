@@ -589,4 +589,13 @@ TEST_F(F2201Tables, TheToolWritesTheFilesOfTheChosenMonth)
     EXPECT_EQ(run({out.filePath(QStringLiteral("plain/sub"))}, &out3, &err3), 1);
     EXPECT_TRUE(out3.isEmpty());
     EXPECT_TRUE(err3.contains(QStringLiteral("plain"))) << err3.toStdString();
+
+    // a fiscal code that is not digits is not sent to the tax administration
+    f.settings->WriteSetting(QStringLiteral("SETARI"), QStringLiteral("SIRUES"), QStringLiteral("RO4321"));
+    QTemporaryDir refused;
+    QString err5;
+    EXPECT_EQ(run({refused.path()}, nullptr, &err5), 1);
+    EXPECT_TRUE(err5.contains(QStringLiteral("Codul Fiscal de la Administrare (RO4321) trebuie sa contina numai cifre!")))
+        << err5.toStdString();
+    EXPECT_TRUE(QDir(refused.path()).isEmpty());
 }
