@@ -338,9 +338,9 @@ void TCereriF::EditCerereBClick()
     if (!stored)
         return;
     // An application form put into the data folder for this applicant is now out of date.
-    const QString formName = QStringLiteral("C") + cnpBefore + QStringLiteral(".rtf");
-    const QString form = QDir(session_.folders().data).filePath(formName);
-    if (!cnpBefore.isEmpty() && !cnpBefore.contains(u'/') && !cnpBefore.contains(u'\\') && QFile::exists(form)
+    const QString form =
+        QDir(session_.folders().data).filePath(plainFileName(QStringLiteral("C") + cnpBefore + QStringLiteral(".rtf")));
+    if (!cnpBefore.isEmpty() && QFile::exists(form)
         && dialogs::Mesaj(QStringLiteral("Modificare Cerere"), QStringLiteral("\rStergem cererea anterioara?"),
                           dialogs::Da | dialogs::Nu, dialogs::Confirmation)
                == dialogs::ResultYes
@@ -564,7 +564,8 @@ void TCereriF::BitBtn9Click()
     }
     const QString extension = c.filter.section(QStringLiteral("(*"), 1).chopped(1);
     const QString suggested = QDir(QDir::homePath())
-                                  .filePath(QStringLiteral("Cereri_") + QString(layout.workMonth).replace(u'.', u'_') + extension);
+                                  .filePath(plainFileName(QStringLiteral("Cereri_")
+                                                          + QString(layout.workMonth).replace(u'.', u'_') + extension));
     const QString path = chooseExportFile ? chooseExportFile(suggested, c.filter) : QString();
     if (path.isEmpty())
         return;

@@ -6,6 +6,7 @@
 #include "documents/rtf/rtf_replace.h"
 #include "documents/sheet/row_fit.h"
 
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <numeric>
@@ -77,13 +78,25 @@ QString delimitedText(const QueryTableModel &model, const GridExportLayout &layo
     return out;
 }
 
+// A cell of the aligned text on one line: each line break (CR LF, CR, LF and the other breaks
+// of Unicode) becomes a visible pilcrow (U+00B6), a tab a blank, so that an application stays one line
+// and its columns stay aligned.
+QString oneLine(const QString &text)
+{
+    static const QRegularExpression breaks(QStringLiteral("\\r\\n|[\\n\\r\\v\\f\\x{85}\\x{2028}\\x{2029}]"));
+    QString line = text;
+    line.replace(breaks, QStringLiteral("\u00B6"));
+    line.replace(u'\t', u' ');
+    return line;
+}
+
 QString alignedText(const QueryTableModel &model, const GridExportLayout &layout)
 {
     QList<int> widths;
     for (int c : layout.columns) {
         qsizetype w = columnTitle(model, layout, c).size();
         for (int r = 0; r < model.rowCount(); ++r)
-            w = std::max(w, model.displayText(r, c).size());
+            w = std::max(w, oneLine(model.displayText(r, c)).size());
         widths << int(w);
     }
     auto line = [&](auto cellOf) {
@@ -102,7 +115,7 @@ QString alignedText(const QueryTableModel &model, const GridExportLayout &layout
     QString out = gridExportTitle(layout) + QStringLiteral("\r\n\r\n");
     out += line([&](int c) { return columnTitle(model, layout, c); });
     for (int r = 0; r < model.rowCount(); ++r)
-        out += line([&](int c) { return model.displayText(r, c); });
+        out += line([&](int c) { return oneLine(model.displayText(r, c)); });
     return out + QStringLiteral("\r\n") + gridExportFooter(layout) + QStringLiteral("\r\n");
 }
 

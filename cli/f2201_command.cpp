@@ -26,8 +26,8 @@ int runF2201(const QStringList &arguments)
     Session *session = run.openSessionOnMonth(&month);
     if (!session)
         return run.exitCode();
-    if (session->office().fiscalCode.trimmed().isEmpty())
-        return run.fail(QStringLiteral("F 2201"), QStringLiteral("\rCompletati la Administrare Codul Fiscal"));
+    if (const QString problem = OfficeSettings::fiscalCodeProblem(session->office().fiscalCode); !problem.isEmpty())
+        return run.fail(QStringLiteral("F 2201"), problem);
     const QString title = QStringLiteral("ANAF F2201");
     return run.guarded(title, [&]() -> int {
         const QList<F2201Person> people = f2201People(session->store().db(), MonthKey(month));

@@ -33,6 +33,32 @@ QString machineInTag()
 }
 }  // namespace
 
+QString plainFileName(const QString &name)
+{
+    QString plain;
+    plain.reserve(name.size());
+    for (const QChar c : name) {
+        const bool refused = c.unicode() < 0x20 || c.unicode() == 0x7f || (c.unicode() >= 0x80 && c.unicode() < 0xa0)
+                             || QStringView(u"<>:\"/\\|?*").contains(c) || c.category() == QChar::Separator_Line
+                             || c.category() == QChar::Separator_Paragraph;
+        plain += refused ? u'_' : c;
+    }
+    // ".." would climb out of the folder wherever the name is used as a path component.
+    static const QRegularExpression dots(QStringLiteral("\\.{2,}"));
+    plain.replace(dots, QStringLiteral("_"));
+    // Windows drops trailing dots and blanks, so "x." and "x" would be one file there.
+    while (!plain.isEmpty() && (plain.back() == u'.' || plain.back().isSpace()))
+        plain.chop(1);
+    if (plain.isEmpty())
+        return QStringLiteral("_");
+    // "NUL.xml" and "com1 .rtf" are devices on Windows, whatever follows the first dot.
+    static const QRegularExpression device(QStringLiteral("^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9])\\s*(\\.|$)"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    if (device.match(plain).hasMatch())
+        plain.prepend(u'_');
+    return plain;
+}
+
 QString processTag()
 {
     return processTag(platform::CurrentProcessId());

@@ -21,6 +21,13 @@ QString TempFileName(const QString &temporaryFolder, const QString &prefix, cons
 /// deleted whole; it is created. Empty when none can be had.
 QString FreshTempFolder(const QString &temporaryFolder, const QString &name);
 
+/// `name`, built from data (a fiscal code, a CNP, a month), made a plain file name that stays
+/// in the folder it is joined to and that Windows and its shares can hold too: path separators,
+/// the characters <>:"|?* and control characters become "_", so does every run of dots ("..");
+/// trailing dots and blanks go; a device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9, with or
+/// without an extension) gets a "_" in front; an empty result is "_".
+QString plainFileName(const QString &name);
+
 /// Deletes a folder with everything in it. True when it is gone (or was never there).
 bool DeleteFolder(const QString &path);
 

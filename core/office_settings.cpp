@@ -206,8 +206,18 @@ QString OfficeSettings::identityProblem() const
         return QStringLiteral("\rCompletati la Administrare denumirea UAT!");
     if (county.trimmed().isEmpty())
         return QStringLiteral("\rAlegeti la Administrare Judetul!");
-    if (fiscalCode.trimmed().isEmpty())
+    return fiscalCodeProblem(fiscalCode);
+}
+
+QString OfficeSettings::fiscalCodeProblem(const QString &fiscalCode)
+{
+    const QString code = fiscalCode.trimmed();
+    if (code.isEmpty())
         return QStringLiteral("\rCompletati la Administrare Codul Fiscal");
+    // The reports carry the code as the agencies read it, and the ANPIS file is named by it.
+    for (const QChar c : code)
+        if (c < u'0' || c > u'9')
+            return QStringLiteral("\rCodul Fiscal de la Administrare (%1) trebuie sa contina numai cifre!").arg(code);
     return {};
 }
 

@@ -63,9 +63,12 @@ struct OfficeSettings {
     /// The official code of the county on two digits ("01" ALBA, "26" MURES, "46" SECTOR 6,
     /// "51" CALARASI, "52" GIURGIU); empty when unknown.
     static QString defaultCountyCode(const QString &county);
-    /// What of the office's identity a report needs and is missing (the UAT name, the county,
-    /// the fiscal code), as the message dialog says it; empty when all is there.
+    /// What of the office's identity a report needs and is missing or wrong (the UAT name, the
+    /// county, the fiscal code, which holds digits only), as the message dialog says it; empty
+    /// when all is there.
     QString identityProblem() const;
+    /// The part of identityProblem about a fiscal code: missing, or not digits alone.
+    static QString fiscalCodeProblem(const QString &fiscalCode);
     /// 0-based index of the county, -1 when none.
     int countyIndex() const { return counties().indexOf(county); }
 };

@@ -67,7 +67,7 @@ struct Supplement {
 
 QString anpisFileName(const QString &fiscalCode)
 {
-    return QStringLiteral("Date_") + fiscalCode + QStringLiteral("v2.xml");
+    return plainFileName(QStringLiteral("Date_") + fiscalCode.trimmed() + QStringLiteral("v2.xml"));
 }
 
 QList<AnpisApplication> anpisApplications(dbf::Database &db, int monthKey)
@@ -268,6 +268,11 @@ QByteArray anpisXml(const QList<AnpisApplication> &applications, const OfficeSet
 AnpisOutcome exportAnpis(Session &session, const QString &workMonth, const QString &folder, QString *error,
                          const std::function<void(int count)> &begin, const std::function<void()> &step)
 {
+    // The file is named by the fiscal code: one that is not the office's digits names no file.
+    if (const QString problem = session.office().identityProblem(); !problem.isEmpty()) {
+        *error = problem.trimmed();
+        return AnpisOutcome::Failed;
+    }
     const QString target = QDir(folder).filePath(anpisFileName(session.office().fiscalCode));
     QList<AnpisApplication> applications;
     try {

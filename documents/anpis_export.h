@@ -44,7 +44,7 @@ struct AnpisApplication {
     QList<AnpisMember> people;  // in NROM order
 };
 
-/// "Date_" + fiscal code + "v2.xml".
+/// "Date_" + fiscal code + "v2.xml", made a plain file name (plainFileName).
 QString anpisFileName(const QString &fiscalCode);
 
 /// The applications of the month `monthKey` with TOTAL > 0 in the order of NR_CERE, each with
@@ -63,7 +63,8 @@ enum class AnpisOutcome { Written, NoApplications, Failed };
 /// Reads the month's applications and writes the file into `folder`, replacing one that is
 /// there only when the whole new file is on disk. `begin` is called with the number of
 /// applications once there are some, `step` after each. Failed with *error (naming the file)
-/// when the tables cannot be read or the file cannot be written; the old file then stays.
+/// when the office's identity is incomplete or its fiscal code is not digits, when the tables
+/// cannot be read or the file cannot be written; the old file then stays.
 AnpisOutcome exportAnpis(Session &session, const QString &workMonth, const QString &folder, QString *error,
                          const std::function<void(int count)> &begin = {}, const std::function<void()> &step = {});
 

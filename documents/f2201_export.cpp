@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QUrl>
 #include <QXmlStreamWriter>
 
 #include <algorithm>
@@ -132,9 +133,12 @@ QByteArray f2201Document(const QList<const F2201Person *> &people, qint64 reques
     // Written as plain attributes so that they keep this order.
     xml.writeAttribute(QStringLiteral("xmlns"), QStringLiteral("mfp:anaf:dgti:primarii:formulare:v1"));
     xml.writeAttribute(QStringLiteral("xmlns:xsi"), QStringLiteral("http://www.w3.org/2001/XMLSchema-instance"));
+    // A list of namespace and URL pairs split at blanks: the folder goes in as a file:/// URL,
+    // percent-encoded, so a blank or a letter beyond ASCII in it stays inside the URL.
+    const QString schema = QFileInfo(QDir(options.folder), QStringLiteral("F2201_1.xsd")).absoluteFilePath();
     xml.writeAttribute(QStringLiteral("xsi:schemaLocation"),
-                       QStringLiteral("mfp:anaf:dgti:primarii:formulare:v1 file:/") + xmlSafe(QDir::toNativeSeparators(options.folder))
-                           + QStringLiteral("/F2201_1.xsd"));
+                       QStringLiteral("mfp:anaf:dgti:primarii:formulare:v1 ")
+                           + QUrl::fromLocalFile(schema).toString(QUrl::FullyEncoded));
     xml.writeAttribute(QStringLiteral("Req_id"), QString::number(requestNumber));
     xml.writeAttribute(QStringLiteral("Cui_primarie"), xmlSafe(options.fiscalCode.trimmed()));
     xml.writeAttribute(QStringLiteral("Data_creare_mesaj"), created.toString(QStringLiteral("yyyyMMddHHmm")));

@@ -390,6 +390,11 @@ void TForm4::memorizeAndClose()
         rejectInput(QStringLiteral("Cod Fiscal incorect!"), ui->CodFiscal);
         return;
     }
+    // The reports refuse anything but the digits ("RO" passes the check above).
+    if (!OfficeSettings::fiscalCodeProblem(fiscalCode).isEmpty()) {
+        rejectInput(QStringLiteral("Scrieti Codul Fiscal numai cu cifre, fara RO!"), ui->CodFiscal);
+        return;
+    }
     if (cleanInput(ui->CodJud).isEmpty())
         ui->CodJud->setText(OfficeSettings::defaultCountyCode(ui->JudetC->currentText()));
     // Enter leads from "Inca odata" to this button: a new password typed there is set too,

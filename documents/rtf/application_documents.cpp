@@ -166,7 +166,7 @@ QString inquiryFilePath(const QString &dataFolder, const QString &cnp)
     for (QChar ch : c)
         if (!((ch >= u'0' && ch <= u'9') || (ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z')))
             return {};
-    return QDir(dataFolder).filePath(u'A' + c + QStringLiteral(".rtf"));
+    return QDir(dataFolder).filePath(plainFileName(u'A' + c + QStringLiteral(".rtf")));
 }
 
 DocumentPairs applicationFormPairs(const ApplicationFacts &a, const OfficeSettings &office)

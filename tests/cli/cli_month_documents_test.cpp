@@ -222,6 +222,36 @@ TEST_F(CliMonths, PersonsTableOfTheMonth)
 
 namespace {
 
+TEST_F(CliMonths, TheTextListKeepsEachApplicationOnOneLineWhateverItsValuesHold)
+{
+    // values with line breaks, as tables of other programs may bring them
+    folder.addApplication("11.2026", 1, "ANA\r\nUNU");
+    folder.addApplication("11.2026", 2, "ION\nDOI");
+    folder.addApplication("11.2026", 3, "MIHAI\tTREI");
+    folder.store->db().exec("UPDATE Cereri SET ADRESA=?, LOCALIT=? WHERE NR_CERE=2",
+                            {"STR. MARE\rNR. 3\vBL. 4", "SAT\r\n\r\nNOU"});
+    folder.close();
+    const CliRun run = cli({"list", "--format", "text"});
+    ASSERT_EQ(run.exit, 0) << run.err.toStdString();
+    const QStringList lines = run.out.split("\r\n");
+    // the title, a blank line, the column titles, one line per application, a blank line, the footer
+    ASSERT_EQ(lines.size(), 9) << run.out.toStdString();
+    EXPECT_TRUE(lines[0].startsWith("Lista cererilor")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[7].startsWith("Data exportului")) << lines[7].toStdString();
+    EXPECT_EQ(lines[8], QString());
+    for (const QString &line : lines)
+        EXPECT_FALSE(line.contains(u'\n') || line.contains(u'\r') || line.contains(u'\t') || line.contains(u'\v'))
+            << line.toStdString();
+    const QString ana = lines.filter(QString::fromUtf8("ANA¶UNU")).value(0);
+    const QString ion = lines.filter(QString::fromUtf8("ION¶DOI")).value(0);
+    EXPECT_TRUE(ion.contains(QString::fromUtf8("STR. MARE¶NR. 3¶BL. 4"))) << ion.toStdString();
+    EXPECT_TRUE(ion.contains(QString::fromUtf8("SAT¶¶NOU"))) << ion.toStdString();
+    EXPECT_FALSE(lines.filter("MIHAI TREI").isEmpty()) << run.out.toStdString();
+    // the columns stay aligned: the CNP begins at the same place on both lines
+    ASSERT_FALSE(ana.isEmpty());
+    EXPECT_EQ(ana.indexOf("18001010000"), ion.indexOf("18001010000"));
+}
+
 TEST_F(CliMonths, ListsInEveryFormOfTheGridExport)
 {
     folder.addApplication("11.2026", 1, "ANA UNU");

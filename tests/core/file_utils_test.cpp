@@ -29,6 +29,44 @@ TEST(FileUtils, TempFileNameSkipsNamesThatCannotBeDeleted)
     EXPECT_FALSE(QFileInfo::exists(temp.filePath("TmpL226/Lege1.pdf")));
 }
 
+TEST(FileUtils, PlainFileNameStaysInItsFolderAndIsANameWindowsCanHold)
+{
+    const struct {
+        QString in, out;
+    } cases[] = {
+        {"Date_4540580v2.xml", "Date_4540580v2.xml"},
+        {QString::fromUtf8("Cereri_Ţară 11_2026.csv"), QString::fromUtf8("Cereri_Ţară 11_2026.csv")},
+        {"Date_/../../../x/Date_1v2.xml", "Date________x_Date_1v2.xml"},
+        {"..", "_"},
+        {".", "_"},
+        {"", "_"},
+        {"a...b.rtf", "a_b.rtf"},
+        {"C:\\Windows\\x.rtf", "C__Windows_x.rtf"},
+        {"a<b>c:d\"e|f?g*h.xml", "a_b_c_d_e_f_g_h.xml"},
+        {QString("A\r\n") + QChar(0x7f) + QChar(0x85) + QChar(0x2028) + "B.rtf", "A_____B.rtf"},
+        {QString("A") + QChar(0) + "B.rtf", "A_B.rtf"},
+        {"Date_4321 . .", "Date_4321"},
+        {"AUX.rtf", "_AUX.rtf"},
+        {"con", "_con"},
+        {"Nul.tar.gz", "_Nul.tar.gz"},
+        {"COM1 .xml", "_COM1 .xml"},
+        {"LPT9", "_LPT9"},
+        {"COM0.xml", "COM0.xml"},
+        {"CONSTANTA.xml", "CONSTANTA.xml"},
+        {"AUXILIAR.rtf", "AUXILIAR.rtf"},
+        {"Date_CONv2.xml", "Date_CONv2.xml"},
+    };
+    QTemporaryDir temp;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.in.toStdString());
+        const QString plain = plainFileName(c.in);
+        EXPECT_EQ(plain, c.out);
+        // joined to a folder, it names an entry of that very folder
+        EXPECT_EQ(QFileInfo(QDir(temp.path()).filePath(plain)).absolutePath(), QDir(temp.path()).absolutePath());
+        EXPECT_EQ(plainFileName(plain), plain);  // a plain name stays as it is
+    }
+}
+
 TEST(FileUtils, FreshTempFolderIsEmptyAndDeleteFolderRemovesTrees)
 {
     QTemporaryDir temp;

@@ -9,6 +9,7 @@
 #include "../fault_injection.h"
 #include "core/session.h"
 
+#include <QDirIterator>
 #include <QXmlStreamReader>
 
 #include <sys/mount.h>
@@ -344,6 +345,66 @@ TEST_F(AnpisExportTest, AReadOnlyFolderIsReportedNotWritten)
     EXPECT_FALSE(QFile::exists(target(mountPoint.path())));
     ::umount2(path.constData(), MNT_DETACH);
     QFile::setPermissions(mountPoint.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+// Every file under `root`, relative to it.
+QStringList filesUnder(const QString &root)
+{
+    QStringList files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(root).relativeFilePath(it.next());
+    return files;
+}
+
+// Fiscal codes that would name a file elsewhere or one a Windows share cannot hold. The chosen
+// folder holds a "Date_" folder so that a path climbing out of it would resolve.
+const char *const kBadFiscalCodes[] = {"/../../../x/Date_1", "45:62|198", "RO 4562198", "45?62*198"};
+
+QString notDigitsMessage(const QString &code)
+{
+    return QStringLiteral("Codul Fiscal de la Administrare (%1) trebuie sa contina numai cifre!").arg(code.trimmed());
+}
+
+TEST_F(AnpisExportTest, AFiscalCodeThatIsNotDigitsIsRefusedAndNothingIsWritten)
+{
+    addMonth();
+    const QString chosen = out.filePath(QStringLiteral("a/b/c/anpis"));
+    ASSERT_TRUE(QDir().mkpath(chosen + QStringLiteral("/Date_")));
+    ASSERT_TRUE(QDir().mkpath(out.filePath(QStringLiteral("a/x"))));
+    for (const char *code : kBadFiscalCodes) {
+        SCOPED_TRACE(code);
+        office.fiscalCode = QString::fromLatin1(code);
+        EXPECT_EQ(office.identityProblem(), u'\r' + notDigitsMessage(office.fiscalCode));
+        QString error;
+        EXPECT_EQ(exportAnpis(*session, QStringLiteral("11.2026"), chosen, &error), AnpisOutcome::Failed);
+        EXPECT_EQ(error, notDigitsMessage(office.fiscalCode));
+        EXPECT_EQ(filesUnder(out.path()), QStringList());
+    }
+    // blanks around the code are not part of it
+    office.fiscalCode = QStringLiteral(" 4562198 ");
+    EXPECT_EQ(office.identityProblem(), QString());
+    QString error;
+    EXPECT_EQ(exportAnpis(*session, QStringLiteral("11.2026"), chosen, &error), AnpisOutcome::Written) << error.toStdString();
+    EXPECT_EQ(filesUnder(out.path()), QStringList{QStringLiteral("a/b/c/anpis/Date_4562198v2.xml")});
+}
+
+TEST_F(AnpisExportTest, TheToolRefusesAFiscalCodeThatIsNotDigitsAndWritesNothing)
+{
+    addMonth();
+    folder.close();
+    const QString chosen = out.filePath(QStringLiteral("a/b/c/anpis"));
+    ASSERT_TRUE(QDir().mkpath(chosen + QStringLiteral("/Date_")));
+    ASSERT_TRUE(QDir().mkpath(out.filePath(QStringLiteral("a/x"))));
+    for (const char *code : kBadFiscalCodes) {
+        SCOPED_TRACE(code);
+        folder.settings->WriteSetting(QStringLiteral("SETARI"), QStringLiteral("SIRUES"), QString::fromLatin1(code));
+        const CliRun run = runCli(folder.dataArgs()
+                                  + QStringList{QStringLiteral("anpis"), chosen, QStringLiteral("--month"), QStringLiteral("11.2026")});
+        EXPECT_NE(run.exit, 0);
+        EXPECT_TRUE(run.err.contains(QStringLiteral("trebuie sa contina numai cifre!"))) << run.err.toStdString();
+        EXPECT_EQ(filesUnder(out.path()), QStringList());
+    }
 }
 
 TEST_F(AnpisExportTest, TheToolWritesTheSameFileAndAsksBeforeReplacing)

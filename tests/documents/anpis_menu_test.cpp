@@ -10,6 +10,7 @@
 #include "qt_printers.h"
 
 #include <QAction>
+#include <QDirIterator>
 #include <QFileDialog>
 #include <QTest>
 
@@ -120,6 +121,40 @@ TEST(AnpisMenu, AsksForTheFolderAndBeforeReplacingAndTellsTheOutcome)
     action->trigger();
     ASSERT_EQ(f.messages.size(), 1);
     EXPECT_EQ(f.messages[0].text, QStringLiteral("\rCompletati la Administrare Codul Fiscal"));
+}
+
+TEST(AnpisMenu, AFiscalCodeThatIsNotDigitsIsRefusedBeforeAnyFolderIsAskedFor)
+{
+    SessionFixture f;
+    f.office.uatName = QStringLiteral("ALBESTI");
+    f.office.county = QStringLiteral("ALBA");
+    f.office.fiscalCode = QStringLiteral("/../../../x/Date_1");
+    f.session->setWorkMonth(QStringLiteral("11.2026"));
+    f.store->db().exec(QStringLiteral("INSERT INTO Cereri (NRCRT, LUNACRT, NR_CERE, SUBSEMN, TOTAL) VALUES (1, ?, 1, 'POP ION', 90)"),
+                       {f.session->workMonthKey()});
+    QTemporaryDir out;
+    const QString chosen = out.filePath(QStringLiteral("a/b/c"));
+    ASSERT_TRUE(QDir().mkpath(chosen + QStringLiteral("/Date_")));
+    ASSERT_TRUE(QDir().mkpath(out.filePath(QStringLiteral("x"))));
+    TForm3 window(*f.session);
+    QAction *action = menuAction(window, QStringLiteral("Export Date ANPIS - XML"));
+    ASSERT_TRUE(action);
+    // Should the folder be asked for after all, it is given, so that what is written shows.
+    bool asked = false;
+    whenModal<QFileDialog>([&asked, chosen](QFileDialog *dialog) {
+        asked = true;
+        dialog->setDirectory(chosen);
+        static_cast<QDialog *>(dialog)->accept();
+    });
+    action->trigger();
+    EXPECT_FALSE(asked);
+    ASSERT_EQ(f.messages.size(), 1);
+    EXPECT_EQ(f.messages[0].title, QStringLiteral("Raport AJPIS"));
+    EXPECT_EQ(f.messages[0].text,
+              QStringLiteral("\rCodul Fiscal de la Administrare (/../../../x/Date_1) trebuie sa contina numai cifre!"));
+    EXPECT_EQ(f.messages[0].kind, dialogs::Error);
+    QDirIterator files(out.path(), QDir::Files, QDirIterator::Subdirectories);
+    EXPECT_FALSE(files.hasNext()) << files.next().toStdString();
 }
 
 }  // namespace

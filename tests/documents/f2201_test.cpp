@@ -25,7 +25,10 @@
 #include <QMenu>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QUrl>
+#include <QXmlStreamReader>
 
 using namespace vatrix;
 using vatrix::testing::SessionFixture;
@@ -201,11 +204,43 @@ TEST(F2201, TheDocumentIsExactlyTheForm)
               QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
                              "<F2201 xmlns=\"mfp:anaf:dgti:primarii:formulare:v1\" "
                              "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\" "
-                             "xsi:schemaLocation=\"mfp:anaf:dgti:primarii:formulare:v1 file://srv/anaf/F2201_1.xsd\" "
+                             "xsi:schemaLocation=\"mfp:anaf:dgti:primarii:formulare:v1 file:///srv/anaf/F2201_1.xsd\" "
                              "Req_id=\"443294376766\" Cui_primarie=\"4321\" Data_creare_mesaj=\"202611201030\">\n"
                              "  <persoane cif=\"1800101000011\" motiv=\"2\" nr_dosar=\"7\" data_dosar=\"03.11.2026\" banci=\"0\" "
                              "venituri_cu_sume=\"1\" venituri_fara_sume=\"0\" bunuri=\"1\"/>\n"
                              "</F2201>\n"));
+}
+
+TEST(F2201, TheSchemaLocationIsTheNamespaceAndOneFileUrlWhateverTheFolder)
+{
+    const F2201Person p = person(7, QStringLiteral("1800101000011"));
+    const struct {
+        QString folder, url;
+    } cases[] = {
+        {QStringLiteral("/srv/anaf"), QStringLiteral("file:///srv/anaf/F2201_1.xsd")},
+        {QString::fromUtf8("/home/primaria/Dosar ANAF/Ţară"),
+         QStringLiteral("file:///home/primaria/Dosar%20ANAF/%C5%A2ar%C4%83/F2201_1.xsd")},
+        {QStringLiteral("/srv/100% sigur/#1?"), QStringLiteral("file:///srv/100%25%20sigur/%231%3F/F2201_1.xsd")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        F2201Options options;
+        options.folder = c.folder;
+        options.fiscalCode = QStringLiteral("4321");
+        QXmlStreamReader reader(f2201Document({&p}, 1, options, kNow));
+        ASSERT_TRUE(reader.readNextStartElement()) << reader.errorString().toStdString();
+        const QStringList tokens = reader.attributes()
+                                       .value(QStringLiteral("http://www.w3.org/2001/XMLSchema-instance"),
+                                              QStringLiteral("schemaLocation"))
+                                       .toString()
+                                       .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        ASSERT_EQ(tokens, (QStringList{QStringLiteral("mfp:anaf:dgti:primarii:formulare:v1"), c.url}));
+        // a local file without a host, that leads back to the folder
+        const QUrl url(tokens[1], QUrl::StrictMode);
+        EXPECT_TRUE(url.isLocalFile());
+        EXPECT_EQ(url.host(), QString());
+        EXPECT_EQ(url.toLocalFile(), c.folder + QStringLiteral("/F2201_1.xsd"));
+    }
 }
 
 TEST(F2201, FilesBreakAtEvery501stRecordWithConsecutiveRequestNumbers)
@@ -313,7 +348,8 @@ TEST(F2201, OutsideTextCannotChangeTheStructure)
               (QStringList{QStringLiteral("1\"/><persoane cif=\"2"), QStringLiteral("1800101000011&amp;")}));
     EXPECT_EQ(rootAttribute(file, QStringLiteral("Cui_primarie")), QStringLiteral("43\"21'<x/>"));
     EXPECT_EQ(rootAttribute(file, QStringLiteral("xsi:schemaLocation")),
-              QStringLiteral("mfp:anaf:dgti:primarii:formulare:v1 file:/") + folder + QStringLiteral("/F2201_1.xsd"));
+              QStringLiteral("mfp:anaf:dgti:primarii:formulare:v1 file://") + root.path()
+                  + QStringLiteral("/a%22b%3Cc%3E&d/F2201_1.xsd"));
     // the persoane elements sit in the root's namespace, without a declaration of their own
     EXPECT_EQ(file.value(QStringLiteral("ns")).toString(), QStringLiteral("mfp:anaf:dgti:primarii:formulare:v1"));
     for (const auto &kid : kids) {
@@ -553,4 +589,13 @@ TEST_F(F2201Tables, TheToolWritesTheFilesOfTheChosenMonth)
     EXPECT_EQ(run({out.filePath(QStringLiteral("plain/sub"))}, &out3, &err3), 1);
     EXPECT_TRUE(out3.isEmpty());
     EXPECT_TRUE(err3.contains(QStringLiteral("plain"))) << err3.toStdString();
+
+    // a fiscal code that is not digits is not sent to the tax administration
+    f.settings->WriteSetting(QStringLiteral("SETARI"), QStringLiteral("SIRUES"), QStringLiteral("RO4321"));
+    QTemporaryDir refused;
+    QString err5;
+    EXPECT_EQ(run({refused.path()}, nullptr, &err5), 1);
+    EXPECT_TRUE(err5.contains(QStringLiteral("Codul Fiscal de la Administrare (RO4321) trebuie sa contina numai cifre!")))
+        << err5.toStdString();
+    EXPECT_TRUE(QDir(refused.path()).isEmpty());
 }

@@ -66,6 +66,13 @@ TEST(ApplicationDocuments, InquiryFileIsNamedOnlyByAPlainCnp)
         EXPECT_TRUE(inquiryFilePath(data, QString::fromLatin1(cnp)).isEmpty()) << cnp;
 }
 
+TEST(ApplicationDocuments, AnInquiryFileNameIsNeverADeviceOfWindows)
+{
+    // "A" + "UX" would be AUX.rtf, which Windows takes for a device
+    EXPECT_EQ(inquiryFilePath(QStringLiteral("/data/folder"), QStringLiteral("UX")), "/data/folder/_AUX.rtf");
+    EXPECT_EQ(inquiryFilePath(QStringLiteral("/data/folder"), QStringLiteral("ux")), "/data/folder/_Aux.rtf");
+}
+
 TEST(ApplicationDocuments, PairsCarryTheValuesInTheirFormats)
 {
     DocumentsFixture f;

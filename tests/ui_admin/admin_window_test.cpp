@@ -152,6 +152,7 @@ TEST_F(AdminWindowTest, FreshInstallationRefusesUntilTheIdentityIsComplete)
         {"Localit", QStringLiteral("floresti"), nullptr, QStringLiteral("Nu ati ales Judetul!")},
         {nullptr, {}, "CLUJ", QStringLiteral("Nu ati scris Codul Fiscal!")},
         {"CodFiscal", QStringLiteral("12345675"), nullptr, QStringLiteral("Cod Fiscal incorect!")},
+        {"CodFiscal", QStringLiteral("RO 12345674"), nullptr, QStringLiteral("Scrieti Codul Fiscal numai cu cifre, fara RO!")},
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.refusal.toStdString());
