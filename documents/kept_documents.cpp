@@ -43,16 +43,11 @@ QString keptMonthFolderName(int monthKey)
 
 QString plainDocumentName(const QString &name)
 {
-    static const QRegularExpression refused(QStringLiteral(R"([\x00-\x1f<>:"/\\|?*]+)"));
-    static const QRegularExpression blanks(QStringLiteral(R"(\s+)"));
-    QString plain = QString(name).replace(refused, QStringLiteral(" ")).replace(blanks, QStringLiteral(" ")).trimmed();
-    while (plain.endsWith(u'.') || plain.endsWith(u' '))
-        plain.chop(1);
-    static const QRegularExpression device(QStringLiteral(R"(^(CON|PRN|AUX|NUL|COM[0-9]|LPT[0-9])(\..*)?$)"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    if (device.match(plain).hasMatch())
-        plain.prepend(u'_');
-    return plain.isEmpty() ? QStringLiteral("Document") : plain.left(120);
+    // A document's name reads better with blanks where the file system refuses a character; what is left
+    // (dots that climb, device names, trailing dots) is the one reduction every output name goes through.
+    static const QRegularExpression refused(QStringLiteral(R"([\x00-\x1f<>:"/\\|?*\s]+)"));
+    const QString plain = plainFileName(QString(name).replace(refused, QStringLiteral(" ")).trimmed());
+    return plain == QStringLiteral("_") ? QStringLiteral("Document") : plain.left(120);
 }
 
 KeptDocument keepDocument(const QString &root, const QString &produced, int monthKey, const QString &kind,

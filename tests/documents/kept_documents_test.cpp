@@ -91,7 +91,7 @@ TEST_F(KeptDocuments, NamesArePlainNamesInsideTheirFolder)
         const char *name, *plain;
     } cases[] = {
         {"Cerere POPESCU ION (Anexa 26)", "Cerere POPESCU ION (Anexa 26)"},
-        {"Cerere ../../EVIL/NAME ..", "Cerere .. .. EVIL NAME"},
+        {"Cerere ../../EVIL/NAME ..", "Cerere _ _ EVIL NAME _"},
         {"a:b*c?d\"e<f>g|h\\i", "a b c d e f g h i"},
         {"CON", "_CON"},
         {"nul.rtf", "_nul.rtf"},
@@ -105,7 +105,7 @@ TEST_F(KeptDocuments, NamesArePlainNamesInsideTheirFolder)
 
     const KeptDocument copy = keepDocument(documents, produced, monthKey, "../Cereri", "../../x");
     ASSERT_TRUE(copy.kept());
-    EXPECT_EQ(QFileInfo(copy.path).absolutePath(), QDir(documents).filePath(monthFolder + "/.. Cereri"));
+    EXPECT_EQ(QFileInfo(copy.path).absolutePath(), QDir(documents).filePath(monthFolder + "/_ Cereri"));
 }
 
 TEST_F(KeptDocuments, AFolderThatTakesNoFileIsSaidAndNothingIsLeft)
