@@ -358,9 +358,9 @@ bool TRTFReplace::writeReplaced(QByteArrayView line)
     return true;
 }
 
-// Copies the body from the first paragraph. It ends at the document's closing brace (not copied)
-// or, with `stopAtMarker`, at the line holding the marker, after which the rest of the template
-// goes out unchanged.
+// Copies the body from the first paragraph. It ends at the document's closing brace (not copied);
+// with `stopAtMarker`, the placeholders are replaced only up to the line holding the marker, and
+// the rest of the body goes out unchanged.
 bool TRTFReplace::writeBody(const QByteArray &marker, bool stopAtMarker)
 {
     TemplateReader reader;
@@ -382,24 +382,21 @@ bool TRTFReplace::writeBody(const QByteArray &marker, bool stopAtMarker)
         return fail(QStringLiteral("Modelul %1 nu are niciun paragraf (\\pard)!").arg(m_source));
     depth = 1;  // the body starts at the document's top level
 
+    bool replacing = true;
     while (true) {
-        if (stopAtMarker && line.contains(marker)) {
+        if (replacing && stopAtMarker && line.contains(marker)) {
             line.remove(line.indexOf(marker), marker.size());
-            if (!writeLine(line))
-                return false;
-            while (reader.next(line)) {
-                if (!writeLine(line))
-                    return false;
-            }
-            break;
+            replacing = false;
         }
+        // The closing brace is EndDoc's to write, after the marker as before it.
         const qsizetype close = trackDepth(line, depth);
         if (close >= 0) {
-            if (!writeReplaced(trimControl(QByteArrayView(line).first(close))))
+            const QByteArrayView last = trimControl(QByteArrayView(line).first(close));
+            if (!(replacing ? writeReplaced(last) : last.isEmpty() || writeLine(last)))
                 return false;
             break;
         }
-        if (!writeReplaced(line))
+        if (!(replacing ? writeReplaced(line) : writeLine(line)))
             return false;
         if (!reader.next(line)) {
             // A template cut short: close the groups it left open so that each body stays whole.

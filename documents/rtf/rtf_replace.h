@@ -81,9 +81,8 @@ public:
     /// replaced, then empties the pairs. The template's closing brace is never copied.
     bool AddBody(int copies = 1);
     /// Appends the body with placeholders replaced up to the line holding `marker`, then the rest
-    /// of the template unchanged (its closing brace included; EndDoc() still closes the document,
-    /// readers ignore what follows the closing brace), then empties the pairs. The marker itself
-    /// is removed. Without a marker line this is AddBody(1).
+    /// of the body unchanged (without the template's closing brace, which EndDoc() writes), then
+    /// empties the pairs. The marker itself is removed. Without a marker line this is AddBody(1).
     bool AddBodyUntil(const QByteArray &marker);
     /// Appends a page break between two records: the line "\pard\par \page" (the "\pard" closes a
     /// table that ends the body, whose page break readers would otherwise lose).

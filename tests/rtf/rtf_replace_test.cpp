@@ -207,8 +207,7 @@ TEST_F(RtfEngine, AddBodyUntilFillsUpToTheMarkerAndCopiesTheRestUnchanged)
               "\\pard Nume: POP\\par\r\n"
               "{\\v }Anexa [NUME]\\par\r\n"
               "Semnatura [CNP]\\par\r\n"
-              "}\r\n"
-              "}\r\n");
+              "}\r\n");  // the document closed once: the template's own closing brace is not copied
 }
 
 TEST_F(RtfEngine, AddBodyUntilWithoutItsMarkerWritesTheWholeBody)
