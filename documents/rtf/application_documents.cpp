@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace vatrix {
 
 namespace {
@@ -53,6 +55,26 @@ void addMembers(DocumentPairs &pairs, const ApplicationFacts &a)
     if (a.members.isEmpty())
         pairs.append({QStringLiteral("[Membru]"), QStringLiteral("-")});
 }
+
+// The family table of the full form: member k in the k-th row; the rows left over blank, not
+// dotted, as the applicant writes nothing there.
+void addFamilyTable(DocumentPairs &pairs, const ApplicationFacts &a)
+{
+    const qsizetype rows = std::max<qsizetype>(a.members.size(), kFamilyTableRows);
+    for (qsizetype i = 0; i < rows; ++i) {
+        const bool member = i < a.members.size();
+        const MemberFacts m = member ? a.members[i] : MemberFacts{};
+        const QString row = QString::number(i + 1) + u']';
+        auto cell = [member](const QString &value) { return member ? value : QStringLiteral(" "); };
+        pairs.append({QStringLiteral("[MNUME") + row, cell(m.name)});
+        pairs.append({QStringLiteral("[MCNP") + row, cell(m.cnp)});
+        pairs.append({QStringLiteral("[MREL") + row, cell(m.role)});
+        pairs.append({QStringLiteral("[MVENIT") + row, cell(money2(m.income))});
+    }
+}
+
+// The application's number once it has one; dots for the office to write otherwise.
+QString registrationNumber(const ApplicationFacts &a) { return a.number > 0 ? numberText(a.number) : QString(); }
 
 const QString NotAsked = QStringLiteral("nesolicitat");
 QString supplementText(Currency amount) { return positive(amount) ? integerPart(amount) + QStringLiteral(" lei") : NotAsked; }
@@ -199,6 +221,7 @@ DocumentPairs applicationFormPairs(const ApplicationFacts &a, const OfficeSettin
         {QStringLiteral("[CODCLT]"), u' ' + a.thermalClient},
         {QStringLiteral("[CODCLE]"), u' ' + a.electricityClient},
         {QStringLiteral("[PODE]"), u' ' + a.electricityPlace},
+        {QStringLiteral("[NR_CERE]"), registrationNumber(a)},
         {QStringLiteral("[DATACERE]"), text::formatDate(a.date)},
         // the applicant's own domicile (the town hall is [UAT]), rooms and household
         {QStringLiteral("[LOCALITATE]"), a.locality.trimmed()},
@@ -207,6 +230,7 @@ DocumentPairs applicationFormPairs(const ApplicationFacts &a, const OfficeSettin
     };
     addHeatingBoxes(pairs, a);
     addMembers(pairs, a);
+    addFamilyTable(pairs, a);
     return pairs;
 }
 

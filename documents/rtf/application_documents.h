@@ -84,6 +84,8 @@ inline constexpr const char *kApplicationFormTemplate = "ModCerere.rtf";
 inline constexpr const char *kShortApplicationFormTemplate = "ModCerereS.rtf";
 inline constexpr const char *kInquiryTemplate = "ModelAncheta2.rtf";
 inline constexpr const char *kReferatTemplate = "Referat.rtf";
+/// Rows of the full form's family table ([MNUMEk], [MCNPk], [MRELk], [MVENITk], k from 1).
+inline constexpr int kFamilyTableRows = 8;
 /// Where the variable part of the form and inquiry templates ends.
 inline constexpr const char *kBodyEndMarker = "terminoiu";
 

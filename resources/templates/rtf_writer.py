@@ -26,6 +26,8 @@ def escape(text):
             out.append("\\" + ch)
         elif ch == "\t":
             out.append("\\tab ")
+        elif ch == "\n":
+            out.append("\\line ")
         elif ord(ch) < 128:
             out.append(ch)
         else:
@@ -79,11 +81,12 @@ class Document:
         self.lines.append("\\pard%s %s%s\\par" % (self._format(align, size, bold, before, after, indent), hidden,
                                                   rich(text)))
 
-    def table(self, widths, rows, borders=True, size=20, bold_first_row=False, align=None):
-        """A table; `widths` in twips, each row a list of cell texts (one line per cell)."""
+    def table(self, widths, rows, borders=True, size=20, bold_first_row=False, align=None, keep=False):
+        """A table; `widths` in twips, each row a list of cell texts (one line per cell, "\n" a line
+        break inside it). With `keep` no row is split between two pages."""
         border = "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10"
         for index, row in enumerate(rows):
-            definition = "\\trowd\\trgaph70\\trleft0\\trqc"
+            definition = "\\trowd\\trgaph70\\trleft0\\trqc" + ("\\trkeep" if keep else "")
             edge = 0
             for width in widths:
                 edge += width

@@ -153,6 +153,28 @@ TEST(ApplicationDocuments, AnAidNotAskedIsAnEmptyBoxAndReadsAsNotAsked)
         EXPECT_EQ(valueOf(referat, name), "nesolicitat") << name;
 }
 
+TEST(ApplicationDocuments, TheFullFormsFamilyTableAndRegistrationNumberComeFromTheApplication)
+{
+    DocumentsFixture f;
+    f.add({1, 12, "POPESCU ION", "1800101123456"});
+    f.add({2, 0, "IONESCU ANA", "2800101123456"});
+    f.addMember(11, 1, QStringLiteral("POPESCU ION"), QStringLiteral("1800101123456"), QStringLiteral("beneficiar"));
+    f.addMember(12, 1, QStringLiteral("POPESCU ANA"), QStringLiteral("2800101123457"), QStringLiteral("sotie"));
+    f.store->db().exec(QStringLiteral("UPDATE Oameni SET VENIT=1234.5 WHERE NROM=12"));
+    const DocumentPairs numbered = applicationFormPairs(loaded(f, 1), f.office);
+    EXPECT_EQ(valueOf(numbered, "[NR_CERE]"), "12");
+    // an application without a number yet keeps the dots for the office to write it in
+    EXPECT_EQ(valueOf(applicationFormPairs(loaded(f, 2), f.office), "[NR_CERE]"), "");
+    const struct {
+        const char *name, *value;
+    } cells[] = {{"[MNUME1]", "POPESCU ION"}, {"[MCNP1]", "1800101123456"}, {"[MREL1]", "beneficiar"},
+                 {"[MVENIT1]", "0.00"},       {"[MNUME2]", "POPESCU ANA"},   {"[MCNP2]", "2800101123457"},
+                 {"[MREL2]", "sotie"},        {"[MVENIT2]", "1234.50"},      {"[MNUME3]", " "},
+                 {"[MVENIT3]", " "},          {"[MNUME8]", " "},             {"[MREL8]", " "}};
+    for (const auto &c : cells)
+        EXPECT_EQ(valueOf(numbered, QString::fromLatin1(c.name)), QString::fromLatin1(c.value)) << c.name;
+}
+
 TEST(ApplicationDocuments, ReferatsOfARangeAreOnePerApprovedApplicationWithPageBreaks)
 {
     if (!haveUnrtf())
