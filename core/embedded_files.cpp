@@ -43,7 +43,7 @@ const QList<ShippedTemplate> &shippedTemplateVersions()
     static const QList<ShippedTemplate> list{
         {"ModCerere.rtf", "02ef4d31b53cc59b9ea591dd67b3d704d22c2dc75bc91b025aac86b697526339"},
         {"ModCerere.rtf", "142e0db814a2001ba8e2ad215cf1f77f8d948e9ea55e1bc89a255c928c4bbf59"},
-        {"ModCerere.rtf", "3af29f808341ec309bd51f1976620423836c0c5f7df616b9a704afdf717a0c62"},
+        {"ModCerere.rtf", "2e33cc00422892612204b7c695b677aeb34857323c5b7f021da9b10abe2cfd44"},
         {"ModCerereS.rtf", "5b21bf27e7596a612192aa571ef8f3b198d7b9ffb20da649c5edb9f3786e3c15"},
         {"ModCerereS.rtf", "bdc8ee7c6d54ac29d4377c35c82229b04a35fef5d5a44d2c0a7e70e4532e32f4"},
         {"ModCerereS.rtf", "469b2eb6706e63441a46df2a2fd8f3b5ffd02d87d5f2b37a0c2adf1c9acb4171"},

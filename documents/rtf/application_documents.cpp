@@ -56,21 +56,23 @@ void addMembers(DocumentPairs &pairs, const ApplicationFacts &a)
         pairs.append({QStringLiteral("[Membru]"), QStringLiteral("-")});
 }
 
-// The family table of the full form: member k in the k-th row; the rows left over blank, not
-// dotted, as the applicant writes nothing there.
+// The family table of the full form, one template row repeated: a row per member, then blank
+// rows (blank, not dotted) up to the form's usual length for the ones the office adds by hand.
+// Each column's values go in a run of their own, as the engine repeats a row.
 void addFamilyTable(DocumentPairs &pairs, const ApplicationFacts &a)
 {
     const qsizetype rows = std::max<qsizetype>(a.members.size(), kFamilyTableRows);
-    for (qsizetype i = 0; i < rows; ++i) {
-        const bool member = i < a.members.size();
-        const MemberFacts m = member ? a.members[i] : MemberFacts{};
-        const QString row = QString::number(i + 1) + u']';
-        auto cell = [member](const QString &value) { return member ? value : QStringLiteral(" "); };
-        pairs.append({QStringLiteral("[MNUME") + row, cell(m.name)});
-        pairs.append({QStringLiteral("[MCNP") + row, cell(m.cnp)});
-        pairs.append({QStringLiteral("[MREL") + row, cell(m.role)});
-        pairs.append({QStringLiteral("[MVENIT") + row, cell(money2(m.income))});
-    }
+    const std::pair<QString, QString (*)(const MemberFacts &)> columns[] = {
+        {QStringLiteral("[MNUME]"), [](const MemberFacts &m) { return m.name; }},
+        {QStringLiteral("[MCNP]"), [](const MemberFacts &m) { return m.cnp; }},
+        {QStringLiteral("[MREL]"), [](const MemberFacts &m) { return m.role; }},
+        {QStringLiteral("[MVENIT]"), [](const MemberFacts &m) { return money2(m.income); }},
+    };
+    for (qsizetype i = 0; i < rows; ++i)
+        pairs.append({QStringLiteral("[MNR]"), QString::number(i + 1)});
+    for (const auto &[name, value] : columns)
+        for (qsizetype i = 0; i < rows; ++i)
+            pairs.append({name, i < a.members.size() ? value(a.members[i]) : QStringLiteral(" ")});
 }
 
 // The application's number once it has one; dots for the office to write otherwise.

@@ -98,8 +98,9 @@ public:
     /// it as given. An empty value prints "..........". After a line holding a name added k times
     /// in a row, repeatIndex() is not -1 and the caller writes the same line again for the next
     /// value; a line without any placeholder ends a repetition. Only the first repeated name of a
-    /// line steers its repetition (a second one keeps its current value), and the body writers
-    /// repeat only lines whose braces balance. A placeholder after an unpaired backslash
+    /// line steers its repetition; another repeated name on it goes in step (its k-th value in the
+    /// k-th copy, the empty value when it has fewer), so a table row written on one line repeats
+    /// whole. The body writers repeat only lines whose braces balance. A placeholder after an unpaired backslash
     /// ("\[NUME]") is escaped text and stays.
     QByteArray ReplaceLine(QByteArrayView line);
     /// Index of the next value of a repeated name, -1 when no repetition is under way.

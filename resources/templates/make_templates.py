@@ -27,18 +27,13 @@ def box(placeholder):
     return "[" + placeholder + "]"
 
 
-FAMILY_ROWS = 8
-
-
-def family_table(doc, rows=FAMILY_ROWS):
-    """The household's rows: the program fills member k into [MNUMEk], [MCNPk], [MRELk], [MVENITk]
-    and blanks the rows it has no member for."""
-    def row(k):
-        return [str(k), "[MNUME%d]" % k, "[MCNP%d]" % k, "[MREL%d]" % k, "[MVENIT%d]" % k, ""]
+def family_table(doc):
+    """The household: one row, written once per member and per blank row the program adds."""
     doc.table([500, 2900, 1900, 1700, 1300, 1338],
               [["Nr. crt.", "Numele şi prenumele", "CNP", "Relaţia cu solicitantul", "Venit net lunar (lei)",
-                "Semnătura"]] + [row(i + 1) for i in range(rows)],
-              size=18, bold_first_row=True, align="cllcrl")
+                "Semnătura"],
+               ["[MNR]", "[MNUME]", "[MCNP]", "[MREL]", "[MVENIT]", ""]],
+              size=18, bold_first_row=True, align="cllcrl", row_lines=True)
 
 
 def income_table(doc):

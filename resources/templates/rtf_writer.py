@@ -81,9 +81,12 @@ class Document:
         self.lines.append("\\pard%s %s%s\\par" % (self._format(align, size, bold, before, after, indent), hidden,
                                                   rich(text)))
 
-    def table(self, widths, rows, borders=True, size=20, bold_first_row=False, align=None, keep=False):
+    def table(self, widths, rows, borders=True, size=20, bold_first_row=False, align=None, keep=False,
+              row_lines=False):
         """A table; `widths` in twips, each row a list of cell texts (one line per cell, "\n" a line
-        break inside it). With `keep` no row is split between two pages."""
+        break inside it). With `keep` no row is split between two pages. With `row_lines` each row
+        is one line, so that a row of repeated placeholders is repeated whole by the engine."""
+        start = len(self.lines)
         border = "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10"
         for index, row in enumerate(rows):
             definition = "\\trowd\\trgaph70\\trleft0\\trqc" + ("\\trkeep" if keep else "")
@@ -97,6 +100,9 @@ class Document:
                 fmt = self._format(cell_align, size, bold_first_row and index == 0, 20, 20, 0)
                 self.lines.append("\\pard\\intbl%s %s\\cell" % (fmt, rich(cell)))
             self.lines.append("\\row")
+            if row_lines:
+                self.lines[start:] = ["".join(self.lines[start:])]
+                start = len(self.lines)
 
     def space(self, twips=120):
         self.lines.append("\\pard\\plain\\f0\\fs%d\\sb0\\sa%d\\par" % (self.font_size, twips))

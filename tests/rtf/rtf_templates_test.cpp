@@ -66,12 +66,12 @@ const Pairs kApplicationPairs = {
     {"[NR_CERE]", "117"},
 };
 
-// The full form's family table: every row filled, so that none may stay a placeholder.
+// The full form's family table: its row once per member, each column a run of values.
 Pairs withFamilyTable(Pairs pairs)
 {
-    for (int k = 1; k <= 8; ++k)
-        for (const char *column : {"MNUME", "MCNP", "MREL", "MVENIT"})
-            pairs.append({QStringLiteral("[%1%2]").arg(QLatin1String(column)).arg(k), QStringLiteral("Rand %1").arg(k)});
+    for (const char *column : {"[MNR]", "[MNUME]", "[MCNP]", "[MREL]", "[MVENIT]"})
+        for (int k = 1; k <= 9; ++k)
+            pairs.append({QString::fromLatin1(column), QStringLiteral("Rand %1").arg(k)});
     return pairs;
 }
 
@@ -89,7 +89,7 @@ const QList<TemplateCase> &cases()
         {"ModCerere.rtf", true, withFamilyTable(kApplicationPairs), namesOf(withFamilyTable(kApplicationPairs)),
          {"GURA VAII", "POPESCU", "ION VASILE", "1700101123456", "2450.00", "816.67", "GAZFURN SA",
           "4000123456", "DEG0123456789", "ELECTROFURN SA", "5940001112223", "T-778", "05.11.2026",
-          "117/05.11.2026", "RAND 1", "RAND 8"},
+          "117/05.11.2026", "RAND 1", "RAND 9"},
          3},
         {"ModCerereS.rtf", true, kApplicationPairs,
          {"[UAT]", "[NUME]", "[PRENUME]", "[CNP]", "[NUMEP]", "[AI]", "[SU]", "[SL]", "[SG]", "[SE]", "[ST]",
