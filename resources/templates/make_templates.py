@@ -105,12 +105,13 @@ def application_heading(doc, annex):
 
 
 def signature_block(doc):
+    """Date, name and signature in one row that never parts from the text above it."""
+    doc.keep_with_next()
     doc.space()
+    doc.keep_with_next()
     doc.table([4819, 4819],
-              [["Data: [DATACERE]", "Numele şi prenumele solicitantului:"],
-               ["", "[NUMEP]"],
-               ["", "Semnătura ...................................."]],
-              borders=False, size=22, align="lc")
+              [["Data: [DATACERE]", "Numele şi prenumele solicitantului:\n[NUMEP]\nSemnătura ...................................."]],
+              borders=False, size=22, align="lc", keep=True)
 
 
 def application_form():

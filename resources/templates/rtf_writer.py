@@ -107,6 +107,12 @@ class Document:
     def space(self, twips=120):
         self.lines.append("\\pard\\plain\\f0\\fs%d\\sb0\\sa%d\\par" % (self.font_size, twips))
 
+    def keep_with_next(self):
+        """The last paragraph goes to a new page with what follows it (a signature under its text)."""
+        last = self.lines[-1]
+        assert last.startswith("\\pard") and "\\intbl" not in last, "only a paragraph keeps with the next"
+        self.lines[-1] = "\\pard\\keepn" + last[len("\\pard"):]
+
     def page(self):
         self.break_before = True
 

@@ -110,6 +110,9 @@ TEST(FormsRender, TheFormsCarryTheRegistrationNumberAndTheFullFormItsFamilyTable
 {
     VATRIX_SKIP_WITHOUT_OFFICE();
     RenderedForms f;
+    for (int k = 3; k <= 10; ++k)  // more members than the form's eight rows
+        f.addMember(10 + k, 1, QStringLiteral("IONESCU COPIL %1").arg(k), QStringLiteral("51001011234%1").arg(k, 2, 10, QChar(u'0')),
+                    QStringLiteral("fiu"));
     const ApplicationFacts woman = *readApplication(*f.store, 1);
     QString error;
     for (const char *name : {kApplicationFormTemplate, kShortApplicationFormTemplate}) {
@@ -120,7 +123,17 @@ TEST(FormsRender, TheFormsCarryTheRegistrationNumberAndTheFullFormItsFamilyTable
         const QStringList pages = pageTexts(f, form, QStringLiteral("numar-") + QString::fromLatin1(name));
         ASSERT_FALSE(pages.isEmpty());
         EXPECT_TRUE(pages[0].contains(QStringLiteral("Nr. înregistrare 12/03.11.2026"))) << pages[0].toStdString();
-        if (QString::fromLatin1(name) != QLatin1String(kApplicationFormTemplate))
+        // The applicant signs on the page that ends what is signed, with the date and the name.
+        const bool full = QString::fromLatin1(name) == QLatin1String(kApplicationFormTemplate);
+        const QString lastSigned = full ? QStringLiteral("scopul stabilirii şi plăţii drepturilor")
+                                        : QStringLiteral("10. IONESCU COPIL 10");
+        const auto signedPage = std::find_if(pages.begin(), pages.end(), [](const QString &page) {
+            return page.contains(QStringLiteral("Numele şi prenumele solicitantului"));
+        });
+        ASSERT_NE(signedPage, pages.end());
+        for (const QString &part : {lastSigned, QStringLiteral("Data: 03.11.2026"), QStringLiteral("IONESCU ANA MARIA Semnătura")})
+            EXPECT_TRUE(signedPage->contains(part)) << part.toStdString() << " in " << signedPage->toStdString();
+        if (!full)
             continue;
         // The table's rows, as the layout prints them: number, name, CNP, relation, income.
         const QString all = pages.join(u' ');
@@ -128,9 +141,10 @@ TEST(FormsRender, TheFormsCarryTheRegistrationNumberAndTheFullFormItsFamilyTable
         ASSERT_GE(table, 0);
         const QString rows = all.mid(table, all.indexOf(QStringLiteral("F. Veniturile nete")) - table);
         EXPECT_TRUE(rows.contains(QRegularExpression(
-            QStringLiteral("\\b1 IONESCU ANA MARIA 2800101123456 BENEFICIAR 0\\.00 .*\\b2 IONESCU MIHAI 5100101123458 FIU 0\\.00"))))
+            QStringLiteral("\\b1 IONESCU ANA MARIA 2800101123456 BENEFICIAR 0\\.00 .*\\b2 IONESCU MIHAI 5100101123458 FIU 0\\.00"
+                           ".*\\b10 IONESCU COPIL 10 5100101123410 FIU 0\\.00"))))
             << rows.toStdString();
-        EXPECT_FALSE(rows.contains(QStringLiteral("..........")));  // the rows without a member stay blank
+        EXPECT_FALSE(rows.contains(QStringLiteral("..........")));
         EXPECT_FALSE(all.contains(leftOver)) << leftOver.match(all).captured().toStdString();
     }
 }
