@@ -43,10 +43,13 @@ const QList<ShippedTemplate> &shippedTemplateVersions()
     static const QList<ShippedTemplate> list{
         {"ModCerere.rtf", "02ef4d31b53cc59b9ea591dd67b3d704d22c2dc75bc91b025aac86b697526339"},
         {"ModCerere.rtf", "142e0db814a2001ba8e2ad215cf1f77f8d948e9ea55e1bc89a255c928c4bbf59"},
+        {"ModCerere.rtf", "1e538e74d8764c1ef9eeb45a4434c222382751c54bd086e602ddc46179f8a5bb"},
         {"ModCerereS.rtf", "5b21bf27e7596a612192aa571ef8f3b198d7b9ffb20da649c5edb9f3786e3c15"},
         {"ModCerereS.rtf", "bdc8ee7c6d54ac29d4377c35c82229b04a35fef5d5a44d2c0a7e70e4532e32f4"},
+        {"ModCerereS.rtf", "fceafe43ee6b435fb9c2a55ff6d8da64c9ee9d44a1ced020bf43c090e514673f"},
         {"ModelAncheta2.rtf", "4fce1b2812f558473e2f900b29b741492646d4a6fdcf86de2d7e99159eaa079c"},
         {"ModelAncheta2.rtf", "5629aca77a9396dbd0d1312b1f76cf0d1e435c99244fcc8ea8827035559f45fb"},
+        {"ModelAncheta2.rtf", "a8a6f1667cf1b6ca0238328b77afc73a236b3ff45ed6c3ad883940a84d715639"},
         {"Referat.rtf", "4963e09c95fdb825033606dc324ec78d316d4f51540900e1787f3dcd717e7102"},
         {"Referat.rtf", "6a5a71d86012790675c69105f533a86e2e2e1623d77d799ce296f034fc3d37c4"},
         {"Modificare.rtf", "d4a2fe43c7c7424b4650f514179e3500e45f341a4a6e3d4fb242acd6f78ff197"},

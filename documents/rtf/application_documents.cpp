@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace vatrix {
 
 namespace {
@@ -53,6 +55,28 @@ void addMembers(DocumentPairs &pairs, const ApplicationFacts &a)
     if (a.members.isEmpty())
         pairs.append({QStringLiteral("[Membru]"), QStringLiteral("-")});
 }
+
+// The family table of the full form, one template row repeated: a row per member, then blank
+// rows (blank, not dotted) up to the form's usual length for the ones the office adds by hand.
+// Each column's values go in a run of their own, as the engine repeats a row.
+void addFamilyTable(DocumentPairs &pairs, const ApplicationFacts &a)
+{
+    const qsizetype rows = std::max<qsizetype>(a.members.size(), kFamilyTableRows);
+    const std::pair<QString, QString (*)(const MemberFacts &)> columns[] = {
+        {QStringLiteral("[MNUME]"), [](const MemberFacts &m) { return m.name; }},
+        {QStringLiteral("[MCNP]"), [](const MemberFacts &m) { return m.cnp; }},
+        {QStringLiteral("[MREL]"), [](const MemberFacts &m) { return m.role; }},
+        {QStringLiteral("[MVENIT]"), [](const MemberFacts &m) { return money2(m.income); }},
+    };
+    for (qsizetype i = 0; i < rows; ++i)
+        pairs.append({QStringLiteral("[MNR]"), QString::number(i + 1)});
+    for (const auto &[name, value] : columns)
+        for (qsizetype i = 0; i < rows; ++i)
+            pairs.append({name, i < a.members.size() ? value(a.members[i]) : QStringLiteral(" ")});
+}
+
+// The application's number once it has one; dots for the office to write otherwise.
+QString registrationNumber(const ApplicationFacts &a) { return a.number > 0 ? numberText(a.number) : QString(); }
 
 const QString NotAsked = QStringLiteral("nesolicitat");
 QString supplementText(Currency amount) { return positive(amount) ? integerPart(amount) + QStringLiteral(" lei") : NotAsked; }
@@ -199,6 +223,7 @@ DocumentPairs applicationFormPairs(const ApplicationFacts &a, const OfficeSettin
         {QStringLiteral("[CODCLT]"), u' ' + a.thermalClient},
         {QStringLiteral("[CODCLE]"), u' ' + a.electricityClient},
         {QStringLiteral("[PODE]"), u' ' + a.electricityPlace},
+        {QStringLiteral("[NR_CERE]"), registrationNumber(a)},
         {QStringLiteral("[DATACERE]"), text::formatDate(a.date)},
         // the applicant's own domicile (the town hall is [UAT]), rooms and household
         {QStringLiteral("[LOCALITATE]"), a.locality.trimmed()},
@@ -207,6 +232,7 @@ DocumentPairs applicationFormPairs(const ApplicationFacts &a, const OfficeSettin
     };
     addHeatingBoxes(pairs, a);
     addMembers(pairs, a);
+    addFamilyTable(pairs, a);
     return pairs;
 }
 

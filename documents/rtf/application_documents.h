@@ -84,6 +84,9 @@ inline constexpr const char *kApplicationFormTemplate = "ModCerere.rtf";
 inline constexpr const char *kShortApplicationFormTemplate = "ModCerereS.rtf";
 inline constexpr const char *kInquiryTemplate = "ModelAncheta2.rtf";
 inline constexpr const char *kReferatTemplate = "Referat.rtf";
+/// Rows the full form's family table has at least ([MNR], [MNUME], [MCNP], [MREL], [MVENIT],
+/// repeated): one per member, blank ones after them.
+inline constexpr int kFamilyTableRows = 8;
 /// Where the variable part of the form and inquiry templates ends.
 inline constexpr const char *kBodyEndMarker = "terminoiu";
 

@@ -358,9 +358,9 @@ bool TRTFReplace::writeReplaced(QByteArrayView line)
     return true;
 }
 
-// Copies the body from the first paragraph. It ends at the document's closing brace (not copied)
-// or, with `stopAtMarker`, at the line holding the marker, after which the rest of the template
-// goes out unchanged.
+// Copies the body from the first paragraph. It ends at the document's closing brace (not copied);
+// with `stopAtMarker`, the placeholders are replaced only up to the line holding the marker, and
+// the rest of the body goes out unchanged.
 bool TRTFReplace::writeBody(const QByteArray &marker, bool stopAtMarker)
 {
     TemplateReader reader;
@@ -382,24 +382,21 @@ bool TRTFReplace::writeBody(const QByteArray &marker, bool stopAtMarker)
         return fail(QStringLiteral("Modelul %1 nu are niciun paragraf (\\pard)!").arg(m_source));
     depth = 1;  // the body starts at the document's top level
 
+    bool replacing = true;
     while (true) {
-        if (stopAtMarker && line.contains(marker)) {
+        if (replacing && stopAtMarker && line.contains(marker)) {
             line.remove(line.indexOf(marker), marker.size());
-            if (!writeLine(line))
-                return false;
-            while (reader.next(line)) {
-                if (!writeLine(line))
-                    return false;
-            }
-            break;
+            replacing = false;
         }
+        // The closing brace is EndDoc's to write, after the marker as before it.
         const qsizetype close = trackDepth(line, depth);
         if (close >= 0) {
-            if (!writeReplaced(trimControl(QByteArrayView(line).first(close))))
+            const QByteArrayView last = trimControl(QByteArrayView(line).first(close));
+            if (!(replacing ? writeReplaced(last) : last.isEmpty() || writeLine(last)))
                 return false;
             break;
         }
-        if (!writeReplaced(line))
+        if (!(replacing ? writeReplaced(line) : writeLine(line)))
             return false;
         if (!reader.next(line)) {
             // A template cut short: close the groups it left open so that each body stays whole.
@@ -504,9 +501,15 @@ QByteArray TRTFReplace::ReplaceLine(QByteArrayView lineBytes)
     const qsizetype count = m_names.size();
     bool matched = false;
     // The repetition is steered by the first repeated name met on this line; a second repeated
-    // name on the same line takes its values without moving the repeat index, which would
-    // otherwise swing between the two and repeat the line without end.
+    // name on the same line goes in step with it (its k-th value on the k-th copy, the empty value
+    // once its own run is used up) without moving the repeat index, which would otherwise swing
+    // between the two and repeat the line without end. So a table row on one line repeats whole.
     QString steeringName;
+    const int entryRepeat = m_repeat;
+    qsizetype entryStep = 0;  // which copy of the line this is: the steering value's place in its run
+    if (entryRepeat > 0 && entryRepeat < count)
+        while (entryStep < entryRepeat && m_names[entryRepeat - entryStep - 1] == m_names[entryRepeat])
+            ++entryStep;
     // Last guard for names that are not bracketed (values cannot form bracketed ones): no line
     // takes more replacements than this.
     qsizetype budget = (count + 1) * (lineBytes.size() + 1);
@@ -527,6 +530,12 @@ QByteArray TRTFReplace::ReplaceLine(QByteArrayView lineBytes)
         if (upperName.startsWith(u'[') && upperName.indexOf(u']') == upperName.size() - 1
             && upperName.lastIndexOf(u'[') == 0 && !bracketed.contains(upperName))
             continue;
+        const qsizetype first = n;
+        qsizetype ownRun = 1;
+        while (first + ownRun < count && m_names[first + ownRun] == m_names[first])
+            ++ownRun;
+        const bool inStep = entryRepeat >= 0 && entryRepeat < count && ownRun > 1
+                         && m_names[entryRepeat] != m_names[first];
         qsizetype p = line.indexOf(m_names[n], 0, Qt::CaseInsensitive);
         while (p >= 0 && budget-- > 0) {
             if (escapedAt(line, p)) {
@@ -536,12 +545,17 @@ QByteArray TRTFReplace::ReplaceLine(QByteArrayView lineBytes)
                 continue;
             }
             matched = true;
-            if (m_repeat >= 0 && m_repeat < count && m_names[m_repeat] == m_names[n])
+            bool usedUp = false;
+            if (inStep) {
+                usedUp = entryStep >= ownRun;
+                n = usedUp ? first + ownRun - 1 : first + entryStep;
+            } else if (m_repeat >= 0 && m_repeat < count && m_names[m_repeat] == m_names[n]) {
                 n = m_repeat;
+            }
             const QString &name = m_names[n];
             const QString written = line.mid(p, name.size());
             const bool capitals = written.size() > 4 && written == written.toUpper();
-            const QString &value = m_values[n];
+            const QString value = usedUp ? QString() : m_values[n];
             const QString inserted = value.isEmpty()
                 ? QString::fromLatin1(kEmptyValue)
                 : QString::fromLatin1(EscapeValue(capitals ? value.toUpper() : value));

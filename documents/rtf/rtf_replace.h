@@ -81,9 +81,8 @@ public:
     /// replaced, then empties the pairs. The template's closing brace is never copied.
     bool AddBody(int copies = 1);
     /// Appends the body with placeholders replaced up to the line holding `marker`, then the rest
-    /// of the template unchanged (its closing brace included; EndDoc() still closes the document,
-    /// readers ignore what follows the closing brace), then empties the pairs. The marker itself
-    /// is removed. Without a marker line this is AddBody(1).
+    /// of the body unchanged (without the template's closing brace, which EndDoc() writes), then
+    /// empties the pairs. The marker itself is removed. Without a marker line this is AddBody(1).
     bool AddBodyUntil(const QByteArray &marker);
     /// Appends a page break between two records: the line "\pard\par \page" (the "\pard" closes a
     /// table that ends the body, whose page break readers would otherwise lose).
@@ -99,8 +98,9 @@ public:
     /// it as given. An empty value prints "..........". After a line holding a name added k times
     /// in a row, repeatIndex() is not -1 and the caller writes the same line again for the next
     /// value; a line without any placeholder ends a repetition. Only the first repeated name of a
-    /// line steers its repetition (a second one keeps its current value), and the body writers
-    /// repeat only lines whose braces balance. A placeholder after an unpaired backslash
+    /// line steers its repetition; another repeated name on it goes in step (its k-th value in the
+    /// k-th copy, the empty value when it has fewer), so a table row written on one line repeats
+    /// whole. The body writers repeat only lines whose braces balance. A placeholder after an unpaired backslash
     /// ("\[NUME]") is escaped text and stays.
     QByteArray ReplaceLine(QByteArrayView line);
     /// Index of the next value of a repeated name, -1 when no repetition is under way.

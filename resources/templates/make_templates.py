@@ -27,11 +27,13 @@ def box(placeholder):
     return "[" + placeholder + "]"
 
 
-def family_table(doc, rows=8):
+def family_table(doc):
+    """The household: one row, written once per member and per blank row the program adds."""
     doc.table([500, 2900, 1900, 1700, 1300, 1338],
               [["Nr. crt.", "Numele şi prenumele", "CNP", "Relaţia cu solicitantul", "Venit net lunar (lei)",
-                "Semnătura"]] + [[str(i + 1), "", "", "", "", ""] for i in range(rows)],
-              size=18, bold_first_row=True, align="cllcrl")
+                "Semnătura"],
+               ["[MNR]", "[MNUME]", "[MCNP]", "[MREL]", "[MVENIT]", ""]],
+              size=18, bold_first_row=True, align="cllcrl", row_lines=True)
 
 
 def income_table(doc):
@@ -98,17 +100,18 @@ def members(doc, heading):
 def application_heading(doc, annex):
     doc.p(annex, align="r", size=20, bold=True, after=0)
     doc.p("la normele metodologice de aplicare a Legii nr. 226/2021", align="r", size=18, after=240)
-    doc.p("Nr. înregistrare ........../[DATACERE]", align="l", after=0)
+    doc.p("Nr. înregistrare [NR_CERE]/[DATACERE]", align="l", after=0)
     doc.p("Către Primăria [UAT]", align="l", bold=True, after=240)
 
 
 def signature_block(doc):
+    """Date, name and signature in one row that never parts from the text above it."""
+    doc.keep_with_next()
     doc.space()
+    doc.keep_with_next()
     doc.table([4819, 4819],
-              [["Data: [DATACERE]", "Numele şi prenumele solicitantului:"],
-               ["", "[NUMEP]"],
-               ["", "Semnătura ...................................."]],
-              borders=False, size=22, align="lc")
+              [["Data: [DATACERE]", "Numele şi prenumele solicitantului:\n[NUMEP]\nSemnătura ...................................."]],
+              borders=False, size=22, align="lc", keep=True)
 
 
 def application_form():
@@ -152,11 +155,11 @@ def application_form():
           "şi de agenţia pentru plăţi şi inspecţie socială în scopul stabilirii şi plăţii drepturilor.")
     signature_block(doc)
 
-    doc.marker()
     doc.page()
     doc.p("**E. Componenţa familiei** (solicitantul şi persoanele care locuiesc şi gospodăresc împreună cu el)",
           after=120)
     family_table(doc)
+    doc.marker()
     doc.p("**F. Veniturile nete ale membrilor familiei** realizate în luna anterioară depunerii cererii",
           before=240, after=120)
     income_table(doc)
@@ -261,28 +264,31 @@ def social_inquiry():
     doc.p("**5. Bunuri constatate în gospodărie**", before=240)
     doc.p(DOTS + DOTS)
     doc.p(DOTS + DOTS)
-    doc.p("**6. Concluzii şi propuneri**", before=240)
+    # The conclusions start a page of their own, with the signatures under them and the holder's
+    # declaration: however long the household's list, nothing signed is left alone on a page.
+    doc.page()
+    doc.p("**6. Concluzii şi propuneri**")
     doc.p("În urma anchetei se constată că datele declarate [ ] corespund  [ ] nu corespund realităţii. "
           "Se propune [ ] acordarea  [ ] respingerea dreptului.")
     doc.p(DOTS + DOTS)
     doc.space(360)
+    # One row, so that the titles, names and signatures never part over a page break.
     doc.table([4819, 4819],
-              [["Întocmit,", "Titular,"],
-               ["[INTOCMIT]", "[TITULAR]"],
-               ["Semnătura ....................", "Semnătura ...................."]],
-              borders=False, size=22, align="cc")
+              [["Data: [DATAAZI]\nÎntocmit,\n[INTOCMIT]\nSemnătura ....................",
+                "\nTitular,\n[TITULAR]\nSemnătura ...................."]],
+              borders=False, size=22, align="cc", keep=True)
 
-    doc.marker()
-    doc.page()
-    doc.p("DECLARAŢIE", align="c", size=26, bold=True, after=240)
-    doc.p("Subsemnatul(a) " + DOTS + ", domiciliat(ă) în " + DOTS + ", declar că am fost de faţă la "
-          "efectuarea anchetei sociale şi că informaţiile furnizate sunt reale şi complete.")
+    doc.p("DECLARAŢIE", align="c", size=26, bold=True, before=720, after=240)
+    doc.p("Subsemnatul(a) [TITULAR], CNP [CNP], domiciliat(ă) în [Domiciliu], declar că am fost de faţă la "
+          "efectuarea anchetei sociale din data de [DATAAZI], pentru cererea nr. [NR_CERE] din [DATACERE], "
+          "şi că informaţiile furnizate sunt reale şi complete.")
     doc.p("Am luat la cunoştinţă că ancheta socială poate fi repetată oricând pe durata acordării "
           "dreptului şi că declararea unor date false atrage recuperarea sumelor încasate necuvenit.")
     doc.space(480)
     doc.table([4819, 4819],
-              [["Data: ....................", "Semnătura: ...................."]],
-              borders=False, size=22, align="lc")
+              [["Data: [DATAAZI]", "Declarant,\n[TITULAR]\nSemnătura ...................."],
+               ["", "Am efectuat ancheta,\n[INTOCMIT]\nSemnătura ...................."]],
+              borders=False, size=22, align="lc", keep=True)
     return doc
 
 

@@ -27,6 +27,8 @@ def escape(text):
             out.append("\\" + ch)
         elif ch == "\t":
             out.append("\\tab ")
+        elif ch == "\n":
+            out.append("\\line ")
         elif ord(ch) < 128:
             out.append(ch)
         else:
@@ -80,11 +82,15 @@ class Document:
         self.lines.append("\\pard%s %s%s\\par" % (self._format(align, size, bold, before, after, indent), hidden,
                                                   rich(text)))
 
-    def table(self, widths, rows, borders=True, size=20, bold_first_row=False, align=None):
-        """A table; `widths` in twips, each row a list of cell texts (one line per cell)."""
+    def table(self, widths, rows, borders=True, size=20, bold_first_row=False, align=None, keep=False,
+              row_lines=False):
+        """A table; `widths` in twips, each row a list of cell texts (one line per cell, "\n" a line
+        break inside it). With `keep` no row is split between two pages. With `row_lines` each row
+        is one line, so that a row of repeated placeholders is repeated whole by the engine."""
+        start = len(self.lines)
         border = "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10"
         for index, row in enumerate(rows):
-            definition = "\\trowd\\trgaph70\\trleft0\\trqc"
+            definition = "\\trowd\\trgaph70\\trleft0\\trqc" + ("\\trkeep" if keep else "")
             edge = 0
             for width in widths:
                 edge += width
@@ -95,6 +101,9 @@ class Document:
                 fmt = self._format(cell_align, size, bold_first_row and index == 0, 20, 20, 0)
                 self.lines.append("\\pard\\intbl%s %s\\cell" % (fmt, rich(cell)))
             self.lines.append("\\row")
+            if row_lines:
+                self.lines[start:] = ["".join(self.lines[start:])]
+                start = len(self.lines)
 
     @contextlib.contextmanager
     def block(self, name):
@@ -106,6 +115,12 @@ class Document:
 
     def space(self, twips=120):
         self.lines.append("\\pard\\plain\\f0\\fs%d\\sb0\\sa%d\\par" % (self.font_size, twips))
+
+    def keep_with_next(self):
+        """The last paragraph goes to a new page with what follows it (a signature under its text)."""
+        last = self.lines[-1]
+        assert last.startswith("\\pard") and "\\intbl" not in last, "only a paragraph keeps with the next"
+        self.lines[-1] = "\\pard\\keepn" + last[len("\\pard"):]
 
     def page(self):
         self.break_before = True

@@ -1,6 +1,7 @@
 // The legislation entries of the main window: the acts' PDFs from the legislation folder, the
 // message that says how to get them, and the blank application form.
 
+#include "documents/rtf/application_documents.h"
 #include "ui/legislation.h"
 #include "ui/main_window.h"
 
@@ -118,6 +119,10 @@ TEST_F(Legislation, TheApplicationFormOpensBlank)
     ASSERT_GT(placeholdersIn(expected).size(), 20);
     expected.replace(QRegularExpression("\\[[A-Za-z][A-Za-z0-9_]*\\]"), "..........");
     expected.remove("terminoiu");  // the hidden end of the filled part, which the engine takes out
+    // the family table's one row, repeated for as many rows as a household's table has at least
+    const QString familyRow = QStringLiteral("\t..........").repeated(5) + QStringLiteral("\t\n");
+    ASSERT_EQ(expected.count(familyRow), 1);
+    expected.replace(familyRow, familyRow.repeated(kFamilyTableRows));
     EXPECT_EQ(text, expected);
 
     ASSERT_TRUE(QFile::remove(QDir(data).filePath("ModCerere.rtf")));

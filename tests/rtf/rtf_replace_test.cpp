@@ -165,7 +165,7 @@ TEST_F(RtfEngine, RepeatIndexWalksTheRunAndALineWithoutPlaceholdersEndsIt)
     EXPECT_EQ(rtf.repeatIndex(), -1);
 }
 
-TEST_F(RtfEngine, TwoDifferentRepeatedNamesOnOneLineEnd)
+TEST_F(RtfEngine, TwoDifferentRepeatedNamesOnOneLineGoInStepAndEnd)
 {
     prepare("{\\rtf1\n\\pard [A] [B]\\par\n}\n");
     ASSERT_TRUE(rtf.StartDoc());
@@ -175,7 +175,32 @@ TEST_F(RtfEngine, TwoDifferentRepeatedNamesOnOneLineEnd)
     rtf.AddPair("[B]", "b2");
     ASSERT_TRUE(rtf.AddBody());
     ASSERT_TRUE(rtf.EndDoc());
-    EXPECT_EQ(readFile("out.rtf"), "{\\rtf1\r\n\\pard a1 b1\\par\r\n\\pard a2 b1\\par\r\n}\r\n");
+    EXPECT_EQ(readFile("out.rtf"), "{\\rtf1\r\n\\pard a1 b1\\par\r\n\\pard a2 b2\\par\r\n}\r\n");
+}
+
+// A table row on one line, as the full form's family table is: each copy of the row takes the
+// next value of every repeated name; the first name's values count the rows, and a name with
+// fewer values leaves its cell empty.
+TEST_F(RtfEngine, ARowOfRepeatedNamesOnOneLineRepeatsInStep)
+{
+    prepare("{\\rtf1\n\\pard Titlu [T]\\par\n\\trowd [Nr]\\cell [Nume]\\cell [Cnp]\\cell [Rol]\\cell\\row\nGata\\par\n}\n");
+    ASSERT_TRUE(rtf.StartDoc());
+    rtf.AddPair("[T]", "t");
+    for (const char *v : {"1", "2", "3"})
+        rtf.AddPair("[Nr]", v);
+    for (const char *v : {"Ana", "Dan", "Ion"})
+        rtf.AddPair("[Nume]", v);
+    for (const char *v : {"c1", "c2", "c3", "c4"})
+        rtf.AddPair("[Cnp]", v);
+    for (const char *v : {"fiu", "sot"})
+        rtf.AddPair("[Rol]", v);
+    ASSERT_TRUE(rtf.AddBody());
+    ASSERT_TRUE(rtf.EndDoc());
+    EXPECT_EQ(readFile("out.rtf"), "{\\rtf1\r\n\\pard Titlu t\\par\r\n"
+                                   "\\trowd 1\\cell Ana\\cell c1\\cell fiu\\cell\\row\r\n"
+                                   "\\trowd 2\\cell Dan\\cell c2\\cell sot\\cell\\row\r\n"
+                                   "\\trowd 3\\cell Ion\\cell c3\\cell ..........\\cell\\row\r\n"
+                                   "Gata\\par\r\n}\r\n");
 }
 
 TEST_F(RtfEngine, ALineWhoseBracesDoNotBalanceIsNotRepeated)
@@ -207,8 +232,7 @@ TEST_F(RtfEngine, AddBodyUntilFillsUpToTheMarkerAndCopiesTheRestUnchanged)
               "\\pard Nume: POP\\par\r\n"
               "{\\v }Anexa [NUME]\\par\r\n"
               "Semnatura [CNP]\\par\r\n"
-              "}\r\n"
-              "}\r\n");
+              "}\r\n");  // the document closed once: the template's own closing brace is not copied
 }
 
 TEST_F(RtfEngine, AddBodyUntilWithoutItsMarkerWritesTheWholeBody)

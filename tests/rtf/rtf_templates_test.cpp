@@ -23,7 +23,7 @@ using Pairs = QList<std::pair<QString, QString>>;
 
 struct TemplateCase {
     const char *file;
-    bool untilMarker;     // the application forms and the inquiry stop replacing at "terminoiu"
+    bool untilMarker;     // filled once through AddBodyUntil, as the forms and the inquiry are
     Pairs pairs;          // every pair the document's command gives
     QStringList required; // placeholders the template must carry
     QStringList visible;  // texts the filled document must show (placeholders written in capitals)
@@ -63,7 +63,17 @@ const Pairs kApplicationPairs = {
     {"[HE]", " "},
     {"[HL]", " "},
     {"[Membru]", "Popescu Ion Vasile"},
+    {"[NR_CERE]", "117"},
 };
+
+// The full form's family table: its row once per member, each column a run of values.
+Pairs withFamilyTable(Pairs pairs)
+{
+    for (const char *column : {"[MNR]", "[MNUME]", "[MCNP]", "[MREL]", "[MVENIT]"})
+        for (int k = 1; k <= 9; ++k)
+            pairs.append({QString::fromLatin1(column), QStringLiteral("Rand %1").arg(k)});
+    return pairs;
+}
 
 QStringList namesOf(const Pairs &pairs)
 {
@@ -76,16 +86,17 @@ QStringList namesOf(const Pairs &pairs)
 const QList<TemplateCase> &cases()
 {
     static const QList<TemplateCase> all = {
-        {"ModCerere.rtf", true, kApplicationPairs, namesOf(kApplicationPairs),
+        {"ModCerere.rtf", true, withFamilyTable(kApplicationPairs), namesOf(withFamilyTable(kApplicationPairs)),
          {"GURA VAII", "POPESCU", "ION VASILE", "1700101123456", "2450.00", "816.67", "GAZFURN SA",
-          "4000123456", "DEG0123456789", "ELECTROFURN SA", "5940001112223", "T-778", "05.11.2026"},
+          "4000123456", "DEG0123456789", "ELECTROFURN SA", "5940001112223", "T-778", "05.11.2026",
+          "117/05.11.2026", "RAND 1", "RAND 9"},
          3},
         {"ModCerereS.rtf", true, kApplicationPairs,
          {"[UAT]", "[NUME]", "[PRENUME]", "[CNP]", "[NUMEP]", "[AI]", "[SU]", "[SL]", "[SG]", "[SE]", "[ST]",
           "[FURNG]", "[CODCLG]", "[PODG]", "[FURNE]", "[CODCLE]", "[PODE]", "[FURNTI]", "[CODCLTI]",
           "[FURNT]", "[CODCLT]", "[DATACERE]", "[LOCALITATE]", "[ADRESA]", "[NRCAM]", "[HT]", "[HG]", "[HE]",
-          "[HL]", "[Membru]"},
-         {"GURA VAII", "POPESCU", "ION VASILE", "1700101123456", "4000123456", "05.11.2026"},
+          "[HL]", "[Membru]", "[NR_CERE]"},
+         {"GURA VAII", "POPESCU", "ION VASILE", "1700101123456", "4000123456", "117/05.11.2026"},
          1},
         {"ModelAncheta2.rtf", true,
          {{"[UAT]", "Gura Vaii"},
@@ -109,7 +120,7 @@ const QList<TemplateCase> &cases()
          {"[UAT]", "[TITULAR]", "[NUME]", "[PRENUME]", "[NR_CERE]", "[DATAAZI]", "[DATACERE]", "[CNP]",
           "[TVENIT]", "[VENITM]", "[INTOCMIT]", "[Domiciliu]", "[NRCAM]", "[HT]", "[HG]", "[HE]", "[HL]", "[Membru]"},
          {"POPESCU ION VASILE", "117", "12.11.2026", "05.11.2026", "1700101123456", "2450.00", "816.67"},
-         3},
+         2},  // the findings, then the conclusions with the signatures and the declaration
         {"Referat.rtf", false,
          {{"[JUDET]", "Vaslui"},
           {"[Dlui]", "domnului "},
@@ -215,7 +226,9 @@ TEST_P(ProgramTemplates, IsAnA4RtfDocumentCarryingItsPlaceholders)
     for (const QString &name : tc().required)
         EXPECT_TRUE(bytes.contains(name.toLatin1()) || bytes.toUpper().contains(name.toUpper().toLatin1()))
             << tc().file << " lacks " << name.toStdString();
-    EXPECT_EQ(bytes.contains("terminoiu"), tc().untilMarker) << tc().file;
+    // the forms leave their last pages for the applicant's hand; the inquiry is filled whole
+    const bool marked = QByteArrayView(tc().file).startsWith("ModCerere");
+    EXPECT_EQ(bytes.contains("terminoiu"), marked) << tc().file;
 }
 
 TEST_P(ProgramTemplates, FilledDocumentIsReadByUnrtfWithEveryValueAndNoPlaceholderLeft)
@@ -227,7 +240,7 @@ TEST_P(ProgramTemplates, FilledDocumentIsReadByUnrtfWithEveryValueAndNoPlacehold
     ASSERT_FALSE(text.isEmpty());
     for (const QString &value : tc().visible)
         EXPECT_TRUE(text.contains(value)) << tc().file << " lacks " << value.toStdString();
-    const QRegularExpression leftover(QStringLiteral("\\[[A-Za-z_]{2,}\\]"));
+    const QRegularExpression leftover(QStringLiteral("\\[[A-Za-z_]{2,}[0-9]*\\]"));
     EXPECT_FALSE(text.contains(leftover)) << tc().file << ": " << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("terminoiu")));
     if (!tc().untilMarker) {

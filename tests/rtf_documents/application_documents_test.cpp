@@ -160,6 +160,41 @@ TEST(ApplicationDocuments, AnAidNotAskedIsAnEmptyBoxAndReadsAsNotAsked)
         EXPECT_EQ(valueOf(referat, name), "nesolicitat") << name;
 }
 
+TEST(ApplicationDocuments, TheFullFormsFamilyTableAndRegistrationNumberComeFromTheApplication)
+{
+    DocumentsFixture f;
+    f.add({1, 12, "POPESCU ION", "1800101123456"});
+    f.add({2, 0, "IONESCU ANA", "2800101123456"});
+    f.addMember(11, 1, QStringLiteral("POPESCU ION"), QStringLiteral("1800101123456"), QStringLiteral("beneficiar"));
+    f.addMember(12, 1, QStringLiteral("POPESCU ANA"), QStringLiteral("2800101123457"), QStringLiteral("sotie"));
+    f.store->db().exec(QStringLiteral("UPDATE Oameni SET VENIT=1234.5 WHERE NROM=12"));
+    for (int k = 1; k <= 10; ++k)  // a household larger than the form's eight rows
+        f.addMember(20 + k, 2, QStringLiteral("IONESCU COPIL %1").arg(k), QString(), QStringLiteral("fiu"));
+    const DocumentPairs numbered = applicationFormPairs(loaded(f, 1), f.office);
+    EXPECT_EQ(valueOf(numbered, "[NR_CERE]"), "12");
+    const DocumentPairs large = applicationFormPairs(loaded(f, 2), f.office);
+    // an application without a number yet keeps the dots for the office to write it in
+    EXPECT_EQ(valueOf(large, "[NR_CERE]"), "");
+
+    auto column = [](const DocumentPairs &pairs, const char *name) {
+        QStringList values;
+        for (const auto &[n, v] : pairs)
+            if (n == QLatin1String(name))
+                values << v;
+        return values;
+    };
+    const QStringList blanks(6, QStringLiteral(" "));
+    EXPECT_EQ(column(numbered, "[MNR]"), QStringList({"1", "2", "3", "4", "5", "6", "7", "8"}));
+    EXPECT_EQ(column(numbered, "[MNUME]"), QStringList({"POPESCU ION", "POPESCU ANA"}) + blanks);
+    EXPECT_EQ(column(numbered, "[MCNP]"), QStringList({"1800101123456", "2800101123457"}) + blanks);
+    EXPECT_EQ(column(numbered, "[MREL]"), QStringList({"beneficiar", "sotie"}) + blanks);
+    EXPECT_EQ(column(numbered, "[MVENIT]"), QStringList({"0.00", "1234.50"}) + blanks);
+    // every member has a row, however many
+    EXPECT_EQ(column(large, "[MNR]").size(), 10);
+    EXPECT_EQ(column(large, "[MNUME]").last(), "IONESCU COPIL 10");
+    EXPECT_EQ(column(large, "[MNUME]").size(), column(large, "[MNR]").size());
+}
+
 TEST(ApplicationDocuments, ReferatsOfARangeAreOnePerApprovedApplicationWithPageBreaks)
 {
     if (!haveUnrtf())
