@@ -10,6 +10,7 @@
 #include "core/query_model.h"
 #include "core/session.h"
 #include "core/text/formats.h"
+#include "core/text/romanian_collation.h"
 #include "core/validators/cnp.h"
 #include "core/validators/upper_case.h"
 #include "ui_application_editor.h"
@@ -557,8 +558,11 @@ void TAddCerereF::B11Click()
     }
     const QString locality = ui->Localit->currentText();
     if (ui->Localit->findText(locality, Qt::MatchFixedString | Qt::MatchCaseSensitive) < 0) {
-        ui->Localit->addItem(locality);
-        ui->Localit->model()->sort(0);
+        // a new locality joins the list at its place in Romanian order, as the stored ones came
+        int at = 0;
+        while (at < ui->Localit->count() && text::romanianCompare(ui->Localit->itemText(at), locality) <= 0)
+            ++at;
+        ui->Localit->insertItem(at, locality);
     }
     ui->Localit->setCurrentIndex(ui->Localit->findText(locality, Qt::MatchFixedString | Qt::MatchCaseSensitive));
     const QString reason = ui->MotivC->currentText();

@@ -430,6 +430,23 @@ TEST_F(EditorTest, DuplicateApplicantAndNumberInTheMonth)
     EXPECT_FALSE(editor->beginExisting("999"));
 }
 
+TEST_F(EditorTest, ANewLocalityJoinsTheSuggestionsInRomanianOrder)
+{
+    int key = 30;
+    for (const char *place : {"SIBIU", "TALMACIU", "ZARNESTI"})
+        f.store->db().exec("INSERT INTO Cereri (NRCRT, LUNACRT, LOCALIT) VALUES (?,?,?)", {++key, kMonth, place});
+    editor->beginNew();
+    fillValid();
+    set("Localit", QString::fromUtf8("ŞELIMBĂR"));
+    EXPECT_EQ(save(), "");
+    QStringList items;
+    for (int i = 0; i < combo("Localit")->count(); ++i)
+        items << combo("Localit")->itemText(i);
+    // code-point order would put the new one after ZARNESTI
+    EXPECT_EQ(items, (QStringList{"SIBIU", QString::fromUtf8("ŞELIMBĂR"), "TALMACIU", "ZARNESTI"}));
+    EXPECT_EQ(text("Localit"), QString::fromUtf8("ŞELIMBĂR"));
+}
+
 TEST_F(EditorTest, ApplicantWhoIsAMemberElsewhereIsAskedAbout)
 {
     addApplication(*f.store, {20, kMonth, 8, "IONESCU VASILE"});
