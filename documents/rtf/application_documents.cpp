@@ -246,7 +246,7 @@ DocumentPairs inquiryPairs(const ApplicationFacts &a, const OfficeSettings &offi
         {QStringLiteral("[TITULAR]"), a.name},
         {QStringLiteral("[NUME]"), n.surname},
         {QStringLiteral("[PRENUME]"), n.firstName},
-        {QStringLiteral("[NR_CERE]"), numberText(a.number)},
+        {QStringLiteral("[NR_CERE]"), registrationNumber(a)},
         {QStringLiteral("[DATAAZI]"), text::formatDate(today)},
         {QStringLiteral("[DATACERE]"), text::formatDate(a.date)},
         {QStringLiteral("[CNP]"), a.cnp},

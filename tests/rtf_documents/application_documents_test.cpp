@@ -175,6 +175,9 @@ TEST(ApplicationDocuments, TheFullFormsFamilyTableAndRegistrationNumberComeFromT
     const DocumentPairs large = applicationFormPairs(loaded(f, 2), f.office);
     // an application without a number yet keeps the dots for the office to write it in
     EXPECT_EQ(valueOf(large, "[NR_CERE]"), "");
+    // the inquiry too: no "cererea nr. 0"
+    EXPECT_EQ(valueOf(inquiryPairs(loaded(f, 2), f.office, QDate(2026, 12, 1)), "[NR_CERE]"), "");
+    EXPECT_EQ(valueOf(inquiryPairs(loaded(f, 1), f.office, QDate(2026, 12, 1)), "[NR_CERE]"), "12");
 
     auto column = [](const DocumentPairs &pairs, const char *name) {
         QStringList values;
