@@ -2,7 +2,7 @@
 
 #include "cli/commands.h"
 #include "cli/invocation.h"
-#include "documents/anpis_export.h"
+#include "reports/anpis/anpis_export.h"
 
 #include <QDir>
 

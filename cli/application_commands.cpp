@@ -6,7 +6,7 @@
 #include "cli/commands.h"
 #include "cli/invocation.h"
 #include "core/text/month_key.h"
-#include "documents/rtf/application_documents.h"
+#include "reports/application_documents/application_documents.h"
 
 #include "core/dbf/sql_database.h"
 

@@ -4,7 +4,7 @@
 #include "cli/commands.h"
 #include "cli/invocation.h"
 #include "core/text/month_key.h"
-#include "documents/control_lists.h"
+#include "reports/control_lists/control_lists.h"
 #include "months/working_months.h"
 
 #include <QDate>

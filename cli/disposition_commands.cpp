@@ -4,7 +4,7 @@
 #include "cli/commands.h"
 #include "cli/invocation.h"
 #include "core/text/month_key.h"
-#include "documents/dispositions.h"
+#include "reports/dispositions/dispositions.h"
 
 #include <QDate>
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "cli/commands.h"
 #include "cli/invocation.h"
 #include "core/text/month_key.h"
-#include "documents/f2201_export.h"
+#include "reports/f2201/f2201_export.h"
 
 #include <QDir>
 

@@ -2,8 +2,8 @@
 // (CSV, text, HTML, RTF, Excel) or as JSON.
 
 #include "applications/applications_query.h"
-#include "applications/grid_export.h"
-#include "documents/grid_export_excel.h"
+#include "reports/list_exports/grid_export.h"
+#include "reports/list_exports/grid_export_excel.h"
 #include "cli/commands.h"
 #include "cli/invocation.h"
 #include "core/query_model.h"

@@ -3,7 +3,7 @@
 #include "cli/commands.h"
 #include "cli/invocation.h"
 #include "core/text/month_key.h"
-#include "documents/payment_statement.h"
+#include "reports/payment_statement/payment_statement.h"
 
 
 namespace vatrix::cli {

@@ -1,7 +1,7 @@
-#include "documents/document_opening.h"
+#include "reports/document_opening.h"
 
 #include "core/dialogs/message_dialog.h"
-#include "documents/kept_documents.h"
+#include "reports/kept_documents.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "documents/f2201_export.h"
+#include "reports/f2201/f2201_export.h"
 
 #include "core/dbf/sql_database.h"
 #include "core/file_utils.h"

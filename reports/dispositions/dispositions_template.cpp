@@ -1,4 +1,4 @@
-#include "documents/dispositions_template.h"
+#include "reports/dispositions/dispositions_template.h"
 
 #include "documents/sheet/cell_reference.h"
 

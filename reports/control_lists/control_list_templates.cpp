@@ -1,4 +1,4 @@
-#include "documents/sheet/control_list_templates.h"
+#include "reports/control_lists/control_list_templates.h"
 
 namespace vatrix::sheet {
 

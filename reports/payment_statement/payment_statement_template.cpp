@@ -1,4 +1,4 @@
-#include "documents/sheet/payment_statement_template.h"
+#include "reports/payment_statement/payment_statement_template.h"
 
 #include "documents/sheet/cell_reference.h"
 

@@ -1,4 +1,4 @@
-#include "documents/payment_statement_dialog.h"
+#include "reports/payment_statement/payment_statement_dialog.h"
 
 #include "core/session.h"
 #include "ui_payment_statement_dialog.h"

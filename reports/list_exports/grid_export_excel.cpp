@@ -1,4 +1,4 @@
-#include "documents/grid_export_excel.h"
+#include "reports/list_exports/grid_export_excel.h"
 
 #include "core/query_model.h"
 #include "documents/sheet/workbook.h"

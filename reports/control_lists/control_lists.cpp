@@ -1,4 +1,4 @@
-#include "documents/control_lists.h"
+#include "reports/control_lists/control_lists.h"
 
 #include "core/dbf/sql_database.h"
 #include "core/embedded_files.h"

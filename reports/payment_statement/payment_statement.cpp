@@ -1,4 +1,4 @@
-#include "documents/payment_statement.h"
+#include "reports/payment_statement/payment_statement.h"
 
 #include "core/dbf/sql_database.h"
 #include "core/session.h"

@@ -1,4 +1,4 @@
-#include "documents/dispositions.h"
+#include "reports/dispositions/dispositions.h"
 
 #include "applications/aid_computation.h"
 #include "core/dbf/sql_database.h"
@@ -9,7 +9,7 @@
 #include "core/text/formats.h"
 #include "core/text/month_key.h"
 #include "core/validators/cnp.h"
-#include "documents/dispositions_blocks.h"
+#include "reports/dispositions/dispositions_blocks.h"
 #include "documents/rtf/rtf_replace.h"
 #include "documents/template_filler.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // How a window hands a finished document to the clerk: a copy is kept in the office's
-// "Documente" folder (documents/kept_documents.h) and that copy is opened with the desktop's
+// "Documente" folder (reports/kept_documents.h) and that copy is opened with the desktop's
 // program for it. Where no program opens it the message names the kept copy and offers its
 // folder; where the folder cannot be opened either, the message says where it is.
 

@@ -3,7 +3,7 @@
 // and the column titles in bold, the rows as the grid shows them and the export date last. Numbers and money stay
 // numbers and dates become date cells, so the office can add and sort them in its spreadsheet.
 
-#include "applications/grid_export.h"
+#include "reports/list_exports/grid_export.h"
 
 namespace vatrix {
 

@@ -1,4 +1,4 @@
-#include "documents/anpis_export.h"
+#include "reports/anpis/anpis_export.h"
 
 #include "core/dbf/sql_database.h"
 #include "core/file_utils.h"

@@ -1,4 +1,4 @@
-#include "documents/dispositions_blocks.h"
+#include "reports/dispositions/dispositions_blocks.h"
 
 #include <QList>
 #include <QRegularExpression>

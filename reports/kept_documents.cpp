@@ -1,4 +1,4 @@
-#include "documents/kept_documents.h"
+#include "reports/kept_documents.h"
 
 #include "core/file_utils.h"
 #include "core/text/clock.h"

@@ -2,7 +2,7 @@
 // "Selectare cereri" (TTipStatF): which applications go into the payment statement, by
 // locality and by the first letter of the name, and the period the statement names.
 
-#include "documents/payment_statement.h"
+#include "reports/payment_statement/payment_statement.h"
 
 #include <QDialog>
 

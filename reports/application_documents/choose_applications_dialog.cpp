@@ -1,4 +1,4 @@
-#include "documents/rtf/choose_applications_dialog.h"
+#include "reports/application_documents/choose_applications_dialog.h"
 
 #include "core/dialogs/problem_balloon.h"
 #include "ui_choose_applications_dialog.h"

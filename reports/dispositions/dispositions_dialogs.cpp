@@ -1,9 +1,9 @@
-#include "documents/dispositions_dialogs.h"
+#include "reports/dispositions/dispositions_dialogs.h"
 
 #include "core/dialogs/enter_key.h"
 #include "core/dialogs/problem_balloon.h"
 #include "core/settings.h"
-#include "documents/dispositions.h"
+#include "reports/dispositions/dispositions.h"
 #include "ui_dispositions_range_dialog.h"
 #include "ui_dispositions_unique_dialog.h"
 

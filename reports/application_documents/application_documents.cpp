@@ -1,4 +1,4 @@
-#include "documents/rtf/application_documents.h"
+#include "reports/application_documents/application_documents.h"
 
 #include "core/validators/cnp.h"
 #include "core/dbf/dbf_table.h"
