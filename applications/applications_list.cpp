@@ -22,6 +22,7 @@
 #include "reports/application_documents/choose_applications_dialog.h"
 #include "reports/dispositions/dispositions_dialogs.h"
 #include "reports/list_exports/grid_export_excel.h"
+#include "reports/office_identity.h"
 #include "reports/document_opening.h"
 #include "reports/payment_statement/payment_statement.h"
 #include "reports/payment_statement/payment_statement_dialog.h"
@@ -540,7 +541,7 @@ GridExportLayout TCereriF::exportLayout() const
     layout.bandOf = applicationsListBandOf();
     layout.listTitle = ui->ListTitle->text();
     const OfficeSettings &office = session_.office();
-    layout.office = (office.uatKind + u' ' + office.uatName).trimmed();
+    layout.office = uatTextB(office).trimmed();
     layout.workMonth = session_.workMonth();
     layout.exportDate = vatrix::clock::today();
     return layout;

@@ -7,6 +7,7 @@
 #include "core/text/formats.h"
 #include "core/text/month_key.h"
 #include "months/working_months.h"
+#include "reports/report_folder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -394,9 +395,8 @@ int Invocation::guarded(const QString &title, const std::function<int()> &work)
 bool Invocation::deliver(const QString &document, const QString &target, const QString &title)
 {
     QString error;
-    if (QDir().mkpath(QFileInfo(target).absolutePath()) && moveFileReplacing(document, target, &error))
+    if (vatrix::deliverWorkFile(document, target, &error))
         return true;
-    QFile::remove(document);
     fail(title, QStringLiteral("\rNu pot scrie pe harddisk!\r") + error);
     return false;
 }

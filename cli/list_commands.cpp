@@ -4,6 +4,7 @@
 #include "applications/applications_query.h"
 #include "reports/list_exports/grid_export.h"
 #include "reports/list_exports/grid_export_excel.h"
+#include "reports/office_identity.h"
 #include "cli/commands.h"
 #include "cli/invocation.h"
 #include "core/query_model.h"
@@ -116,7 +117,7 @@ int runList(const QStringList &arguments)
         layout.bandOf = applicationsListBandOf();
         layout.listTitle = QStringLiteral("Lista cererilor");
         const OfficeSettings &office = session->office();
-        layout.office = (office.uatKind + u' ' + office.uatName).trimmed();
+        layout.office = uatTextB(office).trimmed();
         layout.workMonth = month;
         layout.exportDate = vatrix::clock::today();
         if (!output.isEmpty()) {

@@ -8,6 +8,7 @@
 #include "core/session.h"
 #include "reports/control_lists/control_lists.h"
 #include "reports/document_opening.h"
+#include "reports/report_folder.h"
 #include "months/pay_month_dialog.h"
 #include "reports/f2201/f2201_export.h"
 #include "reports/anpis/anpis_export.h"
@@ -230,11 +231,10 @@ void TForm3::ExportDateANPISXML1Click()
     if (!dialogs::BrowseForFolder(QStringLiteral("Alegeti directorul unde punem XML-ul"), folder))
         return;
     anpisFolder_ = folder;
-    const QString fileName = anpisFileName(session_.office().fiscalCode);
-    if (QFileInfo::exists(QDir(folder).filePath(fileName))
-        && dialogs::Mesaj(QStringLiteral("Extragere date ANPIS-XML"),
-                          QStringLiteral("\r Fisierul ") + fileName + QStringLiteral(" exista!\rDoriti sa-l inlocuim?"),
-                          dialogs::Da | dialogs::Nu, dialogs::Warning)
+    const ReportFile xml{folder, anpisFileName(session_.office().fiscalCode)};
+    const QString question = replacementQuestion(xml);
+    if (!question.isEmpty()
+        && dialogs::Mesaj(QStringLiteral("Extragere date ANPIS-XML"), question, dialogs::Da | dialogs::Nu, dialogs::Warning)
                != dialogs::ResultYes)
         return;
     dialogs::TContor &progress = dialogs::TContor::instance();
@@ -259,7 +259,7 @@ void TForm3::ExportDateANPISXML1Click()
         break;
     case AnpisOutcome::Written:
         dialogs::Mesaj(QStringLiteral("Export Date ANPIS"),
-                       QStringLiteral("\rXML-ul a fost creat: ") + fileName + QStringLiteral("\rTrimiteti-l la ANPIS!"),
+                       QStringLiteral("\rXML-ul a fost creat: ") + xml.name + QStringLiteral("\rTrimiteti-l la ANPIS!"),
                        dialogs::OK, dialogs::Information);
         break;
     }

@@ -2,6 +2,7 @@
 
 #include "core/dbf/sql_database.h"
 #include "core/file_utils.h"
+#include "reports/report_folder.h"
 #include "core/text/birthday.h"
 #include "core/validators/cnp.h"
 
