@@ -1,9 +1,11 @@
-// payments: the payment statement of a month ("Situatie Plati").
+// payments: the payment statement of a month ("Situatie Plati"); and every report of the list
+// (reports/report_list.h), run the one way its needs say.
 
 #include "cli/commands.h"
 #include "cli/invocation.h"
 #include "core/text/month_key.h"
 #include "reports/payment_statement/payment_statement.h"
+#include "reports/report.h"
 
 
 namespace vatrix::cli {
@@ -65,6 +67,55 @@ int runPaymentStatement(const QStringList &arguments)
         return Done;
     });
     return run.deliverWorkFile(exit, workFile, target, title);
+}
+
+int runReport(const Report &report, const QStringList &arguments)
+{
+    Invocation run(report.name(), report.description(), arguments);
+    for (const ReportOption &option : report.options())
+        run.addOption({option.name, option.description, option.valueName});
+    const ReportTarget target = report.target();
+    run.addArgument(target.argument, target.description);
+    run.addMonthOption();
+    run.addReplaceOption(target.replaced);
+    if (const auto exit = run.parse())
+        return *exit;
+    ReportRequest request;
+    for (const ReportOption &option : report.options())
+        if (run.isSet(option.name))
+            request.options.insert(option.name, run.value(option.name));
+    if (const QString problem = report.optionsProblem(request.options); !problem.isEmpty())
+        return run.usageError(problem);
+    const QString path = run.pathArgument();
+    const QString title = report.messageTitle();
+    const bool workFile = report.needs() & Report::WorkFile;
+    request.session = workFile ? run.openSessionToWrite(path, title, &request.month) : run.openSessionOnMonth(&request.month);
+    if (!request.session)
+        return run.exitCode();
+    if (!workFile)
+        request.target = path;
+    request.mayReplace = [&run](const QString &file, const QString &what) { return run.mayWrite(file, what); };
+    request.phase = [&run](const QString &caption) { run.phase(caption); };
+    request.progress = [&run](qint64 done, qint64 all) { run.progress(done, all); };
+    ReportOutcome outcome;
+    auto work = [&]() -> int {
+        report.build(request, &outcome);
+        if (outcome.refused)
+            return Failed;
+        return outcome.error.isEmpty() ? Done : run.fail(outcome.title, outcome.error);
+    };
+    const int exit = report.titlesTableErrors() ? run.guarded(title, work) : work();
+    if (workFile)
+        return run.deliverWorkFile(exit, outcome.workFile, path, title);
+    if (exit != Done)
+        return exit;
+    for (const ReportOutcome::Line &line : outcome.lines) {
+        if (line.result)
+            run.output(line.text);
+        else
+            run.info(line.text);
+    }
+    return Done;
 }
 
 }  // namespace vatrix::cli
