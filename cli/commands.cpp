@@ -16,25 +16,25 @@ const std::vector<Command> &commandTable()
 {
     static const std::vector<Command> table = [] {
         std::vector<Command> commands{
-            {"backup", "salveaza datele intr-o arhiva .VRX (sau, cu --auto, in ddMMyyyy_N.VRX dintr-un folder)", runBackup},
-            {"restore", "inlocuieste datele cu cele dintr-o arhiva .VRX (cere --yes)", runRestore},
-            {"verify", "verifica o arhiva .VRX fara a atinge datele", runVerify},
-            {"months", "listeaza lunile de lucru", runMonths},
-            {"month-add", "adauga o luna de lucru", runAddMonth},
-            {"month-delete", "sterge o luna de lucru cu cererile ei (cere --yes)", runDeleteMonth},
-            {"list", "listeaza cererile unei luni, CSV sau JSON", runList},
-            {"recalc", "recalculeaza cererile unei luni cu limitele curente", runRecalculate},
-            {"carry-over", "adauga in luna cererile altei luni, cu numarul de luni scazut", runCarryOver},
-            {"delete-existing", "sterge din luna cererile CNP-urilor care au cerere si in alta luna", runDeleteExisting},
-            {"set-months", "pune numarul de luni la toate cererile unei luni", runSetMonths},
-            {"set-date", "pune data cererii la cererile unei luni dintr-un interval de numere", runSetDate},
-            {"check", "verifica tabelele, cheile si contoarele din folderul de date", runCheck},
-            {"number", "numeroteaza dispozitiile cererilor unei luni", runNumberDispositions},
+            {"salvare", "salveaza datele intr-o arhiva .VRX (sau, cu --auto, in ddMMyyyy_N.VRX dintr-un folder)", runBackup},
+            {"restaurare", "inlocuieste datele cu cele dintr-o arhiva .VRX (cere --yes)", runRestore},
+            {"verificare-arhiva", "verifica o arhiva .VRX fara a atinge datele", runVerify},
+            {"lista-luni", "listeaza lunile de lucru", runMonths},
+            {"adaugare-luna", "adauga o luna de lucru", runAddMonth},
+            {"stergere-luna", "sterge o luna de lucru cu cererile ei (cere --yes)", runDeleteMonth},
+            {"lista-cereri", "listeaza cererile unei luni, CSV sau JSON", runList},
+            {"recalculare", "recalculeaza cererile unei luni cu limitele curente", runRecalculate},
+            {"preluare-cereri", "adauga in luna cererile altei luni, cu numarul de luni scazut", runCarryOver},
+            {"stergere-existente", "sterge din luna cererile CNP-urilor care au cerere si in alta luna", runDeleteExisting},
+            {"setare-luni", "pune numarul de luni la toate cererile unei luni", runSetMonths},
+            {"setare-data", "pune data cererii la cererile unei luni dintr-un interval de numere", runSetDate},
+            {"verificare-date", "verifica tabelele, cheile si contoarele din folderul de date", runCheck},
+            {"numerotare", "numeroteaza dispozitiile cererilor unei luni", runNumberDispositions},
             {"referate", "referatele cererilor aprobate ale unei luni, intr-un fisier .rtf", runReferats},
             {"cerere", "cererea completata a unei cereri a lunii, intr-un fisier .rtf", runApplicationForm},
             {"ancheta", "ancheta sociala a unei cereri a lunii, A<CNP>.rtf in folderul de date", runInquiry},
-            {"persons-dbf", "tabelul DBF al persoanelor unei luni", runPersonsTable},
-            {"payments", "situatia platilor unei luni intr-un fisier .xls", runPaymentStatement},
+            {"persoane-dbf", "tabelul DBF al persoanelor unei luni", runPersonsTable},
+            {"situatie-plati", "situatia platilor unei luni intr-un fisier .xls", runPaymentStatement},
         };
         // the reports, where the list of commands has always had them
         static std::deque<QByteArray> texts;  // the names and summaries the rows point into
@@ -69,7 +69,7 @@ QString toolHelp()
                                   "Ruleaza fara ferestre comenzile programului Vatrix pe folderul lui de date.\n\n"
                                   "Comenzi:\n");
     for (const Command &c : commandTable())
-        text += QStringLiteral("  %1  %2\n").arg(QString::fromLatin1(c.name).leftJustified(15), QString::fromUtf8(c.summary));
+        text += QStringLiteral("  %1  %2\n").arg(QString::fromLatin1(c.name).leftJustified(18), QString::fromUtf8(c.summary));
     text += QStringLiteral("\nOptiuni comune: --data FOLDER, --wait SECUNDE, --quiet, --help.\n"
                            "Ajutor pentru o comanda: vatrix-cli COMANDA --help\n"
                            "Coduri de iesire: 0 facut, 1 refuzat sau esuat, 2 folosire gresita.");

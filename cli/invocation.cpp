@@ -375,6 +375,20 @@ Session *Invocation::openSessionToWrite(const QString &target, const QString &ti
     return mayWrite(target, title) ? openSessionOnMonth(month) : nullptr;
 }
 
+int Invocation::onMonth(const MonthWork &work)
+{
+    QString month;
+    Session *session = openSessionOnMonth(&month);
+    return session ? work(session, month) : exitCode();
+}
+
+int Invocation::onMonthToWrite(const QString &target, const QString &title, const MonthWork &work)
+{
+    QString month;
+    Session *session = openSessionToWrite(target, title, &month);
+    return session ? work(session, month) : exitCode();
+}
+
 int Invocation::fail(const QString &title, const QString &message)
 {
     finishProgressLine();

@@ -10,9 +10,9 @@ namespace vatrix {
 
 // The names of the reports, as vatrix-cli calls them and the windows find them.
 inline constexpr char kAnpisReport[] = "anpis";
-inline constexpr char kPersonsAgeReport[] = "persons-age";
-inline constexpr char kMembersSituationReport[] = "members-situation";
-inline constexpr char kRiskControlReport[] = "risk-control";
+inline constexpr char kPersonsAgeReport[] = "persoane-varsta";
+inline constexpr char kMembersSituationReport[] = "situatie-membri";
+inline constexpr char kRiskControlReport[] = "control-risc";
 inline constexpr char kF2201Report[] = "f2201";
 
 /// Every report, in the order of the menu.
