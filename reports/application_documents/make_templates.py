@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the program's default RTF templates into this folder.
+"""Writes the program's default RTF templates into resources/templates.
 
     python3 make_templates.py
 
@@ -14,10 +14,14 @@ copied unchanged.
 import os
 import sys
 
-sys.dont_write_bytecode = True  # keep the folder free of caches: it is embedded as it is
+HERE = os.path.dirname(os.path.abspath(__file__))
+# the RTF writer shared by the reports' template scripts
+sys.path.insert(0, os.path.dirname(HERE))
+sys.dont_write_bytecode = True  # keep the source folders free of caches
 from rtf_writer import TEXT_WIDTH, Document
 
-HERE = os.path.dirname(os.path.abspath(__file__))
+# where the program embeds its templates from
+TEMPLATES = os.path.join(HERE, "..", "..", "resources", "templates")
 DOTS = "................................................"
 W = TEXT_WIDTH
 
@@ -344,7 +348,7 @@ def referat():
 def main():
     for name, make in (("ModCerere.rtf", application_form), ("ModCerereS.rtf", short_form),
                        ("ModelAncheta2.rtf", social_inquiry), ("Referat.rtf", referat)):
-        make().save(os.path.join(HERE, name))
+        make().save(os.path.join(TEMPLATES, name))
 
 
 if __name__ == "__main__":

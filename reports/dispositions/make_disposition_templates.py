@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the default templates of the mayor's separate dispositions into this folder.
+"""Writes the default templates of the mayor's separate dispositions into resources/templates.
 
     python3 make_disposition_templates.py
 
@@ -19,10 +19,14 @@ lower case.
 import os
 import sys
 
-sys.dont_write_bytecode = True  # keep the folder free of caches: it is embedded as it is
+HERE = os.path.dirname(os.path.abspath(__file__))
+# the RTF writer shared by the reports' template scripts
+sys.path.insert(0, os.path.dirname(HERE))
+sys.dont_write_bytecode = True  # keep the source folders free of caches
 from rtf_writer import TEXT_WIDTH, Document
 
-HERE = os.path.dirname(os.path.abspath(__file__))
+# where the program embeds its templates from
+TEMPLATES = os.path.join(HERE, "..", "..", "resources", "templates")
 W = TEXT_WIDTH
 
 LAW = ("Legea nr. 226/2021 privind stabilirea măsurilor de protecţie socială pentru consumatorul vulnerabil "
@@ -195,7 +199,7 @@ def rejection():
 def main():
     for name, make in (("Stabilire.rtf", establishment), ("Modificare.rtf", modification),
                        ("Respingere.rtf", rejection)):
-        make().save(os.path.join(HERE, name))
+        make().save(os.path.join(TEMPLATES, name))
 
 
 if __name__ == "__main__":
