@@ -18,13 +18,14 @@
 #include "core/dialogs/not_available.h"
 #include "core/file_utils.h"
 #include "core/platform/file_association.h"
-#include "documents/rtf/application_documents.h"
-#include "documents/rtf/choose_applications_dialog.h"
-#include "documents/dispositions_dialogs.h"
-#include "documents/grid_export_excel.h"
-#include "documents/document_opening.h"
-#include "documents/payment_statement.h"
-#include "documents/payment_statement_dialog.h"
+#include "reports/application_documents/application_documents.h"
+#include "reports/application_documents/choose_applications_dialog.h"
+#include "reports/dispositions/dispositions_dialogs.h"
+#include "reports/list_exports/grid_export_excel.h"
+#include "reports/office_identity.h"
+#include "reports/document_opening.h"
+#include "reports/payment_statement/payment_statement.h"
+#include "reports/payment_statement/payment_statement_dialog.h"
 #include "ui_applications_list.h"
 
 #include <QApplication>
@@ -540,7 +541,7 @@ GridExportLayout TCereriF::exportLayout() const
     layout.bandOf = applicationsListBandOf();
     layout.listTitle = ui->ListTitle->text();
     const OfficeSettings &office = session_.office();
-    layout.office = (office.uatKind + u' ' + office.uatName).trimmed();
+    layout.office = uatTextB(office).trimmed();
     layout.workMonth = session_.workMonth();
     layout.exportDate = vatrix::clock::today();
     return layout;

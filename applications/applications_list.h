@@ -3,8 +3,8 @@
 // applicant's name and sorted by any column; the launch point for adding, modifying and deleting
 // an application, the month-wide operations and the printing commands.
 
-#include "applications/grid_export.h"
-#include "documents/dispositions.h"
+#include "reports/list_exports/grid_export.h"
+#include "reports/dispositions/dispositions.h"
 
 #include <QDialog>
 

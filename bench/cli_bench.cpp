@@ -74,7 +74,7 @@ void BM_BackupCli(benchmark::State &state)
 {
     const QString target = folder().root.filePath("cli.VRX");
     for (auto _ : state)
-        runCli(state, {"backup", target, "--replace", "--quiet", "--data", folder().data}, 0);
+        runCli(state, {"salvare", target, "--replace", "--quiet", "--data", folder().data}, 0);
     state.counters["MB"] = double(QFileInfo(target).size()) / (1 << 20);
 }
 BENCHMARK(BM_BackupCli)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(2);
@@ -92,7 +92,7 @@ BENCHMARK(BM_CheckInProcess)->Unit(benchmark::kMillisecond)->Iterations(1)->Repe
 void BM_CheckCli(benchmark::State &state)
 {
     for (auto _ : state)
-        runCli(state, {"check", "--quiet", "--data", folder().data}, 0);
+        runCli(state, {"verificare-date", "--quiet", "--data", folder().data}, 0);
 }
 BENCHMARK(BM_CheckCli)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 

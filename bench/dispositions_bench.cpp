@@ -10,11 +10,11 @@
 #include "core/office_settings.h"
 #include "core/settings.h"
 #include "core/store.h"
-#include "documents/dispositions.h"
-#include "documents/dispositions_template.h"
-#include "documents/payment_statement.h"
-#include "documents/rtf/application_documents.h"
-#include "documents/sheet/payment_statement_template.h"
+#include "reports/dispositions/dispositions.h"
+#include "reports/dispositions/dispositions_template.h"
+#include "reports/payment_statement/payment_statement.h"
+#include "reports/application_documents/application_documents.h"
+#include "reports/payment_statement/payment_statement_template.h"
 #include "documents/template_filler.h"
 
 #include <QCoreApplication>

@@ -8,7 +8,7 @@
 #include "core/dbf/sql_database.h"
 #include "core/settings.h"
 #include "core/store.h"
-#include "documents/f2201_export.h"
+#include "reports/f2201/f2201_export.h"
 
 #include <QCoreApplication>
 #include <QDate>

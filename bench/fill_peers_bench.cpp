@@ -5,7 +5,7 @@
 // One fill alone: fill_peers_bench fill <folder>.
 
 #include "core/dbf/sql_database.h"
-#include "documents/sheet/payment_statement_template.h"
+#include "reports/payment_statement/payment_statement_template.h"
 #include "documents/template_filler.h"
 
 #include "bench/process_timing.h"

@@ -2,7 +2,7 @@
 // Run by hand: build/bench/filler_bench. Goal: under a second.
 
 #include "core/dbf/sql_database.h"
-#include "documents/sheet/payment_statement_template.h"
+#include "reports/payment_statement/payment_statement_template.h"
 #include "documents/template_filler.h"
 
 #include <QTemporaryDir>

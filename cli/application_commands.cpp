@@ -6,7 +6,7 @@
 #include "cli/commands.h"
 #include "cli/invocation.h"
 #include "core/text/month_key.h"
-#include "documents/rtf/application_documents.h"
+#include "reports/application_documents/application_documents.h"
 
 #include "core/dbf/sql_database.h"
 
@@ -18,7 +18,7 @@ namespace vatrix::cli {
 
 int runNumberDispositions(const QStringList &arguments)
 {
-    Invocation run(QStringLiteral("number"),
+    Invocation run(QStringLiteral("numerotare"),
                    QStringLiteral("Numeroteaza dispozitiile cererilor unei luni cu numerele de cerere intre --from si --to, "
                                   "in ordinea numerelor de cerere (ca butonul Numeroteaza dispozitiile)."),
                    arguments);
@@ -67,18 +67,16 @@ int runNumberDispositions(const QStringList &arguments)
         break;
     }
 
-    QString month;
-    Session *session = run.openSessionOnMonth(&month);
-    if (!session)
-        return run.exitCode();
-    const QString title = QStringLiteral("Numerotare dispozitii");
-    run.phase(QStringLiteral("Renumerotez ..."));
-    return run.guarded(title, [&]() -> int {
-        const int numbered = NumberDispositions(session->store(), MonthKey(month), numbering,
-                                                [&](int done, int total) { run.progress(done, total); }, &session->log());
-        run.output(QStringLiteral("%1\t%2 dispozitii numerotate").arg(month).arg(numbered));
-        run.info(QStringLiteral("Dispozitiile au fost numerotate."));
-        return Done;
+    return run.onMonth([&](Session *session, const QString &month) -> int {
+        const QString title = QStringLiteral("Numerotare dispozitii");
+        run.phase(QStringLiteral("Renumerotez ..."));
+        return run.guarded(title, [&]() -> int {
+            const int numbered = NumberDispositions(session->store(), MonthKey(month), numbering,
+                                                    [&](int done, int total) { run.progress(done, total); }, &session->log());
+            run.output(QStringLiteral("%1\t%2 dispozitii numerotate").arg(month).arg(numbered));
+            run.info(QStringLiteral("Dispozitiile au fost numerotate."));
+            return Done;
+        });
     });
 }
 
@@ -101,27 +99,25 @@ int runReferats(const QStringList &arguments)
     const QString folder = run.pathArgument();
     const QString target = QDir(folder).filePath(QStringLiteral("Referat_%1-%2.rtf").arg(first).arg(last));
     const QString title = QStringLiteral("Listare Referate");
-    QString month;
-    Session *session = run.openSessionToWrite(target, title, &month);
-    if (!session)
-        return run.exitCode();
-    return run.guarded(title, [&]() -> int {
-        const ReferatsOutcome done =
-            writeMonthReferats(session->store(), session->office(), MonthKey(month), first, last, session->folders().data,
-                               [&] { return QDir(run.scratchFolder()).filePath(QStringLiteral("Referat.rtf")); });
-        if (!done.written)
-            return run.fail(title, done.message);
-        if (!run.deliver(done.path, target, title))
-            return Failed;
-        run.info(QStringLiteral("%1 referate").arg(done.count));
-        run.output(QDir::toNativeSeparators(target));
-        return Done;
+    return run.onMonthToWrite(target, title,[&](Session *session, const QString &month) -> int {
+        return run.guarded(title, [&]() -> int {
+            const ReferatsOutcome done =
+                writeMonthReferats(session->store(), session->office(), MonthKey(month), first, last, session->folders().data,
+                                   [&] { return QDir(run.scratchFolder()).filePath(QStringLiteral("Referat.rtf")); });
+            if (!done.written)
+                return run.fail(title, done.message);
+            if (!run.deliver(done.path, target, title))
+                return Failed;
+            run.info(QStringLiteral("%1 referate").arg(done.count));
+            run.output(QDir::toNativeSeparators(target));
+            return Done;
+        });
     });
 }
 
 int runPersonsTable(const QStringList &arguments)
 {
-    Invocation run(QStringLiteral("persons-dbf"),
+    Invocation run(QStringLiteral("persoane-dbf"),
                    QStringLiteral("Tabelul DBF al persoanelor unei luni (NUME, CNP, NR_CERE, TIPC), ca butonul "
                                   "Export DBF persoane."),
                    arguments);
@@ -132,22 +128,20 @@ int runPersonsTable(const QStringList &arguments)
         return *exit;
     const QString target = run.pathArgument();
     const QString title = QStringLiteral("Creare DBF Persoane");
-    QString month;
-    Session *session = run.openSessionToWrite(target, title, &month);
-    if (!session)
-        return run.exitCode();
-    return run.guarded(title, [&]() -> int {
-        QString error;
-        switch (writePersonsTable(session->store(), MonthKey(month), target, run.scratchFolder(), &error)) {
-        case PersonsTableResult::Written:
-            break;
-        case PersonsTableResult::TargetInUse:
-            return run.fail(title, QStringLiteral("\rFisierul ales este in utilizare!"));
-        case PersonsTableResult::Failed:
-            return run.fail(title, QStringLiteral("\rNu pot crea fisierul ") + target + u'\r' + error);
-        }
-        run.output(QDir::toNativeSeparators(target));
-        return Done;
+    return run.onMonthToWrite(target, title,[&](Session *session, const QString &month) -> int {
+        return run.guarded(title, [&]() -> int {
+            QString error;
+            switch (writePersonsTable(session->store(), MonthKey(month), target, run.scratchFolder(), &error)) {
+            case PersonsTableResult::Written:
+                break;
+            case PersonsTableResult::TargetInUse:
+                return run.fail(title, QStringLiteral("\rFisierul ales este in utilizare!"));
+            case PersonsTableResult::Failed:
+                return run.fail(title, QStringLiteral("\rNu pot crea fisierul ") + target + u'\r' + error);
+            }
+            run.output(QDir::toNativeSeparators(target));
+            return Done;
+        });
     });
 }
 
@@ -176,7 +170,7 @@ std::optional<ApplicationFacts> chosenApplication(Invocation &run, Session &sess
     while (q.next())
         keys << q.integer(0);
     if (keys.size() > 1) {
-        run.fail(title, QStringLiteral("Luna %1 are %2 cereri cu numarul %3; alegeti-o cu --key NRCRT (vatrix-cli list "
+        run.fail(title, QStringLiteral("Luna %1 are %2 cereri cu numarul %3; alegeti-o cu --key NRCRT (vatrix-cli lista-cereri "
                                        "--format json).")
                             .arg(month)
                             .arg(keys.size())
@@ -212,25 +206,23 @@ int runApplicationForm(const QStringList &arguments)
         return *exit;
     const QString target = run.pathArgument();
     const QString title = QStringLiteral("Listare Cerere");
-    QString month;
-    Session *session = run.openSessionToWrite(target, title, &month);
-    if (!session)
-        return run.exitCode();
-    return run.guarded(title, [&]() -> int {
-        const std::optional<ApplicationFacts> application = chosenApplication(run, *session, month, title);
-        if (!application)
-            return run.exitCode();
-        const QString templateName = QString::fromLatin1(run.isSet(QStringLiteral("short")) ? kShortApplicationFormTemplate
-                                                                                           : kApplicationFormTemplate);
-        const QString document = QDir(run.scratchFolder()).filePath(QStringLiteral("Cerere.rtf"));
-        QString error;
-        if (!writeApplicationForm(QDir(session->folders().data).filePath(templateName), document, *application,
-                                  session->office(), &error))
-            return run.fail(title, QStringLiteral("\rNu pot scrie pe harddisk!\r") + error);
-        if (!run.deliver(document, target, title))
-            return Failed;
-        run.output(QDir::toNativeSeparators(target));
-        return Done;
+    return run.onMonthToWrite(target, title,[&](Session *session, const QString &month) -> int {
+        return run.guarded(title, [&]() -> int {
+            const std::optional<ApplicationFacts> application = chosenApplication(run, *session, month, title);
+            if (!application)
+                return run.exitCode();
+            const QString templateName = QString::fromLatin1(run.isSet(QStringLiteral("short")) ? kShortApplicationFormTemplate
+                                                                                               : kApplicationFormTemplate);
+            const QString document = QDir(run.scratchFolder()).filePath(QStringLiteral("Cerere.rtf"));
+            QString error;
+            if (!writeApplicationForm(QDir(session->folders().data).filePath(templateName), document, *application,
+                                      session->office(), &error))
+                return run.fail(title, QStringLiteral("\rNu pot scrie pe harddisk!\r") + error);
+            if (!run.deliver(document, target, title))
+                return Failed;
+            run.output(QDir::toNativeSeparators(target));
+            return Done;
+        });
     });
 }
 
@@ -245,28 +237,26 @@ int runInquiry(const QStringList &arguments)
     run.addReplaceOption(QStringLiteral("ancheta existenta"));
     if (const auto exit = run.parse())
         return *exit;
-    QString month;
-    Session *session = run.openSessionOnMonth(&month);
-    if (!session)
-        return run.exitCode();
-    const QString title = QStringLiteral("Adauga Ancheta");
-    return run.guarded(title, [&]() -> int {
-        const std::optional<ApplicationFacts> application = chosenApplication(run, *session, month, title);
-        if (!application)
-            return run.exitCode();
-        // The inquiry file is named by the CNP: one that cannot name a file gets no inquiry.
-        const QString path = inquiryFilePath(session->folders().data, application->cnp);
-        if (path.isEmpty())
-            return run.fail(title, QStringLiteral("\rCererea nu are un CNP valid!\rAncheta nu poate fi creata."));
-        // The office may have completed an existing inquiry by hand.
-        if (!run.mayWrite(path, title))
-            return Failed;
-        QString error;
-        if (!writeInquiry(QDir(session->folders().data).filePath(QString::fromLatin1(kInquiryTemplate)), path, *application,
-                          session->office(), vatrix::clock::today(), &error))
-            return run.fail(title, QStringLiteral("\rNu pot scrie pe harddisk!\r") + error);
-        run.output(QDir::toNativeSeparators(path));
-        return Done;
+    return run.onMonth([&](Session *session, const QString &month) -> int {
+        const QString title = QStringLiteral("Adauga Ancheta");
+        return run.guarded(title, [&]() -> int {
+            const std::optional<ApplicationFacts> application = chosenApplication(run, *session, month, title);
+            if (!application)
+                return run.exitCode();
+            // The inquiry file is named by the CNP: one that cannot name a file gets no inquiry.
+            const QString path = inquiryFilePath(session->folders().data, application->cnp);
+            if (path.isEmpty())
+                return run.fail(title, QStringLiteral("\rCererea nu are un CNP valid!\rAncheta nu poate fi creata."));
+            // The office may have completed an existing inquiry by hand.
+            if (!run.mayWrite(path, title))
+                return Failed;
+            QString error;
+            if (!writeInquiry(QDir(session->folders().data).filePath(QString::fromLatin1(kInquiryTemplate)), path, *application,
+                              session->office(), vatrix::clock::today(), &error))
+                return run.fail(title, QStringLiteral("\rNu pot scrie pe harddisk!\r") + error);
+            run.output(QDir::toNativeSeparators(path));
+            return Done;
+        });
     });
 }
 

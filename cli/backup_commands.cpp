@@ -45,7 +45,7 @@ int failWith(Invocation &run, const backup::BackupResult &result)
 
 int runBackup(const QStringList &arguments)
 {
-    Invocation run(QStringLiteral("backup"),
+    Invocation run(QStringLiteral("salvare"),
                    QStringLiteral("Salveaza folderul de date intr-o arhiva .VRX (acelasi format si aceeasi pregatire ca "
                                   "fereastra de salvare). Tabelele sunt copiate cand nimeni nu le scrie."),
                    arguments);
@@ -97,7 +97,7 @@ int runBackup(const QStringList &arguments)
 
 int runRestore(const QStringList &arguments)
 {
-    Invocation run(QStringLiteral("restore"),
+    Invocation run(QStringLiteral("restaurare"),
                    QStringLiteral("Inlocuieste datele cu cele dintr-o arhiva .VRX, totul sau nimic (ca fereastra de "
                                   "salvare). Refuza cat timp datele sunt deschise in Vatrix, aici sau pe alt calculator. "
                                   "Datele de dinainte raman in folderul DataBAK al programului (cu --data, langa "
@@ -161,7 +161,7 @@ int runRestore(const QStringList &arguments)
 
 int runVerify(const QStringList &arguments)
 {
-    Invocation run(QStringLiteral("verify"),
+    Invocation run(QStringLiteral("verificare-arhiva"),
                    QStringLiteral("Verifica o arhiva .VRX ca restaurarea: fiecare fisier se dezarhiveaza la marimea "
                                   "declarata, o singura data, fara octeti in plus; tabelele programului sunt acolo, "
                                   "fiecare tabela se poate citi si are campurile programului. Folderul de date nu este "

@@ -33,7 +33,7 @@ Session *openWithOtherMonth(Invocation &run, const QString &option, const QStrin
 
 int runCarryOver(const QStringList &arguments)
 {
-    Invocation run(QStringLiteral("carry-over"),
+    Invocation run(QStringLiteral("preluare-cereri"),
                    QStringLiteral("Adauga in luna (--month, implicit luna in lucru) cererile neincetate si nerespinse ale "
                                   "lunii --from-month, cu membrii lor, numarul de luni scazut cu unu (ca butonul Adauga "
                                   "cereri din alta luna). Nu adauga nimic daca un CNP are deja cerere in luna."),
@@ -61,7 +61,7 @@ int runCarryOver(const QStringList &arguments)
 
 int runDeleteExisting(const QStringList &arguments)
 {
-    Invocation run(QStringLiteral("delete-existing"),
+    Invocation run(QStringLiteral("stergere-existente"),
                    QStringLiteral("Sterge din luna (--month, implicit luna in lucru) cererile, cu membrii lor, ale caror "
                                   "CNP-uri au cerere si in luna --in-month (ca butonul Sterge cereri din alta luna)."),
                    arguments);
@@ -84,7 +84,7 @@ int runDeleteExisting(const QStringList &arguments)
 
 int runSetMonths(const QStringList &arguments)
 {
-    Invocation run(QStringLiteral("set-months"),
+    Invocation run(QStringLiteral("setare-luni"),
                    QStringLiteral("Pune numarul de luni N (1-5) la toate cererile lunii si recalculeaza totalul celor "
                                   "aprobate (ca butonul Modificare Numar luni)."),
                    arguments);
@@ -96,23 +96,21 @@ int runSetMonths(const QStringList &arguments)
     const int months = run.positional().first().toInt(&ok);
     if (!ok || !validMonthCount(months))
         return run.usageError(QStringLiteral("Numar de luni incorect! (1-5): %1").arg(run.positional().first()));
-    QString month;
-    Session *session = run.openSessionOnMonth(&month);
-    if (!session)
-        return run.exitCode();
-    run.phase(QStringLiteral("Recalculez cererile..."));
-    return run.guarded(QStringLiteral("Modificare Numar luni"), [&]() -> int {
-        const int rows = SetMonthCount(session->store(), session->log(), month, months,
-                                       [&](int done, int total) { run.progress(done, total); });
-        run.output(QStringLiteral("%1\t%2 cereri").arg(month).arg(rows));
-        run.info(QStringLiteral("Recalcularea s-a incheiat cu succes!"));
-        return Done;
+    return run.onMonth([&](Session *session, const QString &month) -> int {
+        run.phase(QStringLiteral("Recalculez cererile..."));
+        return run.guarded(QStringLiteral("Modificare Numar luni"), [&]() -> int {
+            const int rows = SetMonthCount(session->store(), session->log(), month, months,
+                                           [&](int done, int total) { run.progress(done, total); });
+            run.output(QStringLiteral("%1\t%2 cereri").arg(month).arg(rows));
+            run.info(QStringLiteral("Recalcularea s-a incheiat cu succes!"));
+            return Done;
+        });
     });
 }
 
 int runSetDate(const QStringList &arguments)
 {
-    Invocation run(QStringLiteral("set-date"),
+    Invocation run(QStringLiteral("setare-data"),
                    QStringLiteral("Pune data cererii (--date) la cererile lunii cu numerele intre --from si --to (ca "
                                   "butonul Modificare Data cereri)."),
                    arguments);
@@ -133,15 +131,13 @@ int runSetDate(const QStringList &arguments)
         return run.usageError(QStringLiteral("Data se scrie zz.ll.aaaa."));
     if (checkApplicationRange(from, to) != RangeProblem::None)
         return run.usageError(QStringLiteral("Numar incorect! (--from si --to sunt cel putin 1)"));
-    QString month;
-    Session *session = run.openSessionOnMonth(&month);
-    if (!session)
-        return run.exitCode();
-    return run.guarded(QStringLiteral("Cereri"), [&]() -> int {
-        const int changed = SetApplicationDate(session->store(), month, from, to, *date, &session->log());
-        run.output(QStringLiteral("%1\t%2 cereri").arg(month).arg(changed));
-        run.info(QStringLiteral("Cererilor specificate li s-a setat data."));
-        return Done;
+    return run.onMonth([&](Session *session, const QString &month) -> int {
+        return run.guarded(QStringLiteral("Cereri"), [&]() -> int {
+            const int changed = SetApplicationDate(session->store(), month, from, to, *date, &session->log());
+            run.output(QStringLiteral("%1\t%2 cereri").arg(month).arg(changed));
+            run.info(QStringLiteral("Cererilor specificate li s-a setat data."));
+            return Done;
+        });
     });
 }
 

@@ -37,7 +37,7 @@ qsizetype printUnreadableValues(Invocation &run, const QString &data)
 
 int runCheck(const QStringList &arguments)
 {
-    Invocation run(QStringLiteral("check"),
+    Invocation run(QStringLiteral("verificare-date"),
                    QStringLiteral("Verifica folderul de date: antetul fiecarei tabele fata de marimea fisierului, "
                                   "cheile unice, membrii fara cerere, contoarele din Vatrix.set, cererile fara membri "
                                   "(doar atentionare) si valorile care nu se pot citi (campuri numerice sau date ale "

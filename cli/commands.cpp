@@ -2,46 +2,56 @@
 
 #include "cli/invocation.h"
 #include "core/store.h"
+#include "reports/report_list.h"
 
 #include <QTextStream>
 
 #include <cstdio>
+#include <deque>
 #include <new>
 
 namespace vatrix::cli {
 
 const std::vector<Command> &commandTable()
 {
-    static const std::vector<Command> table{
-        {"backup", "salveaza datele intr-o arhiva .VRX (sau, cu --auto, in ddMMyyyy_N.VRX dintr-un folder)", runBackup},
-        {"restore", "inlocuieste datele cu cele dintr-o arhiva .VRX (cere --yes)", runRestore},
-        {"verify", "verifica o arhiva .VRX fara a atinge datele", runVerify},
-        {"months", "listeaza lunile de lucru", runMonths},
-        {"month-add", "adauga o luna de lucru", runAddMonth},
-        {"month-delete", "sterge o luna de lucru cu cererile ei (cere --yes)", runDeleteMonth},
-        {"list", "listeaza cererile unei luni, CSV sau JSON", runList},
-        {"recalc", "recalculeaza cererile unei luni cu limitele curente", runRecalculate},
-        {"carry-over", "adauga in luna cererile altei luni, cu numarul de luni scazut", runCarryOver},
-        {"delete-existing", "sterge din luna cererile CNP-urilor care au cerere si in alta luna", runDeleteExisting},
-        {"set-months", "pune numarul de luni la toate cererile unei luni", runSetMonths},
-        {"set-date", "pune data cererii la cererile unei luni dintr-un interval de numere", runSetDate},
-        {"check", "verifica tabelele, cheile si contoarele din folderul de date", runCheck},
-        {"number", "numeroteaza dispozitiile cererilor unei luni", runNumberDispositions},
-        {"referate", "referatele cererilor aprobate ale unei luni, intr-un fisier .rtf", runReferats},
-        {"cerere", "cererea completata a unei cereri a lunii, intr-un fisier .rtf", runApplicationForm},
-        {"ancheta", "ancheta sociala a unei cereri a lunii, A<CNP>.rtf in folderul de date", runInquiry},
-        {"persons-dbf", "tabelul DBF al persoanelor unei luni", runPersonsTable},
-        {"payments", "situatia platilor unei luni intr-un fisier .xls", runPaymentStatement},
-        {"persons-age", "lista persoanelor si varsta intr-un fisier .xls", runPersonsAgeList},
-        {"members-situation", "situatia membrilor intr-un fisier .xls", runMembersSituation},
-        {"risk-control", "lista de control bazat pe profilul de risc intr-un fisier .xls", runRiskControlList},
-        {"f2201", "formularul F 2201 ANAF al unei luni, fisiere XML intr-un folder", runF2201},
-        {"anpis", "exportul XML pentru ANPIS al unei luni, Date_<cod fiscal>v2.xml intr-un folder", runAnpisExport},
-        {"disp-stabilire", "dispozitiile de stabilire separate ale unei luni, intr-un fisier .rtf", runEstablishmentDispositions},
-        {"disp-modificare", "dispozitiile de modificare ale unei luni, intr-un fisier .rtf", runModificationDispositions},
-        {"disp-respingere", "dispozitiile de respingere ale unei luni, intr-un fisier .rtf", runRejectionDispositions},
-        {"disp-unica", "dispozitia unica de stabilire cu anexele ei, intr-un fisier .xls", runUniqueDisposition},
-    };
+    static const std::vector<Command> table = [] {
+        std::vector<Command> commands{
+            {"salvare", "salveaza datele intr-o arhiva .VRX (sau, cu --auto, in ddMMyyyy_N.VRX dintr-un folder)", runBackup},
+            {"restaurare", "inlocuieste datele cu cele dintr-o arhiva .VRX (cere --yes)", runRestore},
+            {"verificare-arhiva", "verifica o arhiva .VRX fara a atinge datele", runVerify},
+            {"lista-luni", "listeaza lunile de lucru", runMonths},
+            {"adaugare-luna", "adauga o luna de lucru", runAddMonth},
+            {"stergere-luna", "sterge o luna de lucru cu cererile ei (cere --yes)", runDeleteMonth},
+            {"lista-cereri", "listeaza cererile unei luni, CSV sau JSON", runList},
+            {"recalculare", "recalculeaza cererile unei luni cu limitele curente", runRecalculate},
+            {"preluare-cereri", "adauga in luna cererile altei luni, cu numarul de luni scazut", runCarryOver},
+            {"stergere-existente", "sterge din luna cererile CNP-urilor care au cerere si in alta luna", runDeleteExisting},
+            {"setare-luni", "pune numarul de luni la toate cererile unei luni", runSetMonths},
+            {"setare-data", "pune data cererii la cererile unei luni dintr-un interval de numere", runSetDate},
+            {"verificare-date", "verifica tabelele, cheile si contoarele din folderul de date", runCheck},
+            {"numerotare", "numeroteaza dispozitiile cererilor unei luni", runNumberDispositions},
+            {"referate", "referatele cererilor aprobate ale unei luni, intr-un fisier .rtf", runReferats},
+            {"cerere", "cererea completata a unei cereri a lunii, intr-un fisier .rtf", runApplicationForm},
+            {"ancheta", "ancheta sociala a unei cereri a lunii, A<CNP>.rtf in folderul de date", runInquiry},
+            {"persoane-dbf", "tabelul DBF al persoanelor unei luni", runPersonsTable},
+            {"situatie-plati", "situatia platilor unei luni intr-un fisier .xls", runPaymentStatement},
+        };
+        // the reports, where the list of commands has always had them
+        static std::deque<QByteArray> texts;  // the names and summaries the rows point into
+        for (const Report *report : reportList()) {
+            const char *name = texts.emplace_back(report->name().toLatin1()).constData();
+            const char *summary = texts.emplace_back(report->summary().toUtf8()).constData();
+            commands.push_back({name, summary, nullptr, report});
+        }
+        const std::vector<Command> after{
+            {"disp-stabilire", "dispozitiile de stabilire separate ale unei luni, intr-un fisier .rtf", runEstablishmentDispositions},
+            {"disp-modificare", "dispozitiile de modificare ale unei luni, intr-un fisier .rtf", runModificationDispositions},
+            {"disp-respingere", "dispozitiile de respingere ale unei luni, intr-un fisier .rtf", runRejectionDispositions},
+            {"disp-unica", "dispozitia unica de stabilire cu anexele ei, intr-un fisier .xls", runUniqueDisposition},
+        };
+        commands.insert(commands.end(), after.begin(), after.end());
+        return commands;
+    }();
     return table;
 }
 
@@ -59,7 +69,7 @@ QString toolHelp()
                                   "Ruleaza fara ferestre comenzile programului Vatrix pe folderul lui de date.\n\n"
                                   "Comenzi:\n");
     for (const Command &c : commandTable())
-        text += QStringLiteral("  %1  %2\n").arg(QString::fromLatin1(c.name).leftJustified(15), QString::fromUtf8(c.summary));
+        text += QStringLiteral("  %1  %2\n").arg(QString::fromLatin1(c.name).leftJustified(18), QString::fromUtf8(c.summary));
     text += QStringLiteral("\nOptiuni comune: --data FOLDER, --wait SECUNDE, --quiet, --help.\n"
                            "Ajutor pentru o comanda: vatrix-cli COMANDA --help\n"
                            "Coduri de iesire: 0 facut, 1 refuzat sau esuat, 2 folosire gresita.");
@@ -105,7 +115,7 @@ int runTool(const QStringList &arguments)
         // read, no memory left) still ends it with the program's message and exit code 1, never
         // with an abort.
         try {
-            return c.run(arguments.mid(i + 1) + leading);
+            return c.report ? runReport(*c.report, arguments.mid(i + 1) + leading) : c.run(arguments.mid(i + 1) + leading);
         } catch (const dbf::DbError &e) {
             printLine(stderr, QStringLiteral("Eroare: ") + terminalText(e.message()));
         } catch (const std::bad_alloc &) {

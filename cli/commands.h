@@ -1,12 +1,17 @@
 #pragma once
-// The subcommands of vatrix-cli. Adding one: write `int runName(const QStringList &arguments)`
-// in the file of its group (or a new file), declare it below and add one row to commandTable()
-// in commands.cpp.
+// The subcommands of vatrix-cli. A report is a command by being in the list of reports
+// (reports/report_list.h). Another command: write `int runName(const QStringList &arguments)` in
+// the file of its group (or a new file), declare it below and add one row to commandTable() in
+// commands.cpp.
 
 #include <QString>
 #include <QStringList>
 
 #include <vector>
+
+namespace vatrix {
+class Report;
+}
 
 namespace vatrix::cli {
 
@@ -14,6 +19,7 @@ struct Command {
     const char *name;
     const char *summary;  ///< one line for the tool's --help
     int (*run)(const QStringList &arguments);
+    const Report *report = nullptr;  ///< a report of the list: run by runReport instead
 };
 
 /// Every subcommand, in the order the tool's --help lists them.
@@ -47,14 +53,8 @@ int runList(const QStringList &arguments);
 int runCheck(const QStringList &arguments);
 // report_commands.cpp
 int runPaymentStatement(const QStringList &arguments);
-// control_list_commands.cpp
-int runPersonsAgeList(const QStringList &arguments);
-int runMembersSituation(const QStringList &arguments);
-int runRiskControlList(const QStringList &arguments);
-// f2201_command.cpp
-int runF2201(const QStringList &arguments);
-// anpis_command.cpp
-int runAnpisExport(const QStringList &arguments);
+/// Any report of the list: its target, --month and options from the report, its outcome said.
+int runReport(const Report &report, const QStringList &arguments);
 // disposition_commands.cpp
 int runEstablishmentDispositions(const QStringList &arguments);
 int runModificationDispositions(const QStringList &arguments);

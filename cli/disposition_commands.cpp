@@ -4,7 +4,7 @@
 #include "cli/commands.h"
 #include "cli/invocation.h"
 #include "core/text/month_key.h"
-#include "documents/dispositions.h"
+#include "reports/dispositions/dispositions.h"
 
 #include <QDate>
 #include <QDir>
@@ -46,26 +46,24 @@ int runSeparate(DispositionKind kind, const char *command, const QString &what, 
                                                      .arg(first)
                                                      .arg(last));
     const QString title = QStringLiteral("Listare Dispozitii");
-    QString month;
-    Session *session = run.openSessionToWrite(target, title, &month);
-    if (!session)
-        return run.exitCode();
-    run.phase(title + QStringLiteral("..."));
-    // Written in this run's scratch folder, then moved: the names the window reuses in its own
-    // Temp folder must not take the place of a document in the folder the user gave.
-    const DispositionOutcome done = writeSeparateDispositions(session->store(), session->office(), MonthKey(month),
-                                                              {kind, first, last,
-                                                               start->isValid() ? *start
-                                                                                : firstDayOfAid(MonthKey(month), vatrix::clock::today())},
-                                                              session->folders().data,
-                                                              run.scratchFolder());
-    if (done.status != DispositionOutcome::Written)
-        return run.fail(done.title, done.message);
-    if (!run.deliver(done.path, target, title))
-        return Failed;
-    run.info(QStringLiteral("%1 dispozitii").arg(done.count));
-    run.output(QDir::toNativeSeparators(target));
-    return Done;
+    return run.onMonthToWrite(target, title,[&](Session *session, const QString &month) -> int {
+        run.phase(title + QStringLiteral("..."));
+        // Written in this run's scratch folder, then moved: the names the window reuses in its own
+        // Temp folder must not take the place of a document in the folder the user gave.
+        const DispositionOutcome done = writeSeparateDispositions(session->store(), session->office(), MonthKey(month),
+                                                                  {kind, first, last,
+                                                                   start->isValid() ? *start
+                                                                                    : firstDayOfAid(MonthKey(month), vatrix::clock::today())},
+                                                                  session->folders().data,
+                                                                  run.scratchFolder());
+        if (done.status != DispositionOutcome::Written)
+            return run.fail(done.title, done.message);
+        if (!run.deliver(done.path, target, title))
+            return Failed;
+        run.info(QStringLiteral("%1 dispozitii").arg(done.count));
+        run.output(QDir::toNativeSeparators(target));
+        return Done;
+    });
 }
 
 }  // namespace
@@ -111,26 +109,23 @@ int runUniqueDisposition(const QStringList &arguments)
         return run.usageError(QStringLiteral("Data se scrie zz.ll.aaaa."));
     const QString folder = run.pathArgument();
     const QString title = QStringLiteral("Listare Dispozitie Unica");
-    QString month;
-    Session *session =
-        run.openSessionToWrite(QDir(folder).filePath(QStringLiteral("DispozitieUnica%1.xls").arg(*number)), title, &month);
-    if (!session)
-        return run.exitCode();
-    auto text = [&](const char *option, const char *key) {
-        const QString name = QString::fromLatin1(option);
-        return run.isSet(name) ? run.value(name)
-                               : session->settings().ReadSetting(QStringLiteral("DISPCUM"), QString::fromLatin1(key));
-    };
-    const UniqueDispositionRequest request{QString::number(*number), *start, text("period", "PERIOADA"),
-                                           text("payment-date", "DATAP"), text("court", "TRIBUNAL")};
-    run.phase(title + QStringLiteral("..."));
-    const DispositionOutcome done = writeUniqueDisposition(session->store(), session->office(), MonthKey(month), request,
-                                                           session->folders().data, run.scratchFolder(), folder);
-    if (done.status != DispositionOutcome::Written)
-        return run.fail(done.title, done.message);
-    run.info(QStringLiteral("%1 titulari in anexa 1").arg(done.count));
-    run.output(QDir::toNativeSeparators(done.path));
-    return Done;
+    return run.onMonthToWrite(QDir(folder).filePath(QStringLiteral("DispozitieUnica%1.xls").arg(*number)), title,[&](Session *session, const QString &month) -> int {
+        auto text = [&](const char *option, const char *key) {
+            const QString name = QString::fromLatin1(option);
+            return run.isSet(name) ? run.value(name)
+                                   : session->settings().ReadSetting(QStringLiteral("DISPCUM"), QString::fromLatin1(key));
+        };
+        const UniqueDispositionRequest request{QString::number(*number), *start, text("period", "PERIOADA"),
+                                               text("payment-date", "DATAP"), text("court", "TRIBUNAL")};
+        run.phase(title + QStringLiteral("..."));
+        const DispositionOutcome done = writeUniqueDisposition(session->store(), session->office(), MonthKey(month), request,
+                                                               session->folders().data, run.scratchFolder(), folder);
+        if (done.status != DispositionOutcome::Written)
+            return run.fail(done.title, done.message);
+        run.info(QStringLiteral("%1 titulari in anexa 1").arg(done.count));
+        run.output(QDir::toNativeSeparators(done.path));
+        return Done;
+    });
 }
 
 }  // namespace vatrix::cli

@@ -7,6 +7,7 @@
 #include "core/text/formats.h"
 #include "core/text/month_key.h"
 #include "months/working_months.h"
+#include "reports/report_folder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -374,6 +375,20 @@ Session *Invocation::openSessionToWrite(const QString &target, const QString &ti
     return mayWrite(target, title) ? openSessionOnMonth(month) : nullptr;
 }
 
+int Invocation::onMonth(const MonthWork &work)
+{
+    QString month;
+    Session *session = openSessionOnMonth(&month);
+    return session ? work(session, month) : exitCode();
+}
+
+int Invocation::onMonthToWrite(const QString &target, const QString &title, const MonthWork &work)
+{
+    QString month;
+    Session *session = openSessionToWrite(target, title, &month);
+    return session ? work(session, month) : exitCode();
+}
+
 int Invocation::fail(const QString &title, const QString &message)
 {
     finishProgressLine();
@@ -394,9 +409,8 @@ int Invocation::guarded(const QString &title, const std::function<int()> &work)
 bool Invocation::deliver(const QString &document, const QString &target, const QString &title)
 {
     QString error;
-    if (QDir().mkpath(QFileInfo(target).absolutePath()) && moveFileReplacing(document, target, &error))
+    if (vatrix::deliverWorkFile(document, target, &error))
         return true;
-    QFile::remove(document);
     fail(title, QStringLiteral("\rNu pot scrie pe harddisk!\r") + error);
     return false;
 }

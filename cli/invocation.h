@@ -95,6 +95,12 @@ public:
     /// For a command that writes `target`: mayWrite() (its refusal reported under `title`), then
     /// openSessionOnMonth(). nullptr after either refused; exitCode() says how to end.
     Session *openSessionToWrite(const QString &target, const QString &title, QString *month);
+    /// What a command on a month does: opens the session, picks the month (openSessionOnMonth)
+    /// and runs `work` on them; after a refusal there, its exit code.
+    using MonthWork = std::function<int(Session *session, const QString &month)>;
+    int onMonth(const MonthWork &work);
+    /// onMonth() for a command that writes `target` (openSessionToWrite).
+    int onMonthToWrite(const QString &target, const QString &title, const MonthWork &work);
     /// A scratch folder of this run, removed at exit (never the program's own Temp folder,
     /// which a running Vatrix deletes when it ends).
     QString scratchFolder();

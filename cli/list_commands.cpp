@@ -2,8 +2,9 @@
 // (CSV, text, HTML, RTF, Excel) or as JSON.
 
 #include "applications/applications_query.h"
-#include "applications/grid_export.h"
-#include "documents/grid_export_excel.h"
+#include "reports/list_exports/grid_export.h"
+#include "reports/list_exports/grid_export_excel.h"
+#include "reports/office_identity.h"
 #include "cli/commands.h"
 #include "cli/invocation.h"
 #include "core/query_model.h"
@@ -61,7 +62,7 @@ QString jsonRows(const QueryTableModel &model)
 
 int runList(const QStringList &arguments)
 {
-    Invocation run(QStringLiteral("list"),
+    Invocation run(QStringLiteral("lista-cereri"),
                    QStringLiteral("Listeaza cererile unei luni in ordinea listei de cereri (dupa nume), ca CSV (ca "
                                   "exportul grilei) sau JSON."),
                    arguments);
@@ -94,53 +95,50 @@ int runList(const QStringList &arguments)
     if (!output.isEmpty() && !run.mayWrite(output, QStringLiteral("Export Grila")))
         return Failed;
 
-    QString month;
-    Session *session = run.openSessionOnMonth(&month);
-    if (!session)
-        return run.exitCode();
+    return run.onMonth([&](Session *session, const QString &month) -> int {
+        QueryTableModel model(applicationsListColumns());
+        if (const int exit = run.guarded(QStringLiteral("Lista cererilor"), [&]() -> int {
+                loadApplicationsList(model, session->store().db(), MonthKey(month), QString(), order);
+                return Done;
+            }))
+            return exit;
 
-    QueryTableModel model(applicationsListColumns());
-    if (const int exit = run.guarded(QStringLiteral("Lista cererilor"), [&]() -> int {
-            loadApplicationsList(model, session->store().db(), MonthKey(month), QString(), order);
+        QString text;
+        if (format == QLatin1String("json")) {
+            text = jsonRows(model);
+        } else {
+            GridExportLayout layout;
+            for (int c = 0; c < model.columnCount(); ++c)
+                layout.columns << c;
+            layout.bandOf = applicationsListBandOf();
+            layout.listTitle = QStringLiteral("Lista cererilor");
+            const OfficeSettings &office = session->office();
+            layout.office = uatTextB(office).trimmed();
+            layout.workMonth = month;
+            layout.exportDate = vatrix::clock::today();
+            if (!output.isEmpty()) {
+                QString error;
+                const bool written = excel ? writeGridExportXls(output, model, layout, &error)
+                                           : writeGridExport(output, model, layout, gridFormats.value(format), &error);
+                if (!written)
+                    return run.fail(QStringLiteral("Export Grila"), u'\r' + error);
+                run.info(QStringLiteral("%1 cereri scrise in %2").arg(model.rowCount()).arg(QDir::toNativeSeparators(output)));
+                return Done;
+            }
+            // The export's own text, CR LF line ends included.
+            run.print(gridExportText(model, layout, gridFormats.value(format)));
             return Done;
-        }))
-        return exit;
-
-    QString text;
-    if (format == QLatin1String("json")) {
-        text = jsonRows(model);
-    } else {
-        GridExportLayout layout;
-        for (int c = 0; c < model.columnCount(); ++c)
-            layout.columns << c;
-        layout.bandOf = applicationsListBandOf();
-        layout.listTitle = QStringLiteral("Lista cererilor");
-        const OfficeSettings &office = session->office();
-        layout.office = (office.uatKind + u' ' + office.uatName).trimmed();
-        layout.workMonth = month;
-        layout.exportDate = vatrix::clock::today();
+        }
         if (!output.isEmpty()) {
             QString error;
-            const bool written = excel ? writeGridExportXls(output, model, layout, &error)
-                                       : writeGridExport(output, model, layout, gridFormats.value(format), &error);
-            if (!written)
+            if (!writeFileAtomically(output, text.toUtf8() + '\n', &error))
                 return run.fail(QStringLiteral("Export Grila"), u'\r' + error);
             run.info(QStringLiteral("%1 cereri scrise in %2").arg(model.rowCount()).arg(QDir::toNativeSeparators(output)));
             return Done;
         }
-        // The export's own text, CR LF line ends included.
-        run.print(gridExportText(model, layout, gridFormats.value(format)));
+        run.print(text + u'\n');
         return Done;
-    }
-    if (!output.isEmpty()) {
-        QString error;
-        if (!writeFileAtomically(output, text.toUtf8() + '\n', &error))
-            return run.fail(QStringLiteral("Export Grila"), u'\r' + error);
-        run.info(QStringLiteral("%1 cereri scrise in %2").arg(model.rowCount()).arg(QDir::toNativeSeparators(output)));
-        return Done;
-    }
-    run.print(text + u'\n');
-    return Done;
+    });
 }
 
 }  // namespace vatrix::cli

@@ -11,7 +11,7 @@ namespace vatrix::cli {
 
 int runMonths(const QStringList &arguments)
 {
-    Invocation run(QStringLiteral("months"),
+    Invocation run(QStringLiteral("lista-luni"),
                    QStringLiteral("Listeaza lunile de lucru (Luni.lst), cele adaugate ultimele intai; cu --current, "
                                   "doar luna in lucru."),
                    arguments);
@@ -52,7 +52,7 @@ QString monthArgument(const QString &text)
 
 int runAddMonth(const QStringList &arguments)
 {
-    Invocation run(QStringLiteral("month-add"),
+    Invocation run(QStringLiteral("adaugare-luna"),
                    QStringLiteral("Adauga o luna de lucru in lista lunilor (ca butonul Adauga luna al ferestrei Perioada); "
                                   "cu --work devine si luna in lucru."),
                    arguments);
@@ -83,7 +83,7 @@ int runAddMonth(const QStringList &arguments)
 
 int runDeleteMonth(const QStringList &arguments)
 {
-    Invocation run(QStringLiteral("month-delete"),
+    Invocation run(QStringLiteral("stergere-luna"),
                    QStringLiteral("Sterge o luna de lucru cu toate cererile ei si membrii lor (ca butonul Sterge luna al "
                                   "ferestrei Perioada). Cere --yes."),
                    arguments);
@@ -117,27 +117,25 @@ int runDeleteMonth(const QStringList &arguments)
 
 int runRecalculate(const QStringList &arguments)
 {
-    Invocation run(QStringLiteral("recalc"),
+    Invocation run(QStringLiteral("recalculare"),
                    QStringLiteral("Recalculeaza cererile unei luni cu limitele, procentele si suplimentele memorate in "
                                   "Vatrix.set (comanda \"Recalculeaza cererile\" din administrare)."),
                    arguments);
     run.addMonthOption();
     if (const auto exit = run.parse())
         return *exit;
-    QString month;
-    Session *session = run.openSessionOnMonth(&month);
-    if (!session)
-        return run.exitCode();
-    run.phase(QStringLiteral("Recalculez cererile..."));
-    return run.guarded(QStringLiteral("Recalculare cereri"), [&]() -> int {
-        const RecalculationOutcome outcome =
-            recalculateApplications(session->store(), session->office(), session->log(), month,
-                                    [&](qint64 done, qint64 total) { run.progress(done, total); });
-        if (!outcome.ok)
-            return run.fail(outcome.title, outcome.message);
-        run.output(QStringLiteral("%1\t%2 cereri\t%3 modificate").arg(month).arg(outcome.rows).arg(outcome.changed));
-        run.info(outcome.message);
-        return Done;
+    return run.onMonth([&](Session *session, const QString &month) -> int {
+        run.phase(QStringLiteral("Recalculez cererile..."));
+        return run.guarded(QStringLiteral("Recalculare cereri"), [&]() -> int {
+            const RecalculationOutcome outcome =
+                recalculateApplications(session->store(), session->office(), session->log(), month,
+                                        [&](qint64 done, qint64 total) { run.progress(done, total); });
+            if (!outcome.ok)
+                return run.fail(outcome.title, outcome.message);
+            run.output(QStringLiteral("%1\t%2 cereri\t%3 modificate").arg(month).arg(outcome.rows).arg(outcome.changed));
+            run.info(outcome.message);
+            return Done;
+        });
     });
 }
 

@@ -9,8 +9,6 @@
 
 #include <memory>
 
-class QTemporaryDir;
-
 namespace vatrix {
 
 /// A free name temporaryFolder/TmpL226/<prefix><n><extension> for n = 0..999: the first that
@@ -120,42 +118,6 @@ private:
     qint64 handedOn_ = 0;  // bytes already in the file, before buffer_
     bool failed_ = false;
     bool targetRefused_ = false;
-    QString error_;
-};
-
-/// An output of several files (the F 2201 set, a report's files) that takes the place of the
-/// previous set in its folder as a whole. The files are written into a scratch folder inside the
-/// target folder (the same disk, so that putting them in place is a few renames and needs no
-/// room), each synced; commit() moves the previous set aside, the new one in, and only then lets
-/// the previous one go. A failure before or during commit leaves the previous set as it was and
-/// no file of the new one; dropped before commit, the set removes its scratch folder.
-class FileSet {
-public:
-    explicit FileSet(QString folder);
-    ~FileSet();
-    FileSet(const FileSet &) = delete;
-    FileSet &operator=(const FileSet &) = delete;
-
-    /// Creates the target folder when missing and the scratch folder in it.
-    bool open();
-    /// Writes one file of the set under `name` (a plain file name); it replaces the file of that
-    /// name at commit.
-    bool write(const QString &name, const QByteArray &bytes);
-    /// Puts the set in place. `previous` names the files of the set the folder held before (those
-    /// the new set lacks are removed with it); other files of the folder are left alone.
-    bool commit(const QStringList &previous);
-    /// The files written so far, by name, in order.
-    const QStringList &names() const { return names_; }
-    const QString &folder() const { return folder_; }
-    /// What failed, naming the file or folder ("Nu pot scrie fisierul ...", "Nu pot crea ...").
-    const QString &errorString() const { return error_; }
-
-private:
-    bool fail(const QString &error);
-
-    QString folder_;
-    std::unique_ptr<QTemporaryDir> scratch_;
-    QStringList names_;
     QString error_;
 };
 

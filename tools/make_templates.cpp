@@ -2,9 +2,9 @@
 // The build runs it (resources/CMakeLists.txt) and embeds what it writes:
 //   vatrix_make_templates <folder>
 
-#include "documents/dispositions_template.h"
-#include "documents/sheet/control_list_templates.h"
-#include "documents/sheet/payment_statement_template.h"
+#include "reports/dispositions/dispositions_template.h"
+#include "reports/control_lists/control_list_templates.h"
+#include "reports/payment_statement/payment_statement_template.h"
 #include "documents/sheet/workbook.h"
 
 #include <QCoreApplication>

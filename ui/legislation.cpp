@@ -4,8 +4,8 @@
 #include "core/embedded_files.h"
 #include "core/file_utils.h"
 #include "core/office_settings.h"
-#include "documents/kept_documents.h"
-#include "documents/rtf/application_documents.h"
+#include "reports/kept_documents.h"
+#include "reports/application_documents/application_documents.h"
 #include "documents/rtf/rtf_replace.h"
 
 #include <QDir>

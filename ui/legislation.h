@@ -6,7 +6,7 @@
 // where to save it, and offers to open the folder. "Anexa 26 - Cerere" prints the office's
 // application form (ModCerere.rtf) with every place left blank, ready to be filled in by hand.
 
-#include "documents/document_opening.h"
+#include "reports/document_opening.h"
 
 #include <QString>
 

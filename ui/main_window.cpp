@@ -6,11 +6,14 @@
 #include "core/dialogs/progress_window.h"
 #include "core/platform/file_association.h"
 #include "core/session.h"
-#include "documents/control_lists.h"
-#include "documents/document_opening.h"
+#include "reports/control_lists/control_lists.h"
+#include "reports/document_opening.h"
+#include "reports/report_folder.h"
+#include "reports/control_lists/control_list_reports.h"
+#include "reports/report_list.h"
 #include "months/pay_month_dialog.h"
-#include "documents/f2201_export.h"
-#include "documents/anpis_export.h"
+#include "reports/f2201/f2201_export.h"
+#include "reports/anpis/anpis_export.h"
 #include "months/period_window.h"
 #include "ui/legislation.h"
 #include "ui/log_view.h"
@@ -116,17 +119,21 @@ void TForm3::buildMenus()
     auto notYet = [this](const QString &caption) {
         reportsMenu_->addAction(caption, this, [caption] { NotAvailable(caption); });
     };
-    notYet(QStringLiteral("Raport AJPIS"));
-    reportsMenu_->addAction(QStringLiteral("Export Date ANPIS - XML"), this, &TForm3::ExportDateANPISXML1Click);
-    QMenu *suppliers = reportsMenu_->addMenu(QStringLiteral("Raport Furnizori"));
-    suppliers->addAction(QStringLiteral("Format AJPIS"), this, [] { NotAvailable(QStringLiteral("Raport Furnizori")); });
-    suppliers->addAction(QStringLiteral("Format E-On Gaz Tg.Mures"), this, [] { NotAvailable(QStringLiteral("Raport Furnizori")); });
-    notYet(QStringLiteral("Raport Trezorerie - Suplimente Lemne"));
-    reportsMenu_->addAction(QStringLiteral("Lista persoanelor si varsta"), this, &TForm3::Listapersoanelorsivarsta1Click);
-    reportsMenu_->addAction(QStringLiteral("Situatia membrilor"), this, &TForm3::Situatiamembrilor1Click);
-    reportsMenu_->addAction(QStringLiteral("Control bazat pe profilul de risc"), this,
-                            &TForm3::Controlbazatpeprofilulderisc1Click);
-    reportsMenu_->addAction(QStringLiteral("Formularul F 2201 ANAF - XML"), this, &TForm3::FormularulF2201ANAFXML1Click);
+    // The reports of the list, in its order; the entries of the reports still to come stand in
+    // their places until those reports join the list.
+    for (const Report *report : reportList()) {
+        if (report->name() == QLatin1String(kAnpisReport)) {
+            notYet(QStringLiteral("Raport AJPIS"));
+            reportsMenu_->addAction(report->menuCaption(), this, [this, report] { openReport(*report); });
+            QMenu *suppliers = reportsMenu_->addMenu(QStringLiteral("Raport Furnizori"));
+            suppliers->addAction(QStringLiteral("Format AJPIS"), this, [] { NotAvailable(QStringLiteral("Raport Furnizori")); });
+            suppliers->addAction(QStringLiteral("Format E-On Gaz Tg.Mures"), this,
+                                 [] { NotAvailable(QStringLiteral("Raport Furnizori")); });
+            notYet(QStringLiteral("Raport Trezorerie - Suplimente Lemne"));
+            continue;
+        }
+        reportsMenu_->addAction(report->menuCaption(), this, [this, report] { openReport(*report); });
+    }
     reportsMenu_->addAction(QStringLiteral("-------- LEGISLATIE -------------"))->setEnabled(false);
     const std::pair<const char *, const char *> laws[] = {
         {"Legea 226 / 2021", "L226"}, {"H.G.1073/2021 - Norme", "HG1073"}, {"Anexa 26 - Cerere", "CererePDF"}};
@@ -145,29 +152,35 @@ void TForm3::buildMenus()
     });
 }
 
-void TForm3::openControlList(const QString &title, const std::function<bool(QString *, QString *)> &build)
+void TForm3::openReport(const Report &report)
 {
-    QString workFile, error;
-    if (!build(&workFile, &error)) {
-        dialogs::Mesaj(title, error.startsWith(u'\r') ? error : u'\r' + error, dialogs::OK, dialogs::Error);
+    // the reports that ask more than the month: a folder, a question, the payment month
+    static const QHash<QString, void (TForm3::*)()> dialogs{
+        {QLatin1String(kAnpisReport), &TForm3::ExportDateANPISXML1Click},
+        {QLatin1String(kF2201Report), &TForm3::FormularulF2201ANAFXML1Click},
+        {QLatin1String(kRiskControlReport), &TForm3::Controlbazatpeprofilulderisc1Click},
+    };
+    if (const auto own = dialogs.find(report.name()); own != dialogs.end())
+        (this->*own.value())();
+    else
+        openWorkFileReport(report, {});
+}
+
+void TForm3::openWorkFileReport(const Report &report, const QHash<QString, QString> &options)
+{
+    ReportRequest request;
+    request.session = &session_;
+    request.month = session_.workMonth();
+    request.options = options;
+    ReportOutcome outcome;
+    report.build(request, &outcome);
+    if (!outcome.ok()) {
+        dialogs::Mesaj(outcome.title, outcome.error, dialogs::OK, dialogs::Error);
         return;
     }
-    keepAndOpen(session_.folders(), {title, workFile, session_.workMonthKey(), QStringLiteral("Liste de control"), title},
+    const QString title = report.menuCaption();
+    keepAndOpen(session_.folders(), {title, outcome.workFile, session_.workMonthKey(), report.keptKind(), title},
                 openDocument);
-}
-
-void TForm3::Listapersoanelorsivarsta1Click()
-{
-    openControlList(QStringLiteral("Lista persoanelor si varsta"), [this](QString *workFile, QString *error) {
-        return buildPersonsAgeList(session_, session_.workMonthKey(), false, workFile, error);
-    });
-}
-
-void TForm3::Situatiamembrilor1Click()
-{
-    openControlList(QStringLiteral("Situatia membrilor"), [this](QString *workFile, QString *error) {
-        return buildMembersSituation(session_, session_.workMonthKey(), false, workFile, error);
-    });
 }
 
 void TForm3::Controlbazatpeprofilulderisc1Click()
@@ -179,10 +192,9 @@ void TForm3::Controlbazatpeprofilulderisc1Click()
     TSelLuna chooser(this);
     if (!chooser.Execute(true, session_.workMonthKey()))
         return;
-    const PaymentMonth payment{chooser.MonthNumber(), chooser.yearText().trimmed().toInt()};
-    openControlList(QStringLiteral("Control bazat pe profilul de risc"), [&](QString *workFile, QString *error) {
-        return buildRiskControlList(session_, session_.workMonthKey(), payment, false, workFile, error);
-    });
+    openWorkFileReport(*findReport(QLatin1String(kRiskControlReport)),
+                       {{QLatin1String(kPayMonthOption), chooser.MonthNumber()},
+                        {QLatin1String(kPayYearOption), QString::number(chooser.yearText().trimmed().toInt())}});
 }
 
 void TForm3::FormularulF2201ANAFXML1Click()
@@ -230,11 +242,10 @@ void TForm3::ExportDateANPISXML1Click()
     if (!dialogs::BrowseForFolder(QStringLiteral("Alegeti directorul unde punem XML-ul"), folder))
         return;
     anpisFolder_ = folder;
-    const QString fileName = anpisFileName(session_.office().fiscalCode);
-    if (QFileInfo::exists(QDir(folder).filePath(fileName))
-        && dialogs::Mesaj(QStringLiteral("Extragere date ANPIS-XML"),
-                          QStringLiteral("\r Fisierul ") + fileName + QStringLiteral(" exista!\rDoriti sa-l inlocuim?"),
-                          dialogs::Da | dialogs::Nu, dialogs::Warning)
+    const ReportFile xml{folder, anpisFileName(session_.office().fiscalCode)};
+    const QString question = replacementQuestion(xml);
+    if (!question.isEmpty()
+        && dialogs::Mesaj(QStringLiteral("Extragere date ANPIS-XML"), question, dialogs::Da | dialogs::Nu, dialogs::Warning)
                != dialogs::ResultYes)
         return;
     dialogs::TContor &progress = dialogs::TContor::instance();
@@ -259,7 +270,7 @@ void TForm3::ExportDateANPISXML1Click()
         break;
     case AnpisOutcome::Written:
         dialogs::Mesaj(QStringLiteral("Export Date ANPIS"),
-                       QStringLiteral("\rXML-ul a fost creat: ") + fileName + QStringLiteral("\rTrimiteti-l la ANPIS!"),
+                       QStringLiteral("\rXML-ul a fost creat: ") + xml.name + QStringLiteral("\rTrimiteti-l la ANPIS!"),
                        dialogs::OK, dialogs::Information);
         break;
     }

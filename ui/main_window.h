@@ -6,12 +6,16 @@
 
 #include "core/dialogs/not_available.h"
 
+#include <QHash>
 #include <QMainWindow>
 
 #include <functional>
 #include <memory>
 
 class QLabel;
+namespace vatrix {
+class Report;
+}
 class QMenu;
 class QToolButton;
 
@@ -63,12 +67,13 @@ private:
     void MBut2Click();
     void MButAdmClick();
     void SaveBClick();
-    // the control lists of the "Liste / Formulare" menu
-    void Listapersoanelorsivarsta1Click();
-    void Situatiamembrilor1Click();
+    /// A report of the "Liste / Formulare" menu: through the window's own dialog when it has one,
+    /// else made for the work month and opened.
+    void openReport(const vatrix::Report &report);
+    /// Makes a report of one work file for the work month and opens it; a failure is told.
+    void openWorkFileReport(const vatrix::Report &report, const QHash<QString, QString> &options);
+    /// The payment month of the risk-based control list, from the month chooser.
     void Controlbazatpeprofilulderisc1Click();
-    /// Makes a control list through `build` and opens it; a failure is told under `title`.
-    void openControlList(const QString &title, const std::function<bool(QString *workFile, QString *error)> &build);
     /// Form F 2201 of the work month for ANAF, in a folder the user chooses.
     void FormularulF2201ANAFXML1Click();
     /// "Export Date ANPIS - XML": the work month's XML for ANPIS, in a folder the user chooses.

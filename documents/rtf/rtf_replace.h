@@ -14,7 +14,7 @@
 // Usage:
 //   TRTFReplace rtf;
 //   rtf.setRTFSursa(templatePath);
-//   rtf.setRTFDest(outputPath);            // or rtf.PickDest(folder, "Dispozitie")
+//   rtf.setRTFDest(outputPath);            // or rtf.PickDest(folder, "Document")
 //   if (!rtf.StartDoc()) { show "Nu pot scrie pe harddisk!" and rtf.errorString(); }
 //   for each record: rtf.AddPair(...)...; rtf.AddBody(); rtf.AddPageBreak() between records;
 //   rtf.EndDoc(); rtf.OpenResult();

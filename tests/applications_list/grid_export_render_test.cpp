@@ -2,7 +2,7 @@
 // Writer, the CSV opened by LibreOffice Calc in the Romanian locale. Labelled "render".
 
 #include "applications/applications_list.h"
-#include "applications/grid_export.h"
+#include "reports/list_exports/grid_export.h"
 #include "core/query_model.h"
 #include "list_test_support.h"
 #include "render_to_pdf.h"

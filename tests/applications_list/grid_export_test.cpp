@@ -1,4 +1,4 @@
-#include "applications/grid_export.h"
+#include "reports/list_exports/grid_export.h"
 #include "core/query_model.h"
 #include "list_test_support.h"
 

@@ -47,7 +47,7 @@ protected:
 TEST_F(CliBackup, TheProgramsRestoreBringsTheBackupBackByteForByte)
 {
     const QMap<QString, QByteArray> original = snapshot(folder.data);
-    const CliRun run = runCli(QStringList{QStringLiteral("backup"), path(QStringLiteral("copie"))} + folder.dataArgs());
+    const CliRun run = runCli(QStringList{QStringLiteral("salvare"), path(QStringLiteral("copie"))} + folder.dataArgs());
     ASSERT_EQ(run.exit, 0) << run.err.toStdString();
     // The suffix is added as the backup window adds it; stderr is not a terminal: no progress.
     EXPECT_EQ(run.out, path(QStringLiteral("copie.VRX")) + QStringLiteral("\nSalvare incheiata cu succes !\n"));
@@ -70,7 +70,7 @@ TEST_F(CliBackup, ProgressShowsOnlyOnATerminal)
     if (QStandardPaths::findExecutable(QStringLiteral("script")).isEmpty())
         GTEST_SKIP() << "script (util-linux) is not installed: no terminal to run the tool on";
     auto onTerminal = [&](const QString &extra) {
-        const QString command = QStringLiteral("'%1' backup '%2' --replace --data '%3' %4")
+        const QString command = QStringLiteral("'%1' salvare '%2' --replace --data '%3' %4")
                                     .arg(QStringLiteral(VATRIX_CLI_PATH), path(QStringLiteral("copie.VRX")), folder.data, extra);
         QProcess p;
         p.start(QStringLiteral("script"), {QStringLiteral("-qec"), command, QStringLiteral("/dev/null")});
@@ -95,18 +95,18 @@ TEST_F(CliBackup, AnExistingArchiveIsReplacedOnlyWhenAskedTo)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("an older backup");
     f.close();
-    CliRun run = runCli(QStringList{QStringLiteral("backup"), target} + folder.dataArgs());
+    CliRun run = runCli(QStringList{QStringLiteral("salvare"), target} + folder.dataArgs());
     EXPECT_EQ(run.exit, 1);
     EXPECT_TRUE(run.err.contains(QStringLiteral("exista deja"))) << run.err.toStdString();
     EXPECT_EQ(readFile(target), QByteArray("an older backup"));
 
-    run = runCli(QStringList{QStringLiteral("backup"), target, QStringLiteral("--replace"), QStringLiteral("--quiet")} + folder.dataArgs());
+    run = runCli(QStringList{QStringLiteral("salvare"), target, QStringLiteral("--replace"), QStringLiteral("--quiet")} + folder.dataArgs());
     EXPECT_EQ(run.exit, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, target + u'\n') << "--quiet keeps the result, drops the information";
     EXPECT_TRUE(backup::listArchive(target).has_value());
 
     // Never into the data folder itself.
-    run = runCli(QStringList{QStringLiteral("backup"), folder.data + QStringLiteral("/x.VRX")} + folder.dataArgs());
+    run = runCli(QStringList{QStringLiteral("salvare"), folder.data + QStringLiteral("/x.VRX")} + folder.dataArgs());
     EXPECT_EQ(run.exit, 1);
     EXPECT_TRUE(run.err.contains(QStringLiteral("Nu puteti salva aici!"))) << run.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(folder.data + QStringLiteral("/x.VRX")));
@@ -119,8 +119,8 @@ TEST_F(CliBackup, TwoAutomaticBackupsOfADayAreNumberedZeroAndOne)
     const auto dayText = [](QDate d) { return d.toString(QStringLiteral("ddMMyyyy")); };
     const QDate before = vatrix::clock::today();
     const QString nightly = path(QStringLiteral("nightly"));
-    CliRun first = runCli(QStringList{QStringLiteral("backup"), QStringLiteral("--auto"), nightly, QStringLiteral("-q")} + folder.dataArgs());
-    CliRun second = runCli(QStringList{QStringLiteral("backup"), QStringLiteral("--auto"), nightly, QStringLiteral("-q")} + folder.dataArgs());
+    CliRun first = runCli(QStringList{QStringLiteral("salvare"), QStringLiteral("--auto"), nightly, QStringLiteral("-q")} + folder.dataArgs());
+    CliRun second = runCli(QStringList{QStringLiteral("salvare"), QStringLiteral("--auto"), nightly, QStringLiteral("-q")} + folder.dataArgs());
     const QDate after = vatrix::clock::today();
     ASSERT_EQ(first.exit, 0) << first.err.toStdString();
     ASSERT_EQ(second.exit, 0) << second.err.toStdString();
@@ -142,7 +142,7 @@ TEST_F(CliBackup, ATableInTheMiddleOfAChangeIsWaitedForOrRefusedNeverCopied)
     const QString target = path(QStringLiteral("copie.VRX"));
     {
         HeldWriteLock held(cereri);
-        const CliRun run = runCli(QStringList{QStringLiteral("backup"), target, QStringLiteral("--wait"), QStringLiteral("0")}
+        const CliRun run = runCli(QStringList{QStringLiteral("salvare"), target, QStringLiteral("--wait"), QStringLiteral("0")}
                                   + folder.dataArgs());
         EXPECT_EQ(run.exit, 1);
         EXPECT_TRUE(run.err.contains(QStringLiteral("Cereri.dbf este folosit de alt utilizator"))) << run.err.toStdString();
@@ -154,7 +154,7 @@ TEST_F(CliBackup, ATableInTheMiddleOfAChangeIsWaitedForOrRefusedNeverCopied)
     HeldWriteLock held(cereri);
     QProcess waiting;
     waiting.start(QStringLiteral(VATRIX_CLI_PATH),
-                  QStringList{QStringLiteral("backup"), target, QStringLiteral("--wait"), QStringLiteral("60")} + folder.dataArgs());
+                  QStringList{QStringLiteral("salvare"), target, QStringLiteral("--wait"), QStringLiteral("60")} + folder.dataArgs());
     ASSERT_TRUE(waiting.waitForStarted());
     QThread::msleep(300);  // lets the tool reach the lock; the result does not depend on it
     held.finish();
@@ -172,7 +172,7 @@ TEST_F(CliBackup, ABackupKilledWhileWaitingLeavesNothing)
     HeldWriteLock held(folder.data + QStringLiteral("/Oameni.dbf"));
     QProcess waiting;
     waiting.start(QStringLiteral(VATRIX_CLI_PATH),
-                  QStringList{QStringLiteral("backup"), target, QStringLiteral("--wait"), QStringLiteral("60")} + folder.dataArgs());
+                  QStringList{QStringLiteral("salvare"), target, QStringLiteral("--wait"), QStringLiteral("60")} + folder.dataArgs());
     ASSERT_TRUE(waiting.waitForStarted());
     QThread::msleep(300);
     waiting.kill();
@@ -184,7 +184,7 @@ TEST_F(CliBackup, ABackupKilledWhileWaitingLeavesNothing)
 TEST_F(CliBackup, RestoreReplacesTheDataAndLogsWhoDidIt)
 {
     const QString archive = path(QStringLiteral("copie.VRX"));
-    ASSERT_EQ(runCli(QStringList{QStringLiteral("backup"), archive} + folder.dataArgs()).exit, 0);
+    ASSERT_EQ(runCli(QStringList{QStringLiteral("salvare"), archive} + folder.dataArgs()).exit, 0);
     const QMap<QString, QByteArray> saved = snapshot(folder.data);
     {
         DataFolder later;  // another office's folder over ours: different rows, same names
@@ -198,12 +198,12 @@ TEST_F(CliBackup, RestoreReplacesTheDataAndLogsWhoDidIt)
     const QMap<QString, QByteArray> replaced = snapshot(folder.data);
 
     // Without --yes nothing is asked and nothing changes.
-    CliRun run = runCli(QStringList{QStringLiteral("restore"), archive} + folder.dataArgs());
+    CliRun run = runCli(QStringList{QStringLiteral("restaurare"), archive} + folder.dataArgs());
     EXPECT_EQ(run.exit, 1);
     EXPECT_TRUE(run.err.contains(QStringLiteral("--yes"))) << run.err.toStdString();
     EXPECT_EQ(snapshot(folder.data), replaced);
 
-    run = runCli(QStringList{QStringLiteral("restore"), archive, QStringLiteral("--yes")} + folder.dataArgs());
+    run = runCli(QStringList{QStringLiteral("restaurare"), archive, QStringLiteral("--yes")} + folder.dataArgs());
     ASSERT_EQ(run.exit, 0) << run.err.toStdString();
     // Every file as saved, but the log (one row more) and the counter its key came from.
     EXPECT_EQ(withoutLogAndCounters(snapshot(folder.data)), withoutLogAndCounters(saved));
@@ -222,13 +222,13 @@ TEST_F(CliBackup, RestoreReplacesTheDataAndLogsWhoDidIt)
 TEST_F(CliBackup, RestoreIsRefusedWhileAnotherProgramHasTheDataOpen)
 {
     const QString archive = path(QStringLiteral("copie.VRX"));
-    ASSERT_EQ(runCli(QStringList{QStringLiteral("backup"), archive} + folder.dataArgs()).exit, 0);
+    ASSERT_EQ(runCli(QStringList{QStringLiteral("salvare"), archive} + folder.dataArgs()).exit, 0);
     // This process opens the data as the program does: the store with its tables attached.
     Settings settings(folder.data, folder.root.path(), QString());
     Store open(folder.data, settings);
     open.attachTables();
     const QMap<QString, QByteArray> before = snapshot(folder.root.path());
-    const CliRun run = runCli(QStringList{QStringLiteral("restore"), archive, QStringLiteral("--yes"), QStringLiteral("--wait"),
+    const CliRun run = runCli(QStringList{QStringLiteral("restaurare"), archive, QStringLiteral("--yes"), QStringLiteral("--wait"),
                                           QStringLiteral("0")}
                               + folder.dataArgs());
     EXPECT_EQ(run.exit, 1);
@@ -265,7 +265,7 @@ TEST_F(CliBackup, TablesInTheMiddleOfAChangeAreRefusedNamingTheFolder)
         ASSERT_TRUE(journal->writeAt(0, bytes.constData(), bytes.size()));
         const QMap<QString, QByteArray> before = snapshot(folder.data);
 
-        const CliRun run = runCli(QStringList{QStringLiteral("backup"), target, QStringLiteral("--wait"), QStringLiteral("0")}
+        const CliRun run = runCli(QStringList{QStringLiteral("salvare"), target, QStringLiteral("--wait"), QStringLiteral("0")}
                                   + folder.dataArgs());
         EXPECT_EQ(run.exit, 1);
         EXPECT_TRUE(run.err.contains(QStringLiteral("Tabelele din folderul %1 sunt in mijlocul unei modificari")
@@ -275,7 +275,7 @@ TEST_F(CliBackup, TablesInTheMiddleOfAChangeAreRefusedNamingTheFolder)
         EXPECT_EQ(snapshot(folder.data), before) << "a live change is not put back, a damaged journal not thrown away";
         QFile::remove(Journal::pathIn(folder.data));
     }
-    EXPECT_EQ(runCli(QStringList{QStringLiteral("backup"), target} + folder.dataArgs()).exit, 0);
+    EXPECT_EQ(runCli(QStringList{QStringLiteral("salvare"), target} + folder.dataArgs()).exit, 0);
 }
 
 // A restore replaces the tables a change cut short was made on: that change is put back onto
@@ -283,8 +283,8 @@ TEST_F(CliBackup, TablesInTheMiddleOfAChangeAreRefusedNamingTheFolder)
 TEST_F(CliBackup, RestoreUsesUpTheJournalOfTheTablesItReplaces)
 {
     const QString archive = path(QStringLiteral("copie.VRX"));
-    ASSERT_EQ(runCli(QStringList{QStringLiteral("backup"), archive} + folder.dataArgs()).exit, 0);
-    auto listed = [&] { return runCli(QStringList{QStringLiteral("list"), QStringLiteral("--format"), QStringLiteral("json")} + folder.dataArgs()); };
+    ASSERT_EQ(runCli(QStringList{QStringLiteral("salvare"), archive} + folder.dataArgs()).exit, 0);
+    auto listed = [&] { return runCli(QStringList{QStringLiteral("lista-cereri"), QStringLiteral("--format"), QStringLiteral("json")} + folder.dataArgs()); };
     const CliRun saved = listed();
     ASSERT_EQ(saved.exit, 0) << saved.err.toStdString();
 
@@ -297,28 +297,28 @@ TEST_F(CliBackup, RestoreUsesUpTheJournalOfTheTablesItReplaces)
     bool left = false;
     for (int step = 1; step < 100 && !left; ++step) {
         folder.restore(other);
-        const CliRun killed = runCli(QStringList{QStringLiteral("recalc")} + folder.dataArgs(), killedAtStep(step));
+        const CliRun killed = runCli(QStringList{QStringLiteral("recalculare")} + folder.dataArgs(), killedAtStep(step));
         ASSERT_EQ(killed.exit, -1) << "the recalculation ended before its journal was left";
         left = dbf::detail::decodeJournal(readFile(dbf::detail::Journal::pathIn(folder.data))).has_value();
     }
     ASSERT_TRUE(left);
 
-    const CliRun run = runCli(QStringList{QStringLiteral("restore"), archive, QStringLiteral("--yes")} + folder.dataArgs());
+    const CliRun run = runCli(QStringList{QStringLiteral("restaurare"), archive, QStringLiteral("--yes")} + folder.dataArgs());
     ASSERT_EQ(run.exit, 0) << run.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(dbf::detail::Journal::pathIn(folder.data)));
     const CliRun restored = listed();
     EXPECT_EQ(restored.exit, 0) << restored.err.toStdString();
     EXPECT_EQ(restored.out, saved.out);
-    const CliRun check = runCli(QStringList{QStringLiteral("check")} + folder.dataArgs());
+    const CliRun check = runCli(QStringList{QStringLiteral("verificare-date")} + folder.dataArgs());
     EXPECT_EQ(check.exit, 0) << check.out.toStdString() << check.err.toStdString();
 }
 
 TEST_F(CliBackup, VerifyListsAGoodArchiveAndBothRefuseADamagedOne)
 {
     const QString archive = path(QStringLiteral("copie.VRX"));
-    ASSERT_EQ(runCli(QStringList{QStringLiteral("backup"), archive} + folder.dataArgs()).exit, 0);
+    ASSERT_EQ(runCli(QStringList{QStringLiteral("salvare"), archive} + folder.dataArgs()).exit, 0);
     const QMap<QString, QByteArray> data = snapshot(folder.data);
-    CliRun run = runCli({QStringLiteral("verify"), archive});
+    CliRun run = runCli({QStringLiteral("verificare-arhiva"), archive});
     EXPECT_EQ(run.exit, 0) << run.err.toStdString();
     const auto entries = backup::listArchive(archive);
     ASSERT_TRUE(entries.has_value());
@@ -345,12 +345,12 @@ TEST_F(CliBackup, VerifyListsAGoodArchiveAndBothRefuseADamagedOne)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(bytes);
         f.close();
-        run = runCli({QStringLiteral("verify"), damaged});
+        run = runCli({QStringLiteral("verificare-arhiva"), damaged});
         EXPECT_EQ(run.exit, 1) << d.what;
         EXPECT_TRUE(run.err.contains(QStringLiteral("este deteriorata!"))) << d.what << ": " << run.err.toStdString();
         EXPECT_TRUE(run.out.isEmpty()) << d.what;
 
-        run = runCli(QStringList{QStringLiteral("restore"), damaged, QStringLiteral("--yes")} + folder.dataArgs());
+        run = runCli(QStringList{QStringLiteral("restaurare"), damaged, QStringLiteral("--yes")} + folder.dataArgs());
         EXPECT_EQ(run.exit, 1) << d.what;
         EXPECT_TRUE(run.err.contains(QStringLiteral("Restaurare esuata!"))) << d.what << ": " << run.err.toStdString();
         EXPECT_TRUE(run.err.contains(QString::fromUtf8(d.reason))) << d.what << ": " << run.err.toStdString();
@@ -400,7 +400,7 @@ QMap<QString, QByteArray> topLevelFiles(const QString &folder)
 TEST_F(CliBackup, VerifyAndRestoreRefuseTheSameHostileArchivesAndTheDataStayAsTheyWere)
 {
     const QString good = path(QStringLiteral("copie.VRX"));
-    ASSERT_EQ(runCli(QStringList{QStringLiteral("backup"), good} + folder.dataArgs()).exit, 0);
+    ASSERT_EQ(runCli(QStringList{QStringLiteral("salvare"), good} + folder.dataArgs()).exit, 0);
     const QByteArray cereri = readFile(folder.data + QStringLiteral("/Cereri.dbf"));
     const QByteArray oameni = readFile(folder.data + QStringLiteral("/Oameni.dbf"));
     const QByteArray log = readFile(folder.data + QStringLiteral("/Log.dbf"));
@@ -439,13 +439,13 @@ TEST_F(CliBackup, VerifyAndRestoreRefuseTheSameHostileArchivesAndTheDataStayAsTh
         f.write(c.bytes);
         f.close();
 
-        CliRun run = runCli({QStringLiteral("verify"), archive});
+        CliRun run = runCli({QStringLiteral("verificare-arhiva"), archive});
         EXPECT_EQ(run.exit, 1);
         EXPECT_TRUE(run.err.contains(QStringLiteral("este deteriorata!"))) << run.err.toStdString();
         EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.reason))) << run.err.toStdString();
         EXPECT_TRUE(run.out.isEmpty());
 
-        run = runCli(QStringList{QStringLiteral("restore"), archive, QStringLiteral("--yes")} + folder.dataArgs());
+        run = runCli(QStringList{QStringLiteral("restaurare"), archive, QStringLiteral("--yes")} + folder.dataArgs());
         EXPECT_EQ(run.exit, 1);
         EXPECT_TRUE(run.err.contains(QStringLiteral("Restaurare esuata!"))) << run.err.toStdString();
         EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.reason))) << run.err.toStdString();
@@ -459,7 +459,7 @@ TEST_F(CliBackup, VerifyAndRestoreRefuseTheSameHostileArchivesAndTheDataStayAsTh
 TEST_F(CliBackup, ARestoreKilledAtAnyStepLeavesTheOldFilesOrTheNewOnes)
 {
     const QString archive = path(QStringLiteral("copie.VRX"));
-    ASSERT_EQ(runCli(QStringList{QStringLiteral("backup"), archive} + folder.dataArgs()).exit, 0);
+    ASSERT_EQ(runCli(QStringList{QStringLiteral("salvare"), archive} + folder.dataArgs()).exit, 0);
     const QMap<QString, QByteArray> saved = snapshot(folder.data);
     {
         DataFolder later;  // the data of today, to be replaced by those of the archive
@@ -483,7 +483,7 @@ TEST_F(CliBackup, ARestoreKilledAtAnyStepLeavesTheOldFilesOrTheNewOnes)
         QDir().mkpath(folder.data);
         folder.restore(today);
         environment.insert(QStringLiteral("VATRIX_RESTORE_CRASH_AFTER"), QString::number(step));
-        const CliRun run = runCli(QStringList{QStringLiteral("restore"), archive, QStringLiteral("--yes")} + folder.dataArgs(),
+        const CliRun run = runCli(QStringList{QStringLiteral("restaurare"), archive, QStringLiteral("--yes")} + folder.dataArgs(),
                                   environment);
         if (run.exit == 0) {
             EXPECT_GT(oldKept, 10) << "kills before the commit are undone";
@@ -495,7 +495,7 @@ TEST_F(CliBackup, ARestoreKilledAtAnyStepLeavesTheOldFilesOrTheNewOnes)
         }
         ASSERT_EQ(run.exit, -1) << run.err.toStdString();
         // Any later start of the tool on the folder puts it right before reading it.
-        const CliRun next = runCli(QStringList{QStringLiteral("months")} + folder.dataArgs());
+        const CliRun next = runCli(QStringList{QStringLiteral("lista-luni")} + folder.dataArgs());
         ASSERT_EQ(next.exit, 0) << next.err.toStdString();
         const QMap<QString, QByteArray> now = snapshot(folder.data);
         EXPECT_TRUE(now == today || now == saved) << "the folder holds " << QStringList(now.keys()).join(u' ').toStdString();
@@ -512,18 +512,18 @@ TEST_F(CliBackup, AChangeCutShortBeforeARestoreIsNotAppliedToTheRestoredTables)
     other.addApplication(QStringLiteral("11.2026"), 9, QStringLiteral("ZAMFIR DAN"), 4);
     other.close();
     const QString archive = path(QStringLiteral("alta.VRX"));
-    ASSERT_EQ(runCli(QStringList{QStringLiteral("backup"), archive} + other.dataArgs()).exit, 0);
+    ASSERT_EQ(runCli(QStringList{QStringLiteral("salvare"), archive} + other.dataArgs()).exit, 0);
     const QMap<QString, QByteArray> restored = snapshot(other.data);
 
     const QMap<QString, QByteArray> pristine = snapshot(folder.data);
     const QString journal = folder.data + QStringLiteral("/Vatrix.jnl");
     for (int step = 1; step < 50 && !QFileInfo::exists(journal); ++step) {
         folder.restore(pristine);
-        runCli(QStringList{QStringLiteral("set-months"), QStringLiteral("2")} + folder.dataArgs(), killedAtStep(step));
+        runCli(QStringList{QStringLiteral("setare-luni"), QStringLiteral("2")} + folder.dataArgs(), killedAtStep(step));
     }
     ASSERT_TRUE(QFileInfo::exists(journal)) << "no kill left a journal";
 
-    const CliRun run = runCli(QStringList{QStringLiteral("restore"), archive, QStringLiteral("--yes")} + folder.dataArgs());
+    const CliRun run = runCli(QStringList{QStringLiteral("restaurare"), archive, QStringLiteral("--yes")} + folder.dataArgs());
     ASSERT_EQ(run.exit, 0) << run.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(journal));
     for (const QString &table : {QStringLiteral("Cereri.dbf"), QStringLiteral("Oameni.dbf")})
@@ -534,7 +534,7 @@ TEST_F(CliBackup, AChangeCutShortBeforeARestoreIsNotAppliedToTheRestoredTables)
 TEST_F(CliBackup, RestoreIntoAReadOnlyFolderSaysSo)
 {
     const QString archive = path(QStringLiteral("copie.VRX"));
-    ASSERT_EQ(runCli(QStringList{QStringLiteral("backup"), archive} + folder.dataArgs()).exit, 0);
+    ASSERT_EQ(runCli(QStringList{QStringLiteral("salvare"), archive} + folder.dataArgs()).exit, 0);
     MountedTmpfs disk(1024);
     if (!disk.mounted)
         GTEST_SKIP() << "cannot mount a tmpfs here: " << disk.why.toStdString();
@@ -545,7 +545,7 @@ TEST_F(CliBackup, RestoreIntoAReadOnlyFolderSaysSo)
     ASSERT_TRUE(disk.remountReadOnly());
     const QMap<QString, QByteArray> before = snapshot(disk.path());
 
-    const CliRun run = runCli({QStringLiteral("restore"), archive, QStringLiteral("--yes"), QStringLiteral("--data"), data});
+    const CliRun run = runCli({QStringLiteral("restaurare"), archive, QStringLiteral("--yes"), QStringLiteral("--data"), data});
     EXPECT_EQ(run.exit, 1);
     EXPECT_FALSE(run.err.contains(QStringLiteral("deschise in alt program"))) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QStringLiteral("Nu pot scrie"))) << run.err.toStdString();
@@ -569,19 +569,19 @@ TEST_F(CliBackup, VerifyOnAFullTemporaryDiskDoesNotBlameTheArchive)
         big.write(noise);
     }
     const QString archive = path(QStringLiteral("copie.VRX"));
-    ASSERT_EQ(runCli(QStringList{QStringLiteral("backup"), archive} + folder.dataArgs()).exit, 0);
+    ASSERT_EQ(runCli(QStringList{QStringLiteral("salvare"), archive} + folder.dataArgs()).exit, 0);
     MountedTmpfs temporary(256);
     if (!temporary.mounted)
         GTEST_SKIP() << "cannot mount a tmpfs here: " << temporary.why.toStdString();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TMPDIR"), temporary.path());
 
-    const CliRun run = runCli({QStringLiteral("verify"), archive}, environment);
+    const CliRun run = runCli({QStringLiteral("verificare-arhiva"), archive}, environment);
     EXPECT_EQ(run.exit, 1);
     EXPECT_FALSE(run.err.contains(QStringLiteral("deteriorata"))) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QStringLiteral("Nu pot verifica salvarea ") + archive)) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(temporary.path())) << "names where it could not write: " << run.err.toStdString();
-    EXPECT_TRUE(runCli({QStringLiteral("verify"), archive}).exit == 0) << "with room the same archive passes";
+    EXPECT_TRUE(runCli({QStringLiteral("verificare-arhiva"), archive}).exit == 0) << "with room the same archive passes";
 }
 
 // What killed runs leave goes with the next run: the tool's scratch folders, and temporary files
@@ -603,7 +603,7 @@ TEST_F(CliBackup, LeftoversOfKilledRunsGoAtTheNextStartAndNeverIntoAnArchive)
             QProcess waiting;
             waiting.setProcessEnvironment(environment);
             waiting.start(QStringLiteral(VATRIX_CLI_PATH),
-                          QStringList{QStringLiteral("backup"), target, QStringLiteral("--wait"), QStringLiteral("60")} + folder.dataArgs());
+                          QStringList{QStringLiteral("salvare"), target, QStringLiteral("--wait"), QStringLiteral("60")} + folder.dataArgs());
             ASSERT_TRUE(waiting.waitForStarted());
             const QString own = QStringLiteral("_%1_").arg(waiting.processId());
             auto made = [&] { return scratchFolders().filter(own).size() == 1; };
@@ -625,7 +625,7 @@ TEST_F(CliBackup, LeftoversOfKilledRunsGoAtTheNextStartAndNeverIntoAnArchive)
         f.write("[INDEX]\r\n");
     }
 
-    const CliRun run = runCli(QStringList{QStringLiteral("backup"), target} + folder.dataArgs(), environment);
+    const CliRun run = runCli(QStringList{QStringLiteral("salvare"), target} + folder.dataArgs(), environment);
     ASSERT_EQ(run.exit, 0) << run.err.toStdString();
     EXPECT_TRUE(scratchFolders().isEmpty()) << scratchFolders().join(u' ').toStdString();
     EXPECT_FALSE(QFileInfo::exists(left));
@@ -661,7 +661,7 @@ TEST_F(CliBackup, AFullDiskFailsTheBackupAndLeavesNoArchive)
         big.write(noise);
     }
     const QString target = mountPoint.path() + QStringLiteral("/copie.VRX");
-    const CliRun run = runCli(QStringList{QStringLiteral("backup"), target} + folder.dataArgs());
+    const CliRun run = runCli(QStringList{QStringLiteral("salvare"), target} + folder.dataArgs());
     EXPECT_EQ(run.exit, 1);
     EXPECT_FALSE(run.err.isEmpty());
     EXPECT_TRUE(QDir(mountPoint.path()).entryList(QDir::Files | QDir::Hidden).isEmpty())

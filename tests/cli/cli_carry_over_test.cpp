@@ -39,10 +39,10 @@ TEST_F(CliCarryOver, CarriesOverOnceAndRefusesASecondTimeOrAMonthNotListed)
     folder.addApplication("11.2026", 9, "DAN", 1);
     folder.close();
 
-    CliRun run = cli({"carry-over", "--from-month", "10.2026"});
+    CliRun run = cli({"preluare-cereri", "--from-month", "10.2026"});
     ASSERT_EQ(run.exit, 0) << run.err.toStdString();
     EXPECT_EQ(run.out.trimmed(), "Au fost copiate in luna 11.2026 1 cereri cu 3 membri din luna 10.2026.");
-    run = cli({"carry-over", "--from-month", "10.2026"});
+    run = cli({"preluare-cereri", "--from-month", "10.2026"});
     EXPECT_EQ(run.exit, 1);
     EXPECT_TRUE(run.err.contains("Exista 1 CNP-uri care exista deja!")) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains("De exemplu: ANA CNP: 1800101000001 !!")) << run.err.toStdString();
@@ -51,17 +51,17 @@ TEST_F(CliCarryOver, CarriesOverOnceAndRefusesASecondTimeOrAMonthNotListed)
         QStringList arguments;
         int exit;
     } refused[] = {
-        {{"carry-over"}, 1},                                     // no month chosen
-        {{"carry-over", "--from-month", "09.2026"}, 1},          // not a working month
-        {{"carry-over", "--from-month", "11.2026"}, 1},          // the month itself
-        {{"delete-existing", "--in-month", "11.2026"}, 1},
-        {{"set-months", "0"}, 2},
-        {{"set-months", "6"}, 2},
-        {{"set-months", "x"}, 2},
-        {{"set-date", "--from", "5", "--to", "3"}, 2},
-        {{"set-date", "--from", "0", "--to", "3"}, 2},
-        {{"set-date", "--to", "3"}, 2},
-        {{"set-date", "--from", "1", "--date", "31.02.2026"}, 2},
+        {{"preluare-cereri"}, 1},                                     // no month chosen
+        {{"preluare-cereri", "--from-month", "09.2026"}, 1},          // not a working month
+        {{"preluare-cereri", "--from-month", "11.2026"}, 1},          // the month itself
+        {{"stergere-existente", "--in-month", "11.2026"}, 1},
+        {{"setare-luni", "0"}, 2},
+        {{"setare-luni", "6"}, 2},
+        {{"setare-luni", "x"}, 2},
+        {{"setare-data", "--from", "5", "--to", "3"}, 2},
+        {{"setare-data", "--from", "0", "--to", "3"}, 2},
+        {{"setare-data", "--to", "3"}, 2},
+        {{"setare-data", "--from", "1", "--date", "31.02.2026"}, 2},
     };
     const QMap<QString, QByteArray> before = snapshot(folder.data);
     for (const auto &r : refused)
@@ -83,13 +83,13 @@ TEST_F(CliCarryOver, DeletesTheSharedApplicantsThenSetsMonthsAndDates)
     folder.addApplication("12.2026", 1, "ANA", 2);
     folder.close();
 
-    CliRun run = cli({"delete-existing", "--in-month", "12.2026"});
+    CliRun run = cli({"stergere-existente", "--in-month", "12.2026"});
     ASSERT_EQ(run.exit, 0) << run.err.toStdString();
     EXPECT_EQ(run.out.trimmed(), "11.2026\t1 cereri sterse");
-    run = cli({"set-months", "3"});
+    run = cli({"setare-luni", "3"});
     ASSERT_EQ(run.exit, 0) << run.err.toStdString();
     EXPECT_EQ(run.out.trimmed(), "11.2026\t2 cereri");
-    run = cli({"set-date", "--from", "3", "--to", "5", "--date", "27.11.2026"});
+    run = cli({"setare-data", "--from", "3", "--to", "5", "--date", "27.11.2026"});
     ASSERT_EQ(run.exit, 0) << run.err.toStdString();
     EXPECT_EQ(run.out.trimmed(), "11.2026\t1 cereri");
 
@@ -112,7 +112,7 @@ TEST_F(CliCarryOver, ACarryOverKilledAtAnyStepLeavesAllOrNothing)
     bool finished = false;
     for (int step = 1; step <= 300 && !finished; ++step) {
         folder.restore(pristine);
-        finished = cli({"carry-over", "--from-month", "10.2026"}, killedAtStep(step)).exit == 0;
+        finished = cli({"preluare-cereri", "--from-month", "10.2026"}, killedAtStep(step)).exit == 0;
         folder.reopen();
         const QStringList november = applications("11.2026");
         EXPECT_TRUE(november == (QStringList{"9:5:1"}) || november == (QStringList{"1:4:3", "2:4:2", "9:5:1"}))
@@ -132,7 +132,7 @@ TEST_F(CliCarryOver, ANumberOfMonthsKilledAtAnyStepLeavesTheMonthAllOldOrAllNew)
     bool finished = false;
     for (int step = 1; step <= 300 && !finished; ++step) {
         folder.restore(pristine);
-        finished = cli({"set-months", "2"}, killedAtStep(step)).exit == 0;
+        finished = cli({"setare-luni", "2"}, killedAtStep(step)).exit == 0;
         folder.reopen();
         const qint64 changed = count("SELECT COUNT(*) FROM Cereri WHERE NR_LUNI=2");
         EXPECT_TRUE(changed == 0 || changed == 4) << "killed at step " << step << ": " << changed << " changed";
@@ -159,13 +159,13 @@ TEST_F(CliCarryOver, ATableHoldingARecordPastItsCountIsRefusedButStillListed)
         table.write(count, 4);
     }
     const QMap<QString, QByteArray> before = snapshot(folder.data);
-    CliRun run = cli({"carry-over", "--from-month", "10.2026"});
+    CliRun run = cli({"preluare-cereri", "--from-month", "10.2026"});
     EXPECT_EQ(run.exit, 1);
     EXPECT_TRUE(run.err.contains(QDir::toNativeSeparators(cereri)) || run.err.contains(cereri)) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains("tabela nu poate fi modificata: antetul declara 2 inregistrari")) << run.err.toStdString();
     EXPECT_EQ(snapshot(folder.data), before);
 
-    run = cli({"list"});
+    run = cli({"lista-cereri"});
     ASSERT_EQ(run.exit, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains("DAN"));
     EXPECT_FALSE(run.out.contains("EMIL"));
@@ -180,12 +180,12 @@ TEST_F(CliCarryOver, AHeldLockOnTheMembersStoresNoApplication)
     const QByteArray applicationsBefore = readFile(folder.data + "/Cereri.dbf");
     {
         HeldWriteLock held(folder.data + "/Oameni.dbf");
-        const CliRun refused = cli({"carry-over", "--from-month", "10.2026", "--wait", "0"});
+        const CliRun refused = cli({"preluare-cereri", "--from-month", "10.2026", "--wait", "0"});
         EXPECT_EQ(refused.exit, 1);
         EXPECT_TRUE(refused.err.contains("folosit de alt utilizator")) << refused.err.toStdString();
         EXPECT_EQ(readFile(folder.data + "/Cereri.dbf"), applicationsBefore);
     }
-    const CliRun run = cli({"carry-over", "--from-month", "10.2026"});
+    const CliRun run = cli({"preluare-cereri", "--from-month", "10.2026"});
     ASSERT_EQ(run.exit, 0) << run.err.toStdString();
     folder.reopen();
     EXPECT_EQ(applications("11.2026"), (QStringList{"1:4:3"}));

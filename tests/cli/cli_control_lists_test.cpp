@@ -43,20 +43,20 @@ protected:
 TEST_F(CliControlLists, EachListGoesIntoTheGivenWorkbook)
 {
     const QString persons = out.filePath(QStringLiteral("persoane.xls"));
-    CliRun run = cli({QStringLiteral("persons-age"), persons});
+    CliRun run = cli({QStringLiteral("persoane-varsta"), persons});
     ASSERT_EQ(run.exit, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, persons + u'\n');
     EXPECT_EQ(column(persons, 6, 2), (QStringList{QStringLiteral("POPESCU ION"), QStringLiteral("POPESCU ION 1"),
                                                  QStringLiteral("ZAMFIR DAN")}));
 
     const QString members = out.filePath(QStringLiteral("membri.xls"));
-    run = cli({QStringLiteral("members-situation"), members, QStringLiteral("--month"), QStringLiteral("10.2026")});
+    run = cli({QStringLiteral("situatie-membri"), members, QStringLiteral("--month"), QStringLiteral("10.2026")});
     ASSERT_EQ(run.exit, 0) << run.err.toStdString();
     EXPECT_EQ(column(members, 4, 2), QStringList{QStringLiteral("BARBU")});
     EXPECT_EQ(column(members, 4, 3), QStringList{QStringLiteral("ANA")});
 
     const QString control = out.filePath(QStringLiteral("control.xls"));
-    run = cli({QStringLiteral("risk-control"), control, QStringLiteral("--pay-month"), QStringLiteral("02"),
+    run = cli({QStringLiteral("control-risc"), control, QStringLiteral("--pay-month"), QStringLiteral("02"),
                QStringLiteral("--year"), QStringLiteral("2026")});
     ASSERT_EQ(run.exit, 0) << run.err.toStdString();
     EXPECT_EQ(column(control, 6, 2), (QStringList{QStringLiteral("ZAMFIR DAN"), QStringLiteral("POPESCU ION")}));  // by number
@@ -66,12 +66,12 @@ TEST_F(CliControlLists, EachListGoesIntoTheGivenWorkbook)
 
     // nothing given: the month of payment is the month worked on, whatever today is
     const QString proposed = out.filePath(QStringLiteral("propus.xls"));
-    run = cli({QStringLiteral("risk-control"), proposed, QStringLiteral("--month"), QStringLiteral("11.2026")});
+    run = cli({QStringLiteral("control-risc"), proposed, QStringLiteral("--month"), QStringLiteral("11.2026")});
     ASSERT_EQ(run.exit, 0) << run.err.toStdString();
     EXPECT_EQ(column(proposed, 6, 13), (QStringList{QStringLiteral("11"), QStringLiteral("11")}));
     EXPECT_EQ(column(proposed, 6, 14), (QStringList{QStringLiteral("2026"), QStringLiteral("2026")}));
 
-    run = cli({QStringLiteral("persons-age"), persons});  // never over a file without --replace
+    run = cli({QStringLiteral("persoane-varsta"), persons});  // never over a file without --replace
     EXPECT_EQ(run.exit, 1);
     EXPECT_TRUE(run.err.contains(QStringLiteral("--replace")));
 }
@@ -83,12 +83,12 @@ TEST_F(CliControlLists, TheControlListRefusesWhatTheWindowRefuses)
                                      QStringList{QStringLiteral("--year"), QStringLiteral("2009")},
                                      // past the season's second year whichever side of a midnight the tool starts
                                      QStringList{QStringLiteral("--year"), QString::number(lastPayYear() + 2)}}) {
-        const CliRun run = cli(QStringList{QStringLiteral("risk-control"), control} + wrong);
+        const CliRun run = cli(QStringList{QStringLiteral("control-risc"), control} + wrong);
         EXPECT_EQ(run.exit, 2) << wrong.join(u' ').toStdString();
         EXPECT_FALSE(QFileInfo::exists(control));
     }
     folder.settings->WriteSetting(QStringLiteral("SETARI"), QStringLiteral("JUDET"), QString());
-    const CliRun run = cli({QStringLiteral("risk-control"), control});
+    const CliRun run = cli({QStringLiteral("control-risc"), control});
     EXPECT_EQ(run.exit, 1);
     EXPECT_TRUE(run.err.contains(QStringLiteral("Nu ati ales la Administrare Judetul!"))) << run.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(control));

@@ -41,7 +41,7 @@ QStringList namesInCsv(const QString &csv)
 
 TEST_F(CliData, ListsTheWorkMonthAsTheGridExportsCsvInNameOrder)
 {
-    const CliRun run = cli({QStringLiteral("list")});
+    const CliRun run = cli({QStringLiteral("lista-cereri")});
     ASSERT_EQ(run.exit, 0) << run.err.toStdString();
     const QStringList lines = run.out.split(QStringLiteral("\r\n"));
     EXPECT_EQ(lines.value(0), QStringLiteral("Lista cererilor - U.A.T. ALBESTI - luna 11.2026"));
@@ -53,21 +53,21 @@ TEST_F(CliData, ListsTheWorkMonthAsTheGridExportsCsvInNameOrder)
     EXPECT_TRUE(lines.value(3).startsWith(QStringLiteral("12;03.11.2026;11.2026;5;ANGHEL MARIA;"))) << lines.value(3).toStdString();
     EXPECT_TRUE(run.out.endsWith(QStringLiteral("\r\n")));
 
-    const CliRun byNumber = cli({QStringLiteral("list"), QStringLiteral("--order"), QStringLiteral("nr_cere")});
+    const CliRun byNumber = cli({QStringLiteral("lista-cereri"), QStringLiteral("--order"), QStringLiteral("nr_cere")});
     ASSERT_EQ(byNumber.exit, 0) << byNumber.err.toStdString();
     EXPECT_EQ(namesInCsv(byNumber.out), (QStringList{QStringLiteral("ZAMFIR DAN"), QStringLiteral("POPESCU ION"),
                                                     QStringLiteral("ANGHEL MARIA")}));
 
-    const CliRun october = cli({QStringLiteral("list"), QStringLiteral("--month"), QStringLiteral("10.2026")});
+    const CliRun october = cli({QStringLiteral("lista-cereri"), QStringLiteral("--month"), QStringLiteral("10.2026")});
     EXPECT_EQ(namesInCsv(october.out), QStringList{QStringLiteral("BARBU ANA")});
-    const CliRun empty = cli({QStringLiteral("list"), QStringLiteral("--month"), QStringLiteral("01.2027")});
+    const CliRun empty = cli({QStringLiteral("lista-cereri"), QStringLiteral("--month"), QStringLiteral("01.2027")});
     EXPECT_EQ(empty.exit, 0);
     EXPECT_TRUE(namesInCsv(empty.out).isEmpty());
 }
 
 TEST_F(CliData, ListsAsJsonWithExactAmounts)
 {
-    const CliRun run = cli({QStringLiteral("list"), QStringLiteral("--format"), QStringLiteral("json")});
+    const CliRun run = cli({QStringLiteral("lista-cereri"), QStringLiteral("--format"), QStringLiteral("json")});
     ASSERT_EQ(run.exit, 0) << run.err.toStdString();
     QJsonParseError error;
     const QJsonArray rows = QJsonDocument::fromJson(run.out.toUtf8(), &error).array();
@@ -86,13 +86,13 @@ TEST_F(CliData, ListWritesTheExportFileOnlyOverItsOwnConsent)
 {
     QTemporaryDir out;
     const QString file = out.filePath(QStringLiteral("lista.csv"));
-    CliRun run = cli({QStringLiteral("list"), QStringLiteral("--output"), file});
+    CliRun run = cli({QStringLiteral("lista-cereri"), QStringLiteral("--output"), file});
     ASSERT_EQ(run.exit, 0) << run.err.toStdString();
     const QByteArray bytes = readFile(file);
     EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF" "Lista cererilor")) << "with the BOM the office suite needs";
     EXPECT_EQ(namesInCsv(QString::fromUtf8(bytes.mid(3))).size(), 3);
 
-    run = cli({QStringLiteral("list"), QStringLiteral("--output"), file, QStringLiteral("--format"), QStringLiteral("json")});
+    run = cli({QStringLiteral("lista-cereri"), QStringLiteral("--output"), file, QStringLiteral("--format"), QStringLiteral("json")});
     EXPECT_EQ(run.exit, 1);
     EXPECT_TRUE(run.err.contains(QStringLiteral("--replace")));
     EXPECT_EQ(readFile(file), bytes);
@@ -103,11 +103,11 @@ TEST_F(CliData, RecalculatesOnlyTheChosenMonthAsTheEditorComputesAndLogsIt)
     folder.settings->WriteSetting(QStringLiteral("SETARI"), QStringLiteral("Lim1"), QStringLiteral("600"));
     folder.close();
     const QMap<QString, QByteArray> before = snapshot(folder.data);
-    CliRun run = cli({QStringLiteral("recalc"), QStringLiteral("--month"), QStringLiteral("10.2026"), QStringLiteral("-q")});
+    CliRun run = cli({QStringLiteral("recalculare"), QStringLiteral("--month"), QStringLiteral("10.2026"), QStringLiteral("-q")});
     ASSERT_EQ(run.exit, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, QStringLiteral("10.2026\t1 cereri\t1 modificate\n"));
 
-    run = cli({QStringLiteral("recalc")});
+    run = cli({QStringLiteral("recalculare")});
     ASSERT_EQ(run.exit, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, QStringLiteral("11.2026\t3 cereri\t3 modificate\nRecalcularea s-a incheiat cu succes!\n"));
     EXPECT_NE(snapshot(folder.data).value(QStringLiteral("Cereri.dbf")), before.value(QStringLiteral("Cereri.dbf")));
@@ -145,7 +145,7 @@ TEST(CliRecalculation, WithoutAWorkMonthItRefusesAndChangesNothing)
     folder.addApplication(QStringLiteral("11.2026"), 1, QStringLiteral("POPESCU ION"));
     folder.close();
     const QMap<QString, QByteArray> before = snapshot(folder.data);
-    const CliRun run = runCli(QStringList{QStringLiteral("recalc")} + folder.dataArgs());
+    const CliRun run = runCli(QStringList{QStringLiteral("recalculare")} + folder.dataArgs());
     EXPECT_EQ(run.exit, 1);
     EXPECT_TRUE(run.err.contains(QStringLiteral("Alegeti mai intai o luna de la butonul Perioada!"))) << run.err.toStdString();
     EXPECT_EQ(snapshot(folder.data), before);
@@ -162,7 +162,7 @@ TEST_F(CliData, ANumberOfTheMonthThatDoesNotReadStopsTheRecalculationNamingIt)
             const QByteArray original = readFile(cereri);
             plantFieldBytes(cereri, record, QString::fromLatin1(field), garbage);
             const QMap<QString, QByteArray> before = snapshot(folder.data);
-            const CliRun run = cli({QStringLiteral("recalc"), QStringLiteral("--month"), QStringLiteral("11.2026")});
+            const CliRun run = cli({QStringLiteral("recalculare"), QStringLiteral("--month"), QStringLiteral("11.2026")});
             if (record == 3) {  // the last record is October's: November recalculates
                 EXPECT_EQ(run.exit, 0) << run.err.toStdString();
             } else {
@@ -180,7 +180,7 @@ TEST_F(CliData, ANumberOfTheMonthThatDoesNotReadStopsTheRecalculationNamingIt)
 TEST_F(CliData, CheckPassesASoundFolderAndFindsEachPlantedFault)
 {
     folder.close();
-    CliRun run = cli({QStringLiteral("check")});
+    CliRun run = cli({QStringLiteral("verificare-date")});
     EXPECT_EQ(run.exit, 0) << run.out.toStdString() << run.err.toStdString();
     EXPECT_FALSE(run.out.contains(QStringLiteral("PROBLEMA")));
     EXPECT_TRUE(run.out.contains(QStringLiteral("Cereri.dbf: 4 inregistrari, antetul se potriveste cu fisierul")));
@@ -244,7 +244,7 @@ TEST_F(CliData, CheckPassesASoundFolderAndFindsEachPlantedFault)
         p.plant(planted);
         planted.close();
         const QMap<QString, QByteArray> before = snapshot(planted.data);
-        run = runCli(QStringList{QStringLiteral("check")} + planted.dataArgs());
+        run = runCli(QStringList{QStringLiteral("verificare-date")} + planted.dataArgs());
         EXPECT_EQ(run.exit, 1) << p.what;
         EXPECT_TRUE(run.out.contains(QStringLiteral("PROBLEMA\t") + QString::fromUtf8(p.finding)))
             << p.what << "\n" << run.out.toStdString();
@@ -262,7 +262,7 @@ TEST(CliCheck, AnApplicationWithoutMembersIsAWarningNotAFault)
     const qint64 october = folder.addApplication(QStringLiteral("10.2026"), 8, QStringLiteral("SINGUR"), 0);
     folder.close();
     const QMap<QString, QByteArray> before = snapshot(folder.data);
-    CliRun run = runCli(QStringList{QStringLiteral("check")} + folder.dataArgs());
+    CliRun run = runCli(QStringList{QStringLiteral("verificare-date")} + folder.dataArgs());
     EXPECT_EQ(run.exit, 0) << run.out.toStdString() << run.err.toStdString();
     EXPECT_FALSE(run.out.contains(QStringLiteral("PROBLEMA"))) << run.out.toStdString();
     // each one by its number, key and month, in month order, on stdout where a script reads it
@@ -272,7 +272,7 @@ TEST(CliCheck, AnApplicationWithoutMembersIsAWarningNotAFault)
     EXPECT_EQ(run.out.count(QStringLiteral("ATENTIE")), 2) << run.out.toStdString();
     EXPECT_TRUE(run.out.contains(QStringLiteral("Baza de date este in regula (2 atentionari)."))) << run.out.toStdString();
     // --quiet keeps the warnings
-    run = runCli(QStringList{QStringLiteral("check"), QStringLiteral("--quiet")} + folder.dataArgs());
+    run = runCli(QStringList{QStringLiteral("verificare-date"), QStringLiteral("--quiet")} + folder.dataArgs());
     EXPECT_EQ(run.exit, 0);
     EXPECT_EQ(run.out, first + u'\n' + second + u'\n');
     EXPECT_EQ(snapshot(folder.data), before) << "the check changes nothing";
@@ -281,7 +281,7 @@ TEST(CliCheck, AnApplicationWithoutMembersIsAWarningNotAFault)
     folder.reopen();
     folder.addMember(999, QStringLiteral("RAMAS SINGUR"));
     folder.close();
-    run = runCli(QStringList{QStringLiteral("check")} + folder.dataArgs());
+    run = runCli(QStringList{QStringLiteral("verificare-date")} + folder.dataArgs());
     EXPECT_EQ(run.exit, 1);
     EXPECT_EQ(run.out.count(QStringLiteral("ATENTIE")), 2) << run.out.toStdString();
     EXPECT_EQ(run.out.count(QStringLiteral("PROBLEMA")), 1) << run.out.toStdString();
@@ -295,7 +295,7 @@ TEST_F(CliData, PaymentStatementIntoTheGivenWorkbook)
     folder.close();
     QTemporaryDir out;
     const QString target = out.filePath(QStringLiteral("plati.xls"));
-    CliRun run = cli({QStringLiteral("payments"), target, QStringLiteral("--locality"), QStringLiteral("ALBESTI"),
+    CliRun run = cli({QStringLiteral("situatie-plati"), target, QStringLiteral("--locality"), QStringLiteral("ALBESTI"),
                       QStringLiteral("--period"), QStringLiteral("noiembrie 2026")});
     ASSERT_EQ(run.exit, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, target + u'\n');
@@ -307,16 +307,16 @@ TEST_F(CliData, PaymentStatementIntoTheGivenWorkbook)
     EXPECT_FALSE(first.contains(QStringLiteral("BARBU ANA"))) << "another month";
     EXPECT_TRUE(first.contains(QStringLiteral("noiembrie 2026")));
 
-    run = cli({QStringLiteral("payments"), target});
+    run = cli({QStringLiteral("situatie-plati"), target});
     EXPECT_EQ(run.exit, 1);
     EXPECT_TRUE(run.err.contains(QStringLiteral("--replace")));
-    run = cli({QStringLiteral("payments"), target, QStringLiteral("--replace"), QStringLiteral("--locality"), QStringLiteral("NICAIERI")});
+    run = cli({QStringLiteral("situatie-plati"), target, QStringLiteral("--replace"), QStringLiteral("--locality"), QStringLiteral("NICAIERI")});
     EXPECT_EQ(run.exit, 1);
     EXPECT_TRUE(run.err.contains(QStringLiteral("Localitatea NICAIERI nu are cereri in luna 11.2026!"))) << run.err.toStdString();
 
     QFile::remove(folder.data + QStringLiteral("/Stat.xls"));
     const QString other = out.filePath(QStringLiteral("fara.xls"));
-    run = cli({QStringLiteral("payments"), other});
+    run = cli({QStringLiteral("situatie-plati"), other});
     EXPECT_EQ(run.exit, 1);
     EXPECT_TRUE(run.err.contains(QStringLiteral("Stat.xls"))) << run.err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(other));

@@ -65,13 +65,13 @@ TEST_F(FullDisk, EachCommandThatFailsHasChangedNothingAndEachThatEndsHasLoggedIt
         QStringList arguments;
         const char *changes;  // a file the whole change must alter
     } commands[] = {
-        {{"month-delete", "11.2026", "--yes"}, "Luni.lst"},
-        {{"set-date", "--from", "1", "--to", "2", "--date", "20.11.2026"}, "Cereri.dbf"},
-        {{"recalc"}, "Cereri.dbf"},
-        {{"number", "--from", "1", "--to", "2", "--start", "10", "--date", "20.11.2026"}, "Cereri.dbf"},
-        {{"set-months", "3"}, "Cereri.dbf"},
-        {{"carry-over", "--from-month", "10.2026"}, "Oameni.dbf"},
-        {{"delete-existing", "--in-month", "12.2026"}, "Oameni.dbf"},
+        {{"stergere-luna", "11.2026", "--yes"}, "Luni.lst"},
+        {{"setare-data", "--from", "1", "--to", "2", "--date", "20.11.2026"}, "Cereri.dbf"},
+        {{"recalculare"}, "Cereri.dbf"},
+        {{"numerotare", "--from", "1", "--to", "2", "--start", "10", "--date", "20.11.2026"}, "Cereri.dbf"},
+        {{"setare-luni", "3"}, "Cereri.dbf"},
+        {{"preluare-cereri", "--from-month", "10.2026"}, "Oameni.dbf"},
+        {{"stergere-existente", "--in-month", "12.2026"}, "Oameni.dbf"},
     };
     for (const auto &c : commands) {
         const std::string what = c.arguments.join(u' ').toStdString();
@@ -108,7 +108,7 @@ TEST_F(FullDisk, APersonsTableOnAFullDiskSaysSoAndKeepsTheOlderTable)
     const QByteArray older("an older persons table");
     ASSERT_TRUE(test::writeAll(target, older));
     disk.fill();
-    const CliRun run = runCli({"persons-dbf", target, "--replace", "--quiet", "--data", folder.data});
+    const CliRun run = runCli({"persoane-dbf", target, "--replace", "--quiet", "--data", folder.data});
     EXPECT_EQ(run.exit, 1);
     EXPECT_TRUE(run.err.contains(QStringLiteral("discul este plin"))) << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(QDir::toNativeSeparators(target))) << run.err.toStdString();

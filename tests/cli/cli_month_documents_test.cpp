@@ -25,7 +25,7 @@ struct CliMonths : ::testing::Test {
     // Application number -> disposition number of the month, read through the tool's own list.
     QMap<int, QString> dispositions(const QString &month)
     {
-        const CliRun run = cli({"list", "--format", "json", "--month", month});
+        const CliRun run = cli({"lista-cereri", "--format", "json", "--month", month});
         EXPECT_EQ(run.exit, 0) << run.err.toStdString();
         QMap<int, QString> numbers;
         for (const QJsonValue row : QJsonDocument::fromJson(run.out.toUtf8()).array())
@@ -43,17 +43,17 @@ struct CliMonths : ::testing::Test {
 
 TEST_F(CliMonths, AddsAMonthInFrontAndRefusesADuplicateOrAMalformedMonth)
 {
-    CliRun run = cli({"month-add", "01.2027", "--work"});
+    CliRun run = cli({"adaugare-luna", "01.2027", "--work"});
     ASSERT_EQ(run.exit, 0) << run.err.toStdString();
     EXPECT_EQ(WorkingMonths(folder.data).load(), (QStringList{"01.2027", "12.2026", "11.2026", "10.2026"}));
-    EXPECT_EQ(cli({"months", "--current"}).out.trimmed(), "01.2027");
+    EXPECT_EQ(cli({"lista-luni", "--current"}).out.trimmed(), "01.2027");
 
     const QByteArray before = readFile(WorkingMonths(folder.data).path());
-    run = cli({"month-add", "11.2026"});
+    run = cli({"adaugare-luna", "11.2026"});
     EXPECT_EQ(run.exit, 1);
     EXPECT_TRUE(run.err.contains("Luna aleasa exista deja!")) << run.err.toStdString();
     for (const char *bad : {"13.2026", "11.2005", "2026.11", "11/2026"})
-        EXPECT_EQ(cli({"month-add", bad}).exit, 2) << bad;
+        EXPECT_EQ(cli({"adaugare-luna", bad}).exit, 2) << bad;
     EXPECT_EQ(readFile(WorkingMonths(folder.data).path()), before);
 }
 
@@ -69,23 +69,23 @@ TEST_F(CliMonths, DeletesOnlyTheChosenMonthWithItsMembersAndOnlyWhenConfirmed)
     // applications; the month stays listed with all of them.
     {
         HeldWriteLock held(folder.data + "/Cereri.dbf");
-        const CliRun refused = cli({"month-delete", "11.2026", "--yes", "--wait", "0"});
+        const CliRun refused = cli({"stergere-luna", "11.2026", "--yes", "--wait", "0"});
         EXPECT_EQ(refused.exit, 1);
         EXPECT_TRUE(refused.err.contains("folosit de alt utilizator")) << refused.err.toStdString();
     }
     EXPECT_EQ(snapshot(folder.data), before);
 
-    CliRun run = cli({"month-delete", "11.2026"});
+    CliRun run = cli({"stergere-luna", "11.2026"});
     EXPECT_EQ(run.exit, 1);
     EXPECT_TRUE(run.err.contains("--yes"));
-    EXPECT_EQ(cli({"month-delete", "09.2026", "--yes"}).exit, 1);  // not a working month
+    EXPECT_EQ(cli({"stergere-luna", "09.2026", "--yes"}).exit, 1);  // not a working month
 
-    run = cli({"month-delete", "11.2026", "--yes"});
+    run = cli({"stergere-luna", "11.2026", "--yes"});
     ASSERT_EQ(run.exit, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains("2 cereri sterse"));
     EXPECT_EQ(WorkingMonths(folder.data).load(), (QStringList{"12.2026", "10.2026"}));
     // the work month was the deleted one: the first listed takes its place
-    EXPECT_EQ(cli({"months", "--current"}).out.trimmed(), "12.2026");
+    EXPECT_EQ(cli({"lista-luni", "--current"}).out.trimmed(), "12.2026");
 
     folder.reopen();
     EXPECT_EQ(count("SELECT COUNT(*) FROM Cereri"), 1);
@@ -107,7 +107,7 @@ TEST_F(CliMonths, ADeletionKilledAtAnyStepLeavesTheMonthWholeOrGone)
     bool finished = false;
     for (int step = 1; step <= 200 && !finished; ++step) {
         folder.restore(pristine);
-        const CliRun run = runCli(QStringList{"month-delete", "11.2026", "--yes", "--quiet"} + folder.dataArgs(), killedAtStep(step));
+        const CliRun run = runCli(QStringList{"stergere-luna", "11.2026", "--yes", "--quiet"} + folder.dataArgs(), killedAtStep(step));
         finished = run.exit == 0;
 
         folder.reopen();
@@ -119,8 +119,8 @@ TEST_F(CliMonths, ADeletionKilledAtAnyStepLeavesTheMonthWholeOrGone)
         EXPECT_EQ(count("SELECT COUNT(*) FROM Cereri"), applications + 1) << "step " << step;
         folder.close();
 
-        const QStringList listed = cli({"months"}).out.split(u'\n', Qt::SkipEmptyParts);
-        const QString work = cli({"months", "--current"}).out.trimmed();
+        const QStringList listed = cli({"lista-luni"}).out.split(u'\n', Qt::SkipEmptyParts);
+        const QString work = cli({"lista-luni", "--current"}).out.trimmed();
         if (applications == 2) {
             EXPECT_EQ(listed, (QStringList{"12.2026", "11.2026", "10.2026"})) << "killed at step " << step;
             EXPECT_EQ(work, "11.2026") << "killed at step " << step;
@@ -140,12 +140,12 @@ TEST_F(CliMonths, NumbersTheChosenRangeAndCategoryInApplicationNumberOrder)
                               n == 2 ? "RESPINS" : "APROBAT");
     folder.close();
 
-    CliRun run = cli({"number", "--from", "1", "--to", "3", "--start", "50", "--date", "20.11.2026"});
+    CliRun run = cli({"numerotare", "--from", "1", "--to", "3", "--start", "50", "--date", "20.11.2026"});
     ASSERT_EQ(run.exit, 0) << run.err.toStdString();
     EXPECT_EQ(dispositions("11.2026"), (QMap<int, QString>{{1, "50/20.11.2026"}, {2, "51/20.11.2026"},
                                                            {3, "52/20.11.2026"}, {4, QString()}}));
 
-    run = cli({"number", "--from", "1", "--to", "4", "--start", "7", "--date", "21.11.2026", "--only", "respinse",
+    run = cli({"numerotare", "--from", "1", "--to", "4", "--start", "7", "--date", "21.11.2026", "--only", "respinse",
                "--clear"});
     ASSERT_EQ(run.exit, 0) << run.err.toStdString();
     EXPECT_EQ(dispositions("11.2026"),
@@ -162,7 +162,7 @@ TEST_F(CliMonths, NumbersTheChosenRangeAndCategoryInApplicationNumberOrder)
     };
     const QMap<int, QString> before = dispositions("11.2026");
     for (const auto &c : refused)
-        EXPECT_EQ(cli(QStringList{"number"} + c.arguments).exit, c.exit) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(cli(QStringList{"numerotare"} + c.arguments).exit, c.exit) << c.arguments.join(' ').toStdString();
     EXPECT_EQ(dispositions("11.2026"), before);
 }
 
@@ -204,7 +204,7 @@ TEST_F(CliMonths, PersonsTableOfTheMonth)
     folder.close();
     const QString target = folder.root.filePath("persoane.dbf");
 
-    CliRun run = cli({"persons-dbf", target});
+    CliRun run = cli({"persoane-dbf", target});
     ASSERT_EQ(run.exit, 0) << run.err.toStdString();
     dbf::Database db;
     db.attach("P", target);
@@ -214,8 +214,8 @@ TEST_F(CliMonths, PersonsTableOfTheMonth)
         names << q.text(0).trimmed() + u'/' + QString::number(q.integer(1));
     EXPECT_EQ(names, (QStringList{"ANA/1", "ANA 1/1"}));
     db.detach("P");
-    EXPECT_EQ(cli({"persons-dbf", target}).exit, 1);
-    EXPECT_EQ(cli({"persons-dbf", target, "--replace", "--month", "10.2026"}).exit, 0);
+    EXPECT_EQ(cli({"persoane-dbf", target}).exit, 1);
+    EXPECT_EQ(cli({"persoane-dbf", target, "--replace", "--month", "10.2026"}).exit, 0);
 }
 
 }  // namespace
@@ -231,7 +231,7 @@ TEST_F(CliMonths, TheTextListKeepsEachApplicationOnOneLineWhateverItsValuesHold)
     folder.store->db().exec("UPDATE Cereri SET ADRESA=?, LOCALIT=? WHERE NR_CERE=2",
                             {"STR. MARE\rNR. 3\vBL. 4", "SAT\r\n\r\nNOU"});
     folder.close();
-    const CliRun run = cli({"list", "--format", "text"});
+    const CliRun run = cli({"lista-cereri", "--format", "text"});
     ASSERT_EQ(run.exit, 0) << run.err.toStdString();
     const QStringList lines = run.out.split("\r\n");
     // the title, a blank line, the column titles, one line per application, a blank line, the footer
@@ -256,17 +256,17 @@ TEST_F(CliMonths, ListsInEveryFormOfTheGridExport)
 {
     folder.addApplication("11.2026", 1, "ANA UNU");
     folder.close();
-    CliRun run = cli({"list", "--format", "html"});
+    CliRun run = cli({"lista-cereri", "--format", "html"});
     ASSERT_EQ(run.exit, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.contains("<table") && run.out.contains("ANA UNU")) << run.out.toStdString();
-    run = cli({"list", "--format", "rtf"});
+    run = cli({"lista-cereri", "--format", "rtf"});
     EXPECT_TRUE(run.out.startsWith("{\\rtf1") && run.out.contains("ANA UNU"));
 
-    EXPECT_EQ(cli({"list", "--format", "xls"}).exit, 2);  // a workbook only into a file
+    EXPECT_EQ(cli({"lista-cereri", "--format", "xls"}).exit, 2);  // a workbook only into a file
     const QString target = folder.root.filePath("lista.xls");
-    ASSERT_EQ(cli({"list", "--format", "xls", "--output", target}).exit, 0);
+    ASSERT_EQ(cli({"lista-cereri", "--format", "xls", "--output", target}).exit, 0);
     EXPECT_TRUE(readFile(target).startsWith("\xD0\xCF\x11\xE0")) << "an Excel 97-2003 workbook";
-    EXPECT_EQ(cli({"list", "--format", "ods"}).exit, 2);
+    EXPECT_EQ(cli({"lista-cereri", "--format", "ods"}).exit, 2);
 }
 
 }  // namespace

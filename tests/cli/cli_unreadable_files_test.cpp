@@ -61,12 +61,12 @@ TEST(CliUnreadableValues, ALimitThatIsNotANumberStopsTheRecalculationAndTheCheck
     folder.close();
     const QMap<QString, QByteArray> before = snapshot(folder.data);
 
-    const CliRun recalc = runCli(QStringList{"recalc"} + folder.dataArgs());
+    const CliRun recalc = runCli(QStringList{"recalculare"} + folder.dataArgs());
     EXPECT_EQ(recalc.exit, 1);
     EXPECT_TRUE(recalc.err.contains("Lim1") && recalc.err.contains("\"abc\"")) << recalc.err.toStdString();
     EXPECT_EQ(snapshot(folder.data), before) << "no row recalculated, nothing logged";
 
-    const CliRun check = runCli(QStringList{"check"} + folder.dataArgs());
+    const CliRun check = runCli(QStringList{"verificare-date"} + folder.dataArgs());
     EXPECT_EQ(check.exit, 1);
     EXPECT_TRUE(check.out.contains("PROBLEMA\tVatrix.set: SETARI/Lim1 are \"abc\", care nu este un numar")) << check.out.toStdString();
     EXPECT_TRUE(check.out.contains("PROBLEMA\tVatrix.set: SETARI/CL2 are \"1,31\", care nu este un numar")) << check.out.toStdString();
@@ -90,7 +90,7 @@ TEST(CliUnreadableValues, TheCheckListsTheFieldsOfTheApplicationsThatDoNotRead)
     plantFieldBytes(cereri, 2, "NR_DISP", "abc");  // a text field: any text reads
     plantFieldBytes(cereri, 2, "TARIF", "");       // blank: no value, no fault
 
-    const CliRun check = runCli(QStringList{"check"} + folder.dataArgs());
+    const CliRun check = runCli(QStringList{"verificare-date"} + folder.dataArgs());
     EXPECT_EQ(check.exit, 1);
     QStringList found;
     for (const QString &line : check.out.split(u'\n'))

@@ -56,21 +56,21 @@ TEST(CliProgram, UsageMistakesExitWithTwoAndTouchNothing)
     const QList<Case> cases{
         {{}, "Lipseste comanda"},
         {{QStringLiteral("frobnicate")}, "Comanda necunoscuta"},
-        {{QStringLiteral("backup"), QStringLiteral("--data"), d}, "ARHIVA"},
-        {{QStringLiteral("backup"), QStringLiteral("a.VRX"), QStringLiteral("--auto"), QStringLiteral("x"), QStringLiteral("--data"), d}, "ARHIVA"},
-        {{QStringLiteral("backup"), QStringLiteral("--bogus")}, "bogus"},
-        {{QStringLiteral("restore"), QStringLiteral("--yes"), QStringLiteral("--data"), d}, "ARHIVA"},
-        {{QStringLiteral("verify")}, "ARHIVA"},
-        {{QStringLiteral("list"), QStringLiteral("--order"), QStringLiteral("NRCRT; DROP TABLE Cereri"), QStringLiteral("--data"), d}, "--order"},
-        {{QStringLiteral("list"), QStringLiteral("--format"), QStringLiteral("xml"), QStringLiteral("--data"), d}, "--format"},
-        {{QStringLiteral("list"), QStringLiteral("--month"), QStringLiteral("13.2026"), QStringLiteral("--data"), d}, "--month"},
-        {{QStringLiteral("recalc"), QStringLiteral("--month"), QStringLiteral("1.2026"), QStringLiteral("--data"), d}, "--month"},
-        {{QStringLiteral("check"), QStringLiteral("--wait"), QStringLiteral("soon"), QStringLiteral("--data"), d}, "--wait"},
-        {{QStringLiteral("payments"), QStringLiteral("--data"), d}, "FISIER"},
-        {{QStringLiteral("payments"), QStringLiteral("x.xls"), QStringLiteral("--first"), QStringLiteral("Q"), QStringLiteral("--data"), d}, "Litera"},
-        {{QStringLiteral("months"), QStringLiteral("extra"), QStringLiteral("--data"), d}, "Prea multe"},
-        {{QStringLiteral("verify"), QStringLiteral("a.VRX"), QStringLiteral("b.VRX")}, "Prea multe"},
-        {{QStringLiteral("payments"), QStringLiteral("x.xls"), QStringLiteral("y.xls"), QStringLiteral("--data"), d}, "Prea multe"},
+        {{QStringLiteral("salvare"), QStringLiteral("--data"), d}, "ARHIVA"},
+        {{QStringLiteral("salvare"), QStringLiteral("a.VRX"), QStringLiteral("--auto"), QStringLiteral("x"), QStringLiteral("--data"), d}, "ARHIVA"},
+        {{QStringLiteral("salvare"), QStringLiteral("--bogus")}, "bogus"},
+        {{QStringLiteral("restaurare"), QStringLiteral("--yes"), QStringLiteral("--data"), d}, "ARHIVA"},
+        {{QStringLiteral("verificare-arhiva")}, "ARHIVA"},
+        {{QStringLiteral("lista-cereri"), QStringLiteral("--order"), QStringLiteral("NRCRT; DROP TABLE Cereri"), QStringLiteral("--data"), d}, "--order"},
+        {{QStringLiteral("lista-cereri"), QStringLiteral("--format"), QStringLiteral("xml"), QStringLiteral("--data"), d}, "--format"},
+        {{QStringLiteral("lista-cereri"), QStringLiteral("--month"), QStringLiteral("13.2026"), QStringLiteral("--data"), d}, "--month"},
+        {{QStringLiteral("recalculare"), QStringLiteral("--month"), QStringLiteral("1.2026"), QStringLiteral("--data"), d}, "--month"},
+        {{QStringLiteral("verificare-date"), QStringLiteral("--wait"), QStringLiteral("soon"), QStringLiteral("--data"), d}, "--wait"},
+        {{QStringLiteral("situatie-plati"), QStringLiteral("--data"), d}, "FISIER"},
+        {{QStringLiteral("situatie-plati"), QStringLiteral("x.xls"), QStringLiteral("--first"), QStringLiteral("Q"), QStringLiteral("--data"), d}, "Litera"},
+        {{QStringLiteral("lista-luni"), QStringLiteral("extra"), QStringLiteral("--data"), d}, "Prea multe"},
+        {{QStringLiteral("verificare-arhiva"), QStringLiteral("a.VRX"), QStringLiteral("b.VRX")}, "Prea multe"},
+        {{QStringLiteral("situatie-plati"), QStringLiteral("x.xls"), QStringLiteral("y.xls"), QStringLiteral("--data"), d}, "Prea multe"},
     };
     for (const Case &c : cases) {
         const CliRun run = runCli(c.arguments);
@@ -86,7 +86,7 @@ TEST(CliProgram, CommonOptionsMayComeBeforeTheCommand)
 {
     DataFolder folder;
     folder.close();
-    const CliRun run = runCli({QStringLiteral("--data"), folder.data, QStringLiteral("months")});
+    const CliRun run = runCli({QStringLiteral("--data"), folder.data, QStringLiteral("lista-luni")});
     EXPECT_EQ(run.exit, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, QStringLiteral("12.2026\n11.2026\n10.2026\n"));
 }
@@ -104,7 +104,7 @@ TEST(CliProgram, FindsTheProgramsDataFolderThroughTheMachineSettings)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
 
-    CliRun run = runCli({QStringLiteral("months"), QStringLiteral("--current")}, environment);
+    CliRun run = runCli({QStringLiteral("lista-luni"), QStringLiteral("--current")}, environment);
     EXPECT_EQ(run.exit, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, QStringLiteral("11.2026\n"));
 
@@ -112,13 +112,13 @@ TEST(CliProgram, FindsTheProgramsDataFolderThroughTheMachineSettings)
     DataFolder server(QStringLiteral("03.2027"));
     server.close();
     ASSERT_TRUE(machine.write(QStringLiteral("94"), QStringLiteral("SERVER"), server.data));
-    run = runCli({QStringLiteral("months"), QStringLiteral("--current")}, environment);
+    run = runCli({QStringLiteral("lista-luni"), QStringLiteral("--current")}, environment);
     EXPECT_EQ(run.exit, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, QStringLiteral("03.2027\n"));
 
     // A server folder that cannot be reached is refused, never replaced by the local one.
     ASSERT_TRUE(machine.write(QStringLiteral("94"), QStringLiteral("SERVER"), config.filePath(QStringLiteral("gone"))));
-    run = runCli({QStringLiteral("months"), QStringLiteral("--current")}, environment);
+    run = runCli({QStringLiteral("lista-luni"), QStringLiteral("--current")}, environment);
     EXPECT_EQ(run.exit, 1);
     EXPECT_TRUE(run.err.contains(QStringLiteral("NU este accesibila sau este incompleta!"))) << run.err.toStdString();
     EXPECT_TRUE(run.out.isEmpty());
@@ -127,7 +127,7 @@ TEST(CliProgram, FindsTheProgramsDataFolderThroughTheMachineSettings)
 TEST(CliProgram, AFolderWithoutTheTablesIsRefused)
 {
     QTemporaryDir empty;
-    const CliRun run = runCli({QStringLiteral("list"), QStringLiteral("--data"), empty.path()});
+    const CliRun run = runCli({QStringLiteral("lista-cereri"), QStringLiteral("--data"), empty.path()});
     EXPECT_EQ(run.exit, 1);
     EXPECT_TRUE(run.err.contains(QStringLiteral("nu contine tabelele programului"))) << run.err.toStdString();
     EXPECT_TRUE(QDir(empty.path()).isEmpty()) << "no table may be created in a folder that is not a data folder";

@@ -1,4 +1,5 @@
 #include "core/file_utils.h"
+#include "reports/report_folder.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -61,10 +61,10 @@ struct Change {
 const std::vector<Change> &changes()
 {
     static const std::vector<Change> list{
-        {"recalc", {"recalc", "--month", kWorkMonth}, kWorkMonth},
-        {"carryover", {"carry-over", "--month", kWorkMonth, "--from-month", kEarlierMonth}, kWorkMonth},
-        {"setmonths", {"set-months", "2", "--month", kWorkMonth}, kWorkMonth},
-        {"monthdelete", {"month-delete", kEarlierMonth, "--yes"}, kEarlierMonth},
+        {"recalc", {"recalculare", "--month", kWorkMonth}, kWorkMonth},
+        {"carryover", {"preluare-cereri", "--month", kWorkMonth, "--from-month", kEarlierMonth}, kWorkMonth},
+        {"setmonths", {"setare-luni", "2", "--month", kWorkMonth}, kWorkMonth},
+        {"monthdelete", {"stergere-luna", kEarlierMonth, "--yes"}, kEarlierMonth},
     };
     return list;
 }
@@ -104,14 +104,14 @@ QString exitAnd(const CliRun &run, const QString &text) { return QStringLiteral(
 
 Seen list(Run &run, const QString &data, const QString &month)
 {
-    const CliRun r = run.cli({"list", "--format", "json", "--month", month}, data);
+    const CliRun r = run.cli({"lista-cereri", "--format", "json", "--month", month}, data);
     const QString view = exitAnd(r, r.exit == 0 ? r.out : r.err);
     return {view, view};
 }
 
 Seen check(Run &run, const QString &data, const QString &)
 {
-    const CliRun r = run.cli({"check"}, data);
+    const CliRun r = run.cli({"verificare-date"}, data);
     QStringList kept;
     for (const QString &line : r.out.split(u'\n')) {
         const bool aboutTables = line.startsWith(QStringLiteral("ok\t")) || line.startsWith(QStringLiteral("PROBLEMA\t"));
@@ -137,15 +137,15 @@ Seen anpis(Run &run, const QString &data, const QString &month)
 Seen backupRestored(Run &run, const QString &data, const QString &month)
 {
     const QString archive = run.fresh(QStringLiteral("copie")) + QStringLiteral(".VRX");
-    const CliRun made = run.cli({"backup", archive}, data);
+    const CliRun made = run.cli({"salvare", archive}, data);
     if (made.exit != 0)
         return {exitAnd(made, QStringLiteral("backup: ") + made.err), made.err};
-    const CliRun verified = runCli({"verify", archive});
+    const CliRun verified = runCli({"verificare-arhiva", archive});
     if (verified.exit != 0)
         return {exitAnd(verified, QStringLiteral("verify: ") + verified.err), verified.err};
     const QString elsewhere = run.fresh(QStringLiteral("restaurat")) + QStringLiteral("/Data");
     QDir().mkpath(elsewhere);
-    const CliRun restored = run.cli({"restore", archive, "--yes"}, elsewhere);
+    const CliRun restored = run.cli({"restaurare", archive, "--yes"}, elsewhere);
     if (restored.exit != 0)
         return {exitAnd(restored, QStringLiteral("restore: ") + restored.err), restored.err};
     return list(run, elsewhere, month);
@@ -155,7 +155,7 @@ Seen backupRestored(Run &run, const QString &data, const QString &month)
 // alone must put them back. The month is one the add dialog always takes.
 Seen monthAdd(Run &run, const QString &data, const QString &)
 {
-    const CliRun r = run.cli({"month-add", "01.2006"}, data);
+    const CliRun r = run.cli({"adaugare-luna", "01.2006"}, data);
     return {exitAnd(r, r.out + r.err), r.out + r.err};
 }
 
@@ -189,7 +189,7 @@ public:
         folder.close();
         // The amounts computed once, then the limits moved: the next recalculation changes them.
         for (const QString &month : {kWorkMonth, kEarlierMonth}) {
-            const CliRun r = run.cli({"recalc", "--month", month, "-q"}, folder.data);
+            const CliRun r = run.cli({"recalculare", "--month", month, "-q"}, folder.data);
             EXPECT_EQ(r.exit, 0) << r.err.toStdString();
         }
         Settings settings(folder.data, folder.root.path(), QString());

@@ -64,7 +64,7 @@ QMap<QString, QByteArray> madeDataFolder()
     folder.addApplication(QStringLiteral("12.2026"), 1, QStringLiteral("ANA"), 1);
     folder.close();
     for (const QString &month : {kWorkMonth, QStringLiteral("10.2026")})
-        EXPECT_EQ(runCli({"recalc", "--month", month, "-q", "--data", folder.data}).exit, 0);
+        EXPECT_EQ(runCli({"recalculare", "--month", month, "-q", "--data", folder.data}).exit, 0);
     folder.settings->WriteSetting(QStringLiteral("SETARI"), QStringLiteral("Lim1"), QStringLiteral("600"));
     return snapshot(folder.data);
 }
@@ -124,8 +124,8 @@ public:
         // The archive a restore brings back lives on another disk: the data with two months each.
         const QString source = scratch.filePath(QStringLiteral("Sursa"));
         writeFiles(source, data);
-        EXPECT_EQ(runCli({"set-months", "2", "-q", "--data", source}).exit, 0);
-        EXPECT_EQ(runCli({"backup", archive, "-q", "--data", source}).exit, 0);
+        EXPECT_EQ(runCli({"setare-luni", "2", "-q", "--data", source}).exit, 0);
+        EXPECT_EQ(runCli({"salvare", archive, "-q", "--data", source}).exit, 0);
     }
 
     struct Command {
@@ -136,19 +136,19 @@ public:
     {
         const QString out = disk.filePath(QStringLiteral("Iesire"));
         return {
-            {"recalc", {"recalc"}},
-            {"set-date", {"set-date", "--from", "1", "--to", "2", "--date", "20.11.2026"}},
-            {"number", {"number", "--from", "1", "--to", "2", "--start", "10", "--date", "20.11.2026"}},
-            {"set-months", {"set-months", "3"}},
-            {"carry-over", {"carry-over", "--from-month", "10.2026"}},
-            {"delete-existing", {"delete-existing", "--in-month", "12.2026"}},
-            {"month-add", {"month-add", "01.2007"}},  // a month the list always takes
-            {"month-delete", {"month-delete", "10.2026", "--yes"}},
-            {"restore", {"restore", archive, "--yes"}},
-            {"backup", {"backup", out + QStringLiteral("/Copie.VRX")}},
+            {"recalculare", {"recalculare"}},
+            {"setare-data", {"setare-data", "--from", "1", "--to", "2", "--date", "20.11.2026"}},
+            {"numerotare", {"numerotare", "--from", "1", "--to", "2", "--start", "10", "--date", "20.11.2026"}},
+            {"setare-luni", {"setare-luni", "3"}},
+            {"preluare-cereri", {"preluare-cereri", "--from-month", "10.2026"}},
+            {"stergere-existente", {"stergere-existente", "--in-month", "12.2026"}},
+            {"adaugare-luna", {"adaugare-luna", "01.2007"}},  // a month the list always takes
+            {"stergere-luna", {"stergere-luna", "10.2026", "--yes"}},
+            {"restaurare", {"restaurare", archive, "--yes"}},
+            {"salvare", {"salvare", out + QStringLiteral("/Copie.VRX")}},
             {"f2201", {"f2201", out}},
             {"anpis", {"anpis", out}},
-            {"persons-dbf", {"persons-dbf", out + QStringLiteral("/Persoane.dbf")}},
+            {"persoane-dbf", {"persoane-dbf", out + QStringLiteral("/Persoane.dbf")}},
         };
     }
 
@@ -283,7 +283,7 @@ const std::vector<Damage> &damages()
 
 bool changesTables(const QString &command)
 {
-    static const QStringList changing{"recalc", "carry-over", "delete-existing", "set-months", "set-date", "number", "month-delete"};
+    static const QStringList changing{"recalculare", "preluare-cereri", "stergere-existente", "setare-luni", "setare-data", "numerotare", "stergere-luna"};
     return changing.contains(command);
 }
 
@@ -316,7 +316,7 @@ public:
                 continue;
             const QMap<QString, QByteArray> after = snapshot(folder);
             // The recalculation computes with the members' count and the links of the members.
-            const bool keptAside = damage.oneValue && command != QStringLiteral("recalc")
+            const bool keptAside = damage.oneValue && command != QStringLiteral("recalculare")
                                    && after.value(table).contains(kGarbage);
             if (r.exit == 0 && after.value(table) != files.value(table) && !keptAside)
                 figures.inconsistency(what + ": the damaged table was changed: "
@@ -358,7 +358,7 @@ public:
         for (const auto &a : archives) {
             const QString path = scratch.filePath(QStringLiteral("ostil.VRX"));
             ASSERT_TRUE(test::writeAll(path, a.bytes));
-            for (const QStringList &arguments : {QStringList{"verify", path}, QStringList{"restore", path, "--yes", "--data", folder}}) {
+            for (const QStringList &arguments : {QStringList{"verificare-arhiva", path}, QStringList{"restaurare", path, "--yes", "--data", folder}}) {
                 const std::string what = arguments.first().toStdString() + " of an archive with " + a.what;
                 const CliRun r = runCli(arguments);
                 ++figures.runs;
@@ -405,7 +405,7 @@ TEST(CliFaultLegs, AChangeOnAFullDiskEndsWholeOrFailsSayingSoAndChangesNothing)
     Figures figures;
     for (const auto &c : leg.commands()) {
         const std::string name = c.name;
-        if (name == "carry-over" || name == "restore" || name == "backup")
+        if (name == "preluare-cereri" || name == "restaurare" || name == "salvare")
             leg.runCommand(c, {0, 1, 2, 4, 8, 16, 32, 64, 128}, 0, figures);
     }
     printFullDisk(figures);
@@ -419,7 +419,7 @@ TEST(CliFaultLegs, AChangeMetWithADamagedTableRefusesAndChangesNothing)
     ASSERT_FALSE(::testing::Test::HasFailure());
     Figures figures;
     for (size_t d : {0, 1})
-        leg.run(damages()[d], QStringLiteral("Cereri.dbf"), {"recalc", "set-months", "month-delete", "list"}, figures);
+        leg.run(damages()[d], QStringLiteral("Cereri.dbf"), {"recalculare", "setare-luni", "stergere-luna", "lista-cereri"}, figures);
     leg.hostileArchives(figures);
     printDamaged(figures);
     EXPECT_GT(figures.refusals, 0);

@@ -1,7 +1,7 @@
 // The separate dispositions: which applications each entry prints and in what order, what every
 // placeholder becomes, and what happens when the template or the disk fails. Read back with unrtf.
 
-#include "documents/dispositions.h"
+#include "reports/dispositions/dispositions.h"
 
 #include "dispositions_test_support.h"
 

@@ -4,7 +4,7 @@
 // of the workbooks.
 
 #include "document_test_support.h"
-#include "documents/dispositions_template.h"
+#include "reports/dispositions/dispositions_template.h"
 #include "documents/documents_test_support.h"
 
 #include <gtest/gtest.h>

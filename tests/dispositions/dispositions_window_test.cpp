@@ -2,7 +2,7 @@
 
 #include "applications/applications_list.h"
 #include "core/text/month_key.h"
-#include "documents/dispositions_dialogs.h"
+#include "reports/dispositions/dispositions_dialogs.h"
 
 #include "core/dialogs/problem_balloon.h"
 #include "dialogs/modal_helper.h"

@@ -2,7 +2,7 @@
 // of one with the gas supplement only, as LibreOffice prints them. Labelled "render";
 // VATRIX_RENDER_PICTURES keeps PNG pictures of the pages.
 
-#include "documents/dispositions.h"
+#include "reports/dispositions/dispositions.h"
 
 #include "dispositions_test_support.h"
 #include "render_to_pdf.h"

@@ -2,8 +2,8 @@
 // dropped by the application, an office's older template without blocks fills as it always did,
 // and a template whose blocks are wrong is refused before anything is written.
 
-#include "documents/dispositions.h"
-#include "documents/dispositions_blocks.h"
+#include "reports/dispositions/dispositions.h"
+#include "reports/dispositions/dispositions_blocks.h"
 
 #include "dispositions_test_support.h"
 

@@ -1,7 +1,7 @@
 // The legislation entries of the main window: the acts' PDFs from the legislation folder, the
 // message that says how to get them, and the blank application form.
 
-#include "documents/rtf/application_documents.h"
+#include "reports/application_documents/application_documents.h"
 #include "ui/legislation.h"
 #include "ui/main_window.h"
 

@@ -1,7 +1,7 @@
 // The unique disposition: the text of sheet 1 with the counts and the dialog's texts, the holders
 // of the heating aid in annex 1 and of the supplements in annex 2, read back with xlrd.
 
-#include "documents/dispositions.h"
+#include "reports/dispositions/dispositions.h"
 
 #include "dispositions_test_support.h"
 

@@ -3,7 +3,7 @@
 // percentage, rounding and month edge cases; write failures that keep the old file; the
 // vatrix-cli command.
 
-#include "documents/anpis_export.h"
+#include "reports/anpis/anpis_export.h"
 
 #include "../cli/cli_test_support.h"
 #include "../fault_injection.h"

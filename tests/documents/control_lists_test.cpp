@@ -1,7 +1,7 @@
 // The three control lists: which rows each selects for a small data folder, the name split, the
 // county abbreviation, the office's texts, an empty month; the filled workbooks read back by xlrd.
 
-#include "documents/control_lists.h"
+#include "reports/control_lists/control_lists.h"
 
 #include "../windows/session_fixture.h"
 #include "core/dbf/sql_database.h"

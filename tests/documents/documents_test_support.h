@@ -2,7 +2,7 @@
 // Shared by the document tests: the independent Python readers of the workbook tests, the shared
 // fixtures and the Stat.xls template as the build writes it.
 
-#include "documents/sheet/payment_statement_template.h"
+#include "reports/payment_statement/payment_statement_template.h"
 #include "documents/sheet/workbook.h"
 #include "qt_printers.h"
 

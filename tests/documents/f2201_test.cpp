@@ -2,7 +2,7 @@
 // minors left out, the root and its attributes, the files checked by xmllint and read back by
 // Python's own XML parser; the menu command and vatrix-cli end to end; a write that fails.
 
-#include "documents/f2201_export.h"
+#include "reports/f2201/f2201_export.h"
 #include "ui/main_window.h"
 
 #include "../dialogs/modal_helper.h"

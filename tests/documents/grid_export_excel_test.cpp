@@ -1,7 +1,7 @@
 // The Excel form of the list export, read back by xlrd: title, bold column titles, the rows as
 // shown, numbers as numbers and dates as date cells.
 
-#include "documents/grid_export_excel.h"
+#include "reports/list_exports/grid_export_excel.h"
 
 #include "core/dbf/sql_database.h"
 #include "core/query_model.h"

@@ -1,7 +1,7 @@
 // The office's kept copies of the documents: where they go in each mode, how they are named, that
 // no copy replaces another, and that a copy that cannot be written leaves nothing half written.
 
-#include "documents/kept_documents.h"
+#include "reports/kept_documents.h"
 
 #include "../fault_injection.h"
 #include "core/text/clock.h"

@@ -2,7 +2,7 @@
 // files they write are read back by xlrd. The desktop's "open" is caught through Qt's URL handler.
 
 #include "applications/applications_list.h"
-#include "documents/payment_statement_dialog.h"
+#include "reports/payment_statement/payment_statement_dialog.h"
 
 #include "../dialogs/modal_helper.h"
 #include "../windows/session_fixture.h"

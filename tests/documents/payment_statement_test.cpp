@@ -1,8 +1,8 @@
 // The payment statement: which applications each sheet lists, the header and signature rules,
 // the filled Stat.xls read back by xlrd, and the selection dialog.
 
-#include "documents/payment_statement.h"
-#include "documents/payment_statement_dialog.h"
+#include "reports/payment_statement/payment_statement.h"
+#include "reports/payment_statement/payment_statement_dialog.h"
 #include "documents/template_filler.h"
 
 #include "../dialogs/modal_helper.h"

@@ -1,8 +1,8 @@
 // The print setup the workbook engine writes, read back by independent readers (xlrd's names for
 // .xls, openpyxl for .xlsx) and by the engine itself after a save and a new open.
 
-#include "documents/grid_export_excel.h"
-#include "documents/sheet/payment_statement_template.h"
+#include "reports/list_exports/grid_export_excel.h"
+#include "reports/payment_statement/payment_statement_template.h"
 #include "documents/sheet/row_fit.h"
 #include "documents/sheet/workbook.h"
 

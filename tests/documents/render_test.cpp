@@ -2,9 +2,9 @@
 // repeated on every page, page numbers, nothing cut. Slow (LibreOffice starts for each file):
 // labelled "render". Setting VATRIX_RENDER_PICTURES to a folder keeps PNG pictures of the pages.
 
-#include "documents/control_lists.h"
-#include "documents/grid_export_excel.h"
-#include "documents/payment_statement.h"
+#include "reports/control_lists/control_lists.h"
+#include "reports/list_exports/grid_export_excel.h"
+#include "reports/payment_statement/payment_statement.h"
 
 #include "../render_to_pdf.h"
 #include "../windows/session_fixture.h"

@@ -2,7 +2,7 @@
 // formats, the inquiry file names, the referats' page breaks, the persons table read back by
 // dbfread, and a conversion by LibreOffice where it is installed.
 
-#include "documents/rtf/application_documents.h"
+#include "reports/application_documents/application_documents.h"
 
 #include "core/dbf/sql_database.h"
 #include "documents_test_support.h"

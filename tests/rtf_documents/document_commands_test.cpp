@@ -2,7 +2,7 @@
 
 #include "core/text/clock.h"
 #include "applications/applications_list.h"
-#include "documents/rtf/choose_applications_dialog.h"
+#include "reports/application_documents/choose_applications_dialog.h"
 
 #include "core/dialogs/problem_balloon.h"
 #include "dialogs/modal_helper.h"

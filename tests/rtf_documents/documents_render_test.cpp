@@ -2,7 +2,7 @@
 // who asks for the heating aid and a man who does not. Labelled "render"; VATRIX_RENDER_PICTURES
 // keeps PNG pictures of the pages.
 
-#include "documents/rtf/application_documents.h"
+#include "reports/application_documents/application_documents.h"
 
 #include "documents_test_support.h"
 #include "render_to_pdf.h"

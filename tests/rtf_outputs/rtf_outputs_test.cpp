@@ -2,8 +2,8 @@
 // Romanian letters), and every RTF template it carries, read by the strict RTF reader: a file a
 // word processor opens by guessing is a fault here too.
 
-#include "documents/dispositions.h"
-#include "documents/rtf/application_documents.h"
+#include "reports/dispositions/dispositions.h"
+#include "reports/application_documents/application_documents.h"
 #include "ui/legislation.h"
 
 #include "dispositions/dispositions_test_support.h"

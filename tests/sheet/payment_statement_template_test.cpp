@@ -1,7 +1,7 @@
 // The default payment statement template, built in both formats, filled as the template filler
 // fills it (three records) and read back by xlrd and openpyxl.
 
-#include "documents/sheet/payment_statement_template.h"
+#include "reports/payment_statement/payment_statement_template.h"
 #include "sheet_test_support.h"
 
 #include <QFile>
