@@ -25,6 +25,7 @@ const std::vector<Command> &commandTable()
         {"delete-existing", "sterge din luna cererile CNP-urilor care au cerere si in alta luna", runDeleteExisting},
         {"set-months", "pune numarul de luni la toate cererile unei luni", runSetMonths},
         {"set-date", "pune data cererii la cererile unei luni dintr-un interval de numere", runSetDate},
+        {"import", "importa cererile din arhiva registrului VMG (.416) sau ASF (.as2) (cere --yes)", runImport},
         {"check", "verifica tabelele, cheile si contoarele din folderul de date", runCheck},
         {"number", "numeroteaza dispozitiile cererilor unei luni", runNumberDispositions},
         {"referate", "referatele cererilor aprobate ale unei luni, intr-un fisier .rtf", runReferats},

@@ -198,6 +198,7 @@ inline QMap<QString, QStringList> argumentsOfEachCommand(const QString &out)
         {"backup", {out + "/Dosar.VRX", "--replace"}},
         {"restore", {archive, "--yes"}},
         {"verify", {archive}},
+        {"import", {"vmg", archive, "--yes"}},
         {"months", {"--current"}},
         // a month the command accepts whatever the year the suite runs in
         {"month-add", {QStringLiteral("01.%1").arg(vatrix::clock::today().year())}},
