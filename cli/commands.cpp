@@ -28,6 +28,7 @@ const std::vector<Command> &commandTable()
             {"stergere-existente", "sterge din luna cererile CNP-urilor care au cerere si in alta luna", runDeleteExisting},
             {"setare-luni", "pune numarul de luni la toate cererile unei luni", runSetMonths},
             {"setare-data", "pune data cererii la cererile unei luni dintr-un interval de numere", runSetDate},
+            {"import", "importa cererile din arhiva registrului VMG (.416) sau ASF (.as2) (cere --yes)", runImport},
             {"verificare-date", "verifica tabelele, cheile si contoarele din folderul de date", runCheck},
             {"numerotare", "numeroteaza dispozitiile cererilor unei luni", runNumberDispositions},
             {"referate", "referatele cererilor aprobate ale unei luni, intr-un fisier .rtf", runReferats},

@@ -2,12 +2,14 @@
 
 #include "core/dialogs/message_dialog.h"
 #include "core/dialogs/problem_balloon.h"
+#include "core/dialogs/progress_window.h"
 #include "core/session.h"
 #include "months/add_month_dialog.h"
 #include "months/working_months.h"
 #include "ui_period_window.h"
 
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QLayout>
 #include <QMenu>
 
@@ -21,12 +23,10 @@ TPerioadaF::TPerioadaF(Session &session, QWidget *parent)
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     addDialog_ = new TAdaugaF(this);
     importMenu_ = new QMenu(this);
-    auto notYet = [this] {
-        dialogs::Mesaj(QStringLiteral("Import"), QStringLiteral("\rFunctia nu este disponibila in aceasta versiune."),
-                       dialogs::OK, dialogs::Information);
-    };
-    importMenu_->addAction(QStringLiteral("Import din VMG"), this, notYet)->setObjectName(QStringLiteral("ImportdinVMG1"));
-    importMenu_->addAction(QStringLiteral("Import din ASF"), this, notYet)->setObjectName(QStringLiteral("ImportdinASF1"));
+    importMenu_->addAction(QStringLiteral("Import din VMG"), this, [this] { importRegister(RegisterKind::Vmg); })
+        ->setObjectName(QStringLiteral("ImportdinVMG1"));
+    importMenu_->addAction(QStringLiteral("Import din ASF"), this, [this] { importRegister(RegisterKind::Asf); })
+        ->setObjectName(QStringLiteral("ImportdinASF1"));
     connect(ui->BitBtn1, &QPushButton::clicked, this, &TPerioadaF::BitBtn1Click);
     connect(ui->BitBtn2, &QPushButton::clicked, this, &TPerioadaF::BitBtn2Click);
     connect(ui->BitBtn4, &QPushButton::clicked, this, &QDialog::reject);
@@ -124,6 +124,40 @@ void TPerioadaF::BitBtn5Click()
 void TPerioadaF::showImportMenu()
 {
     importMenu_->popup(ui->ImportB->mapToGlobal(QPoint(0, ui->ImportB->height())));
+}
+
+void TPerioadaF::importRegister(RegisterKind kind)
+{
+    const bool vmg = kind == RegisterKind::Vmg;
+    const QString archive = QFileDialog::getOpenFileName(
+        this, vmg ? QStringLiteral("Alegeti o Salvare L416") : QStringLiteral("Alegeti o Salvare ASF"), QString(),
+        vmg ? QStringLiteral("Salvare L416 (*.416)") : QStringLiteral("Salvare ASF (*.as2)"));
+    if (archive.isEmpty())
+        return;
+    dialogs::TContor &progress = dialogs::TContor::instance();
+    QString stage;
+    const RegisterImportResult result = importRegisterArchive(
+        session_.store(), session_.log(), kind, archive, session_.folders().temporary,
+        [&](const QString &caption, qint64 position, qint64 maximum) {
+            if (caption != stage) {
+                stage = caption;
+                progress.setDescr(caption);
+                progress.setMaximum(int(qBound(qint64(1), maximum, qint64(1000000))));
+                progress.Begin();
+            }
+            // the bar moves by steps; a jump of many rows is many steps
+            while (progress.position() < qMin<qint64>(position, progress.maximum()))
+                progress.Step();
+        });
+    progress.End();
+    if (result.damaged)
+        dialogs::Mesaj(registerDamagedTitle(kind), QStringLiteral("\rArhiva este defecta!\r") + result.error, dialogs::OK,
+                       dialogs::Error);
+    else if (!result.ok)
+        dialogs::Mesaj(registerDamagedTitle(kind), u'\r' + result.error, dialogs::OK, dialogs::Error);
+    else
+        dialogs::Mesaj(registerDoneTitle(kind), QStringLiteral("\rCererile au fost importate cu succes!"), dialogs::OK,
+                       dialogs::Information);
 }
 
 }  // namespace vatrix

@@ -2,6 +2,8 @@
 // The working months window ("Perioada in lucru"): choose, add and delete the months the
 // office works on; the chosen one becomes the work month.
 
+#include "months/register_import.h"
+
 #include <QDialog>
 
 #include <memory>
@@ -37,6 +39,8 @@ private:
     void BitBtn2Click();
     void BitBtn5Click();
     void showImportMenu();
+    /// "Import din VMG" / "Import din ASF": the archive chosen, imported, the outcome said.
+    void importRegister(RegisterKind kind);
 
     std::unique_ptr<Ui::TPerioadaF> ui;
     Session &session_;

@@ -198,6 +198,7 @@ inline QMap<QString, QStringList> argumentsOfEachCommand(const QString &out)
         {"salvare", {out + "/Dosar.VRX", "--replace"}},
         {"restaurare", {archive, "--yes"}},
         {"verificare-arhiva", {archive}},
+        {"import", {"vmg", archive, "--yes"}},
         {"lista-luni", {"--current"}},
         // a month the command accepts whatever the year the suite runs in
         {"adaugare-luna", {QStringLiteral("01.%1").arg(vatrix::clock::today().year())}},
