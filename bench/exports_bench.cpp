@@ -54,6 +54,8 @@ QString dataFolderOf(const BenchShape &shape)
     Settings settings(data, data, data + "/../machine.ini");
     Store store(data, settings);
     store.CreateMissingTables();
+    store.attachTables();
+    store.ReseedKeys();  // the counters above the generated keys, or check reports them
     settings.WriteSetting("SETARI", "PRIMARIA", "ALBESTI");
     settings.WriteSetting("SETARI", "JUDET", "ALBA");
     settings.WriteSetting("SETARI", "SIRUES", "4562198");
