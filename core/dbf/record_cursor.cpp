@@ -316,6 +316,8 @@ struct RecordCursor::Private {
     std::vector<detail::Filter> filters;
     bool matchesNothing = false;
     std::vector<detail::OrderTerm> order;
+    const detail::Field *inField = nullptr;  // whereIn: the field and its values, sorted, distinct
+    std::vector<qint64> inValues;
 
     bool started = false;
     bool primed = false;  // started before the first next()
@@ -331,9 +333,24 @@ struct RecordCursor::Private {
     size_t position = 0;
     qint64 row = 0;
 
+    bool inValuesHold(const unsigned char *rec) const
+    {
+        const FieldValue v = detail::decodeField(table->header(), *inField, rec);
+        qint64 n = 0;
+        if (v.kind == FieldValue::Integer)
+            n = v.i;
+        else if (v.kind == FieldValue::Real && v.d == double(qint64(v.d)))
+            n = qint64(v.d);
+        else
+            return false;
+        return std::binary_search(inValues.begin(), inValues.end(), n);
+    }
+
     bool rowMatches(const unsigned char *rec) const
     {
         if (rec[0] == detail::kDeletedFlag)
+            return false;
+        if (inField && !inValuesHold(rec))
             return false;
         for (const detail::Filter &f : filters) {
             if (f.field->nullBit >= 0 && detail::decodeField(table->header(), *f.field, rec).kind == FieldValue::Null)
@@ -433,6 +450,19 @@ void RecordCursor::whereEquals(const QString &column, const QVariant &value)
     d->filters.push_back(f);
 }
 
+void RecordCursor::whereIn(const QString &column, std::vector<qint64> values)
+{
+    const detail::Field &field = d->table->header().fields[layout_.columns_[size_t(columnOf(column))]];
+    if (!(field.type == 'N' || field.type == 'F') || d->inField)
+        throw DbError(detail::fileError(d->table->path(), QStringLiteral("campul %1 nu poate fi filtrat").arg(column)));
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    d->inField = &field;
+    d->inValues = std::move(values);
+    if (d->inValues.empty())
+        d->matchesNothing = true;
+}
+
 void RecordCursor::whereStartsWith(const QString &column, const QString &prefix)
 {
     const detail::Header &h = d->table->header();
@@ -484,6 +514,26 @@ bool RecordCursor::start()
         if (detail::TableFile::FieldCache *cache = detail::currentFieldCache(t, *d->reader, *d->filters.front().field)) {
             const std::span<const quint32> rows = detail::rowsWithKey(*cache, d->filters.front());
             d->candidates.assign(rows.begin(), rows.end());
+            detail::addPendingRows(t, d->candidates);
+            d->useCandidates = true;
+        } else if (!d->reader->error().isEmpty()) {
+            d->fail();
+        }
+    } else if (d->inField && d->inField->nullBit < 0) {
+        // The rows of each value from the key index, then read in file order: one pass over
+        // the few blocks that hold them.
+        if (detail::TableFile::FieldCache *cache = detail::currentFieldCache(t, *d->reader, *d->inField)) {
+            detail::Filter f;
+            f.op = detail::kOpEq;
+            f.field = d->inField;
+            f.kind = detail::filterKindOf(*d->inField);
+            f.number.kind = detail::Number::Integer;
+            for (const qint64 value : d->inValues) {
+                f.number.i = value;
+                const std::span<const quint32> rows = detail::rowsWithKey(*cache, f);
+                d->candidates.insert(d->candidates.end(), rows.begin(), rows.end());
+            }
+            std::sort(d->candidates.begin(), d->candidates.end());
             detail::addPendingRows(t, d->candidates);
             d->useCandidates = true;
         } else if (!d->reader->error().isEmpty()) {

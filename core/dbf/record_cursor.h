@@ -156,6 +156,11 @@ public:
     /// Keeps only the rows whose column equals `value` as SQL's "column = ?" would (a number,
     /// a text, a QDate). Conditions add up. Throws DbError for an unknown column.
     void whereEquals(const QString &column, const QVariant &value);
+    /// Keeps only the rows whose number column holds one of `values` (SQL's "column IN (...)"):
+    /// the members of a month's applications in one read, through the field's key index when it
+    /// is current. Rows come in file order unless ordered. Throws DbError for a column that is
+    /// not a number; at most one such condition.
+    void whereIn(const QString &column, std::vector<qint64> values);
     /// Keeps only the rows whose text column starts with `prefix` (SQL's
     /// substr(column, 1, length(?)) = ?).
     void whereStartsWith(const QString &column, const QString &prefix);

@@ -420,3 +420,46 @@ TEST(RecordCursor, RejectsWhatItCannotDo)
 }
 
 }  // namespace
+
+// A set of keys gives the rows of SQL's IN, in file order or ordered, through the key index
+// (read twice: built, then kept) and inside a transaction that moved and added rows.
+TEST(RecordCursor, ASetOfKeysGivesTheRowsOfSqlIn)
+{
+    QTemporaryDir dir;
+    Database db;
+    db.attach("Cereri", generatedCereri(dir.path(), 300));
+    const std::vector<std::vector<qint64>> sets = {{5}, {7, 3, 250, 3}, {1, 2, 299, 300, 301, -4}, {}, {100000}};
+    auto check = [&](const char *when) {
+        for (const std::vector<qint64> &keys : sets) {
+            for (bool ordered : {false, true}) {
+                QStringList marks;
+                QVariantList params;
+                for (const qint64 k : keys) {
+                    marks << "?";
+                    params << k;
+                }
+                const QString sql = "SELECT rowid, * FROM Cereri WHERE NRCRT IN (" + marks.join(',') + ")"
+                                    + (ordered ? " ORDER BY SUBSEMN COLLATE RO, NRCRT" : " ORDER BY rowid");
+                Query q(db, keys.empty() ? "SELECT rowid, * FROM Cereri WHERE 0" : sql, params);
+                RecordCursor cursor(db, "Cereri");
+                cursor.whereIn("NRCRT", keys);
+                if (ordered) {
+                    cursor.orderBy("SUBSEMN");
+                    cursor.orderBy("NRCRT");
+                }
+                compareWithSql(db, q, cursor, QString::fromLatin1(when) + ": " + sql);
+            }
+        }
+    };
+    check("built");
+    check("kept");
+    db.exec("BEGIN");
+    db.exec("UPDATE Cereri SET NRCRT=? WHERE NRCRT=?", {250, 9});
+    db.exec("INSERT INTO Cereri (NRCRT, SUBSEMN) VALUES (?, ?)", {7, QString("Adaugat")});
+    db.exec("DELETE FROM Cereri WHERE NRCRT=?", {3});
+    check("in a transaction");
+    db.exec("ROLLBACK");
+
+    RecordCursor text(db, "Cereri");
+    EXPECT_THROW(text.whereIn("SUBSEMN", {1}), DbError);
+}
