@@ -4,6 +4,8 @@
 
 namespace vatrix {
 
+namespace {
+
 int requiredColumn(const dbf::RecordCursor &cursor, const char *name)
 {
     const int column = cursor.columnIndex(QLatin1String(name));
@@ -11,6 +13,8 @@ int requiredColumn(const dbf::RecordCursor &cursor, const char *name)
         throw dbf::DbError(QStringLiteral("Campul %1 lipseste din tabela").arg(QLatin1String(name)));
     return column;
 }
+
+}  // namespace
 
 MonthApplications::MonthApplications(dbf::Database &db, int monthKey) : dbf::RecordCursor(db, QStringLiteral("Cereri"))
 {
@@ -22,15 +26,14 @@ int MonthApplications::column(const char *name) const
     return requiredColumn(*this, name);
 }
 
-void forEachMemberOf(dbf::Database &db, std::vector<qint64> applications, bool byMemberKey,
-                     const std::function<void(const dbf::RecordCursor &)> &visit)
+MonthMembers::MonthMembers(dbf::Database &db, std::vector<qint64> applications) : dbf::RecordCursor(db, QStringLiteral("Oameni"))
 {
-    dbf::RecordCursor members(db, QStringLiteral("Oameni"));
-    members.whereIn(QStringLiteral("NRCRT"), std::move(applications));
-    if (byMemberKey)
-        members.orderBy(QStringLiteral("NROM"));
-    while (members.next())
-        visit(members);
+    whereIn(QStringLiteral("NRCRT"), std::move(applications));
+}
+
+int MonthMembers::column(const char *name) const
+{
+    return requiredColumn(*this, name);
 }
 
 }  // namespace vatrix

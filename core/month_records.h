@@ -23,13 +23,14 @@ public:
     int column(const char *name) const;
 };
 
-/// The members (Oameni) of the applications whose keys (NRCRT) are `applications`, in one pass:
-/// in the file's order, or with `byMemberKey` in the order of NROM (ties in the file's order).
-/// `visit` is called with the cursor at each member. Throws dbf::DbError.
-void forEachMemberOf(dbf::Database &db, std::vector<qint64> applications, bool byMemberKey,
-                     const std::function<void(const dbf::RecordCursor &)> &visit);
-
-/// A column of the cursor's table by name; throws dbf::DbError when the table lacks it.
-int requiredColumn(const dbf::RecordCursor &cursor, const char *name);
+/// The members (Oameni) of the applications whose keys (NRCRT) are `applications`, read in one
+/// pass in the file's order (the key index of NRCRT finds them); an order may be added before
+/// the first next(). Throws dbf::DbError.
+class MonthMembers : public dbf::RecordCursor {
+public:
+    MonthMembers(dbf::Database &db, std::vector<qint64> applications);
+    /// A column of Oameni by name, resolved once; throws dbf::DbError when the table lacks it.
+    int column(const char *name) const;
+};
 
 }  // namespace vatrix
