@@ -18,6 +18,7 @@
 #include "core/text/clock.h"
 #include "core/text/month_key.h"
 #include "months/working_months.h"
+#include "tests/bytes_read.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -108,18 +109,6 @@ std::vector<std::string> cli(const QString &data, std::initializer_list<QString>
     return argv;
 }
 
-// The bytes this process has read so far (every read call, cached or not).
-qint64 bytesRead()
-{
-    QFile io("/proc/self/io");
-    if (!io.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : io.readAll().split('\n'))
-        if (line.startsWith("rchar:"))
-            return line.mid(6).trimmed().toLongLong();
-    return -1;
-}
-
 void exportsOfTheMonth(const BenchShape &shape, int rounds, bool withCheck)
 {
     const QString data = dataFolderOf(shape);
@@ -147,9 +136,9 @@ void exportsOfTheMonth(const BenchShape &shape, int rounds, bool withCheck)
     db.attach("Cereri", data + "/Cereri.dbf");
     QueryTableModel model(applicationsListColumns());
     loadApplicationsList(model, db, workMonthOf(shape), QString(), QString::fromLatin1(kApplicationsListDefaultOrder));
-    const qint64 before = bytesRead();
+    const qint64 before = vatrix::test::bytesReadSoFar();
     loadApplicationsList(model, db, workMonthOf(shape), QString(), QString::fromLatin1(kApplicationsListDefaultOrder));
-    const qint64 read = bytesRead() - before;
+    const qint64 read = vatrix::test::bytesReadSoFar() - before;
     QString error;
     const auto fields = dbf::readFields(data + "/Cereri.dbf", &error);
     int recordLength = 1;

@@ -70,6 +70,9 @@ public:
     /// wants) widens a single read up to it.
     const unsigned char *fetch(qint64 i, bool sequential, qint64 lastNeeded = -1);
     qint64 fileCount() const { return fileCount_; }
+    /// The record `i` is in the block read last: fetching it reads nothing, so a caller need
+    /// not work out how far a read should reach.
+    bool holds(qint64 i) const { return i >= blockFirst_ && i < blockFirst_ + blockCount_; }
     const QString &error() const { return error_; }
 
 private:

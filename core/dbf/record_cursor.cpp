@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <limits>
 
 namespace vatrix::dbf {
 
@@ -311,6 +312,15 @@ QVariant RecordLayout::value(const unsigned char *record, int column) const
 
 // --- RecordCursor ------------------------------------------------------------------------------
 
+namespace {
+size_t orderedReadMemory = 32u << 20;
+}
+
+void detail::setOrderedReadMemory(size_t bytes)
+{
+    orderedReadMemory = bytes;
+}
+
 struct RecordCursor::Private {
     std::shared_ptr<detail::TableFile> table;
     std::vector<detail::Filter> filters;
@@ -546,7 +556,7 @@ bool RecordCursor::start()
     // Ordered: the matching rows with their sort keys, their records kept while they fit.
     const detail::Header &h = t.header();
     const qint64 recLen = h.recordLength;
-    constexpr size_t kArenaLimit = 32u << 20;
+    const size_t kArenaLimit = keepAll_ ? std::numeric_limits<size_t>::max() : orderedReadMemory;
     d->arena = t.takeArena();
     d->arena.clear();
     std::vector<qint64> rows, offsets;
@@ -554,7 +564,9 @@ bool RecordCursor::start()
     const qint64 total = d->useCandidates ? qint64(d->candidates.size()) : d->count;
     // Grown by doubling, the arena would be copied and its fresh pages touched twice (and the
     // sort keys moved).
-    d->arena.reserve(size_t(qMin<qint64>(total, qint64(kArenaLimit) / recLen) * recLen));
+    // (beyond the usual bound, a read that keeps every record grows as it finds them: a search
+    // within a large month keeps few)
+    d->arena.reserve(size_t(qMin<qint64>(total, qint64(qMin(kArenaLimit, orderedReadMemory)) / recLen) * recLen));
     detail::prepareForWriting(d->arena.data(), d->arena.capacity());
     rows.reserve(size_t(total));
     offsets.reserve(size_t(total));
@@ -562,7 +574,7 @@ bool RecordCursor::start()
     for (qint64 k = 0; k < total; ++k) {
         const qint64 i = d->useCandidates ? d->candidates[size_t(k)] : k;
         const unsigned char *rec = d->useCandidates
-            ? d->reader->fetch(i, false, detail::spanEnd(d->candidates, size_t(k), int(recLen)))
+            ? d->reader->fetch(i, false, d->reader->holds(i) ? i : detail::spanEnd(d->candidates, size_t(k), int(recLen)))
             : d->reader->fetch(i, true);
         if (!rec) {
             if (!d->reader->error().isEmpty())
@@ -670,7 +682,7 @@ bool RecordCursor::next()
             const qint64 i = d->candidates[d->position];
             const bool kept = d->position < d->arenaOffsets.size() && d->arenaOffsets[d->position] >= 0;
             const unsigned char *rec = kept ? d->arena.data() + d->arenaOffsets[d->position]
-                                            : d->reader->fetch(i, false, detail::spanEnd(d->candidates, d->position, recLen));
+                                            : d->reader->fetch(i, false, d->reader->holds(i) ? i : detail::spanEnd(d->candidates, d->position, recLen));
             if (!rec) {
                 if (!d->reader->error().isEmpty())
                     d->fail();

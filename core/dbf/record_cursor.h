@@ -168,6 +168,11 @@ public:
     /// Texts go in Romanian alphabetical order (as ORDER BY ... COLLATE RO), case not counting.
     void orderBy(const QString &column, bool descending = false);
 
+    /// The caller keeps every record it is given (a list that takes them with takeRecords): an
+    /// ordered read then keeps them all, however many, so that none is read twice. Without it an
+    /// ordered read keeps records up to a bound and reads the rest again in its order.
+    void keepEveryRecord() { keepAll_ = true; }
+
     /// Steps to the next row (the first call reads the matching rows); false at the end.
     bool next();
     /// The most rows the cursor gives in all, known before they are stepped through (for a
@@ -201,6 +206,13 @@ private:
     RecordLayout layout_;
     const unsigned char *record_ = nullptr;
     qint64 rowid_ = 0;
+    bool keepAll_ = false;
 };
+
+namespace detail {
+/// The most bytes of records an ordered read keeps for a caller that steps through them (tests
+/// set a small one to reach past it).
+void setOrderedReadMemory(size_t bytes);
+}
 
 }  // namespace vatrix::dbf
