@@ -233,6 +233,9 @@ qsizetype forEachApplication(dbf::Database &db, int monthKey, const MonthsMember
                              const std::function<void(const AnpisApplication &)> &visit)
 {
     MonthApplications q(db, monthKey);
+    // A month of 50 000 applications is some 50 MB of records: past a few, they are read again
+    // in the export's order rather than kept.
+    q.keepAtMost(4u << 20);
     q.orderBy(QStringLiteral("NR_CERE"));
     q.orderBy(QStringLiteral("NRCRT"));
     const ApplicationColumns c(q);

@@ -556,7 +556,7 @@ bool RecordCursor::start()
     // Ordered: the matching rows with their sort keys, their records kept while they fit.
     const detail::Header &h = t.header();
     const qint64 recLen = h.recordLength;
-    const size_t kArenaLimit = keepAll_ ? std::numeric_limits<size_t>::max() : orderedReadMemory;
+    const size_t kArenaLimit = keepAll_ ? std::numeric_limits<size_t>::max() : qMin(orderedReadMemory, keepAtMost_);
     d->arena = t.takeArena();
     d->arena.clear();
     std::vector<qint64> rows, offsets;

@@ -172,6 +172,9 @@ public:
     /// ordered read then keeps them all, however many, so that none is read twice. Without it an
     /// ordered read keeps records up to a bound and reads the rest again in its order.
     void keepEveryRecord() { keepAll_ = true; }
+    /// An ordered read keeps at most `bytes` of records (a caller that writes each row out and
+    /// wants its memory bounded); the others are read again, one by one, in its order.
+    void keepAtMost(size_t bytes) { keepAtMost_ = bytes; }
 
     /// Steps to the next row (the first call reads the matching rows); false at the end.
     bool next();
@@ -207,6 +210,7 @@ private:
     const unsigned char *record_ = nullptr;
     qint64 rowid_ = 0;
     bool keepAll_ = false;
+    size_t keepAtMost_ = size_t(-1);
 };
 
 namespace detail {
