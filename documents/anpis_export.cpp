@@ -3,15 +3,14 @@
 #include "core/dbf/sql_database.h"
 #include "core/file_utils.h"
 #include "core/month_records.h"
+#include "documents/xml_writer.h"
 #include "core/office_settings.h"
 #include "core/session.h"
 #include "core/text/formats.h"
 #include "core/text/month_key.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QHash>
-#include <QXmlStreamWriter>
 
 namespace vatrix {
 
@@ -30,36 +29,18 @@ QString xmlSafe(const QString &value)
     return result;
 }
 
-// The XML goes to the atomic file piece by piece: the document of a large month is never whole
-// in memory.
-class AtomicDevice : public QIODevice {
-public:
-    explicit AtomicDevice(AtomicFile &file) : file_(file) { open(QIODevice::WriteOnly); }
-
-protected:
-    qint64 readData(char *, qint64) override { return -1; }
-    qint64 writeData(const char *data, qint64 size) override { return file_.write(data, size) ? size : -1; }
-
-private:
-    AtomicFile &file_;
-};
-
 class Writer {
 public:
-    explicit Writer(QIODevice *device) : xml_(device)
-    {
-        xml_.setAutoFormatting(true);
-        xml_.setAutoFormattingIndent(2);
-        xml_.writeStartDocument(QStringLiteral("1.0"));
-    }
-    void start(const char *name) { xml_.writeStartElement(QLatin1String(name)); }
-    void empty(const char *name) { xml_.writeEmptyElement(QLatin1String(name)); }
-    void end() { xml_.writeEndElement(); }
-    void attribute(const char *name, const QString &value) { xml_.writeAttribute(QLatin1String(name), xmlSafe(value)); }
-    void finish() { xml_.writeEndDocument(); }
+    void start(const char *name) { xml_.startElement(QLatin1StringView(name)); }
+    void empty(const char *name) { xml_.emptyElement(QLatin1StringView(name)); }
+    void end() { xml_.endElement(); }
+    void attribute(const char *name, const QString &value) { xml_.attribute(QLatin1StringView(name), xmlSafe(value)); }
+    void finish() { xml_.endDocument(); }
+    /// The bytes written since the last take.
+    QByteArray &bytes() { return xml_.bytes(); }
 
 private:
-    QXmlStreamWriter xml_;
+    XmlWriter xml_;
 };
 
 struct Supplement {
@@ -403,10 +384,7 @@ QByteArray anpisXml(const QList<AnpisApplication> &applications, const OfficeSet
         return {};
     }
     const QString previousMonth = previousMonthOf(workMonth);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    Writer w(&buffer);
+    Writer w;
     writeHead(w, office, workMonth, applications.size());
     int running = 0;
     for (const AnpisApplication &a : applications) {
@@ -416,7 +394,7 @@ QByteArray anpisXml(const QList<AnpisApplication> &applications, const OfficeSet
     }
     w.end();  // date
     w.finish();
-    return bytes;
+    return w.bytes();
 }
 
 AnpisOutcome exportAnpis(Session &session, const QString &workMonth, const QString &folder, QString *error,
@@ -449,18 +427,21 @@ AnpisOutcome exportAnpis(Session &session, const QString &workMonth, const QStri
             return AnpisOutcome::Failed;
         }
         {
-            AtomicDevice device(file);
-            Writer w(&device);
+            // The document goes to the file an application at a time.
+            Writer w;
             writeHead(w, session.office(), workMonth, count);
             const QString previousMonth = previousMonthOf(workMonth);
             int running = 0;
             const qsizetype written = forEachApplication(db, monthKey, members, [&](const AnpisApplication &a) {
                 writeApplication(w, a, ++running, percentage, previousMonth);
+                file.write(w.bytes());
+                w.bytes().clear();
                 if (step)
                     step();
             });
             w.end();  // date
             w.finish();
+            file.write(w.bytes());
             // Another PC changed the month between the two readings: the count at the head
             // would not be the file's.
             if (written != count) {
