@@ -174,6 +174,10 @@ int RecordLayout::recordLength() const { return header_ ? header_->recordLength 
 
 bool RecordLayout::isNull(const unsigned char *record, int column) const
 {
+    // A number in the usual shape reads at once (the check of a table asks of every field).
+    qint64 raw = 0;
+    if (const Column *c = numberColumn(record, column); c && detail::rightAlignedMoney(record + c->end, c->number, &raw))
+        return false;
     FieldValue v;
     return !decode(record, column, &v) || v.kind == FieldValue::Null;
 }
