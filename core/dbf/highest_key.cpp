@@ -13,6 +13,8 @@
 
 #include <zlib.h>
 
+#include <optional>
+
 
 namespace vatrix::dbf {
 
@@ -33,19 +35,19 @@ using detail::IndexedState;
 
 constexpr quint32 kMagic = 0x56584B31;  // "VXK1"
 
-QByteArray encode(const IndexedState &s, qint64 highest, bool any)
+QByteArray encode(const IndexedState &s, qint64 highest, bool any, quint32 last)
 {
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out << kMagic << s.count << s.changes << s.size << s.modifiedNs << s.headerLength << s.recordLength << s.fieldOffset
-        << s.fieldWidth << s.fieldDecimals << qint8(s.fieldType) << s.fieldName << highest << qint8(any);
+        << s.fieldWidth << s.fieldDecimals << qint8(s.fieldType) << s.fieldName << highest << qint8(any) << last;
     const quint32 sum = quint32(crc32(0, reinterpret_cast<const Bytef *>(bytes.constData()), uInt(bytes.size())));
     out << sum;
     return bytes;
 }
 
 // false unless the bytes are a whole, intact record of a highest key.
-bool decode(const QByteArray &bytes, IndexedState *s, qint64 *highest, bool *any)
+bool decode(const QByteArray &bytes, IndexedState *s, qint64 *highest, bool *any, quint32 *last)
 {
     if (bytes.size() < 8 || bytes.size() > 4096)
         return false;
@@ -54,7 +56,7 @@ bool decode(const QByteArray &bytes, IndexedState *s, qint64 *highest, bool *any
     quint32 magic = 0, stored = 0;
     qint8 type = 0, some = 0;
     in >> magic >> s->count >> s->changes >> s->size >> s->modifiedNs >> s->headerLength >> s->recordLength >> s->fieldOffset
-        >> s->fieldWidth >> s->fieldDecimals >> type >> s->fieldName >> *highest >> some >> stored;
+        >> s->fieldWidth >> s->fieldDecimals >> type >> s->fieldName >> *highest >> some >> *last >> stored;
     *any = some != 0;
     s->fieldType = char(type);
     return in.status() == QDataStream::Ok && in.atEnd() && magic == kMagic && stored == sum;
@@ -81,6 +83,18 @@ qint64 highestKeyOfEveryRecord(Database &db, const QString &table, const QString
 }
 
 
+// The checksum of the last record of the first `count` (0 for none): a table put in the place of
+// the one the kept key was found in shows by it, even with the same count, counter and size.
+std::optional<quint32> lastRecordSum(detail::BlockReader &reader, qint64 count, int recordLength)
+{
+    if (count <= 0)
+        return 0;
+    const unsigned char *rec = reader.fetch(count - 1, false, count - 1);
+    if (!rec)
+        return std::nullopt;
+    return quint32(crc32(0, rec, uInt(recordLength)));
+}
+
 qint64 highestKey(Database &db, const QString &table, const QString &field)
 {
     const std::shared_ptr<detail::TableFile> t = db.attachedTable(table);
@@ -100,9 +114,13 @@ qint64 highestKey(Database &db, const QString &table, const QString &field)
     IndexedState kept;
     qint64 highest = 0;
     bool any = false;
+    quint32 last = 0;
     QFile file(path);
-    const bool known = file.open(QIODevice::ReadOnly) && decode(file.read(4096), &kept, &highest, &any) && kept.sameLayout(now);
+    bool known = file.open(QIODevice::ReadOnly) && decode(file.read(4096), &kept, &highest, &any, &last) && kept.sameLayout(now);
     file.close();
+    detail::BlockReader reader(*t, stamp.count);
+    if (known && kept.count <= stamp.count)
+        known = lastRecordSum(reader, kept.count, h.recordLength) == last;
     if (known && kept.sameTable(now))
         return any ? highest : 0;
     // Read from where the kept count ends when only records were appended, else from the start.
@@ -113,7 +131,6 @@ qint64 highestKey(Database &db, const QString &table, const QString &field)
         highest = 0;
         any = false;
     }
-    detail::BlockReader reader(*t, stamp.count);
     for (qint64 i = from; i < stamp.count; ++i) {
         const unsigned char *rec = reader.fetch(i, true);
         if (!rec)
@@ -135,7 +152,8 @@ qint64 highestKey(Database &db, const QString &table, const QString &field)
     detail::TableFile::Stamp after;
     if (t->readStamp(&after) && after.count == stamp.count && after.changes == stamp.changes && after.size == stamp.size
         && after.modifiedNs == stamp.modifiedNs)
-        detail::saveBeside(path, encode(now, highest, any), QStringLiteral(".vxk"));  // a folder that cannot take it keeps none
+        if (const std::optional<quint32> sum = lastRecordSum(reader, stamp.count, h.recordLength))
+            detail::saveBeside(path, encode(now, highest, any, *sum), QStringLiteral(".vxk"));  // a folder that cannot take it keeps none
     return any ? highest : 0;
 }
 

@@ -449,6 +449,20 @@ TEST(Store, TheHighestKeptKeyFollowsEveryChangeOfItsTable)
              ASSERT_TRUE(f.store.PackTable("Cereri", &error)) << error.toStdString();
          },
          298},
+        {"another table put in its place, one record longer, its highest key first",
+         [&](Folder &f) {
+             Folder other;
+             other.store.CreateMissingTables();
+             other.store.db().transaction([&] {
+                 for (int k = 0; k <= 300; ++k)
+                     other.store.db().exec("INSERT INTO Cereri (NRCRT) VALUES (?)", {2000 - k});
+             });
+             other.store.db().detach("Cereri");
+             f.store.db().detach("Cereri");
+             ASSERT_TRUE(QFile::remove(f.dir.filePath(cereri)));
+             ASSERT_TRUE(QFile::copy(other.dir.filePath(cereri), f.dir.filePath(cereri)));
+         },
+         2000},
         {"the kept key's file damaged",
          [&](Folder &f) {
              // it claims a lower key for the same table, its checksum unfitted
