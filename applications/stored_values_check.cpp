@@ -8,9 +8,36 @@
 
 #include <QDate>
 
+#include <algorithm>
 #include <vector>
 
 namespace vatrix {
+
+namespace {
+
+// The bytes that read as white space in code page 1250 (QString::trimmed drops them): the
+// blank, the control blanks and the no-break space.
+bool blankByte(unsigned char b)
+{
+    return b == ' ' || (b >= 0x09 && b <= 0x0D) || b == 0xA0;
+}
+
+// Eight digits that name a day of the calendar: the common case, read without a text. Other
+// bytes are looked at as text.
+bool dateOfDigits(const unsigned char *p, int width)
+{
+    if (width != 8 || !std::all_of(p, p + 8, [](unsigned char b) { return b >= '0' && b <= '9'; }))
+        return false;
+    auto number = [&](int from, int n) {
+        int v = 0;
+        for (int k = from; k < from + n; ++k)
+            v = v * 10 + (p[k] - '0');
+        return v;
+    };
+    return QDate(number(0, 4), number(4, 2), number(6, 2)).isValid();
+}
+
+}  // namespace
 
 QStringList computationFields()
 {
@@ -53,11 +80,14 @@ QStringList unreadableApplicationValues(dbf::Database &db, const QString &table,
             if (c.column < 0 || c.offset + c.width > cursor.layout().recordLength())
                 continue;
             // Blank is no value at all; bytes that are there and read as none are the fault.
-            const QString stored =
-                text::fromCp1250(QByteArray(reinterpret_cast<const char *>(record + c.offset), c.width)).trimmed();
+            const unsigned char *bytes = record + c.offset;
+            if (std::all_of(bytes, bytes + c.width, blankByte))
+                continue;
             // A number the engine cannot parse reads as blank; a date must also be one of the calendar.
-            const bool readable = c.date ? QDate::fromString(stored, QStringLiteral("yyyyMMdd")).isValid() : !cursor.isNull(c.column);
-            if (stored.isEmpty() || readable)
+            if (c.date ? dateOfDigits(bytes, c.width) : !cursor.isNull(c.column))
+                continue;
+            const QString stored = text::fromCp1250(QByteArray(reinterpret_cast<const char *>(bytes), c.width)).trimmed();
+            if (c.date && QDate::fromString(stored, QStringLiteral("yyyyMMdd")).isValid())
                 continue;
             const QString which = keyColumn >= 0 && !cursor.isNull(keyColumn)
                                       ? QStringLiteral("Cererea NRCRT %1").arg(cursor.integer(keyColumn))

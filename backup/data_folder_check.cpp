@@ -8,8 +8,17 @@
 #include "core/store.h"
 #include "core/text/month_key.h"
 
+#include "core/dbf/record_cursor.h"
+#include "core/text/currency.h"
+
 #include <QDir>
 #include <QFileInfo>
+
+#include <algorithm>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <tuple>
 
 namespace vatrix {
 namespace {
@@ -24,13 +33,68 @@ struct KeyOfTable {
 // Every counter of the key store and the table whose keys it hands out.
 constexpr KeyOfTable kKeys[] = {{"Cereri", "NRCRT"}, {"Oameni", "NROM"}, {"Log", "IDLOG"}};
 
-QString examples(dbf::Database &db, const QString &sql)
+// A number field's value as SQL orders and groups it (blank first), exact to the 1/10 000.
+constexpr qint64 kBlank = std::numeric_limits<qint64>::min();
+
+qint64 numberAt(const dbf::RecordCursor &q, int column)
+{
+    return q.isNull(column) ? kBlank : q.currency(column).raw();
+}
+
+// The value as SQL shows it: blank for none.
+QString numberText(qint64 value)
+{
+    return value == kBlank ? QString() : Currency::fromRaw(value).toString();
+}
+
+// The first few of `sorted` by name, as the problem lines show them.
+QString examples(const std::vector<qint64> &sorted)
 {
     QStringList values;
-    dbf::Query q(db, sql + QStringLiteral(" LIMIT %1").arg(kExamples));
-    while (q.next())
-        values << q.text(0);
+    for (size_t k = 0; k < sorted.size() && k < size_t(kExamples); ++k)
+        values << numberText(sorted[k]);
     return values.join(QStringLiteral(", "));
+}
+
+// One pass over a table: the key of each row (and what else `also` takes), the highest key as
+// the key store counts it.
+struct KeyPass {
+    std::vector<qint64> keys;  // in the file's order
+    qint64 highest = 0;
+};
+
+KeyPass readKeys(dbf::Database &db, const QString &table, const QString &field,
+                 const std::function<void(const dbf::RecordCursor &)> &also = {})
+{
+    dbf::RecordCursor q(db, table);
+    const int column = q.columnIndex(field);
+    if (column < 0)
+        throw dbf::DbError(QStringLiteral("%1: nu exista campul %2").arg(db.pathOf(table), field));
+    KeyPass pass;
+    bool any = false;
+    while (q.next()) {
+        pass.keys.push_back(numberAt(q, column));
+        if (!q.isNull(column)) {
+            const qint64 key = q.integer(column);
+            pass.highest = any ? std::max(pass.highest, key) : key;
+            any = true;
+        }
+        if (also)
+            also(q);
+    }
+    return pass;
+}
+
+// The keys used more than once, sorted (SQL's GROUP BY ... HAVING COUNT(*) > 1: the blanks are
+// one group).
+std::vector<qint64> repeatedKeys(std::vector<qint64> keys)
+{
+    std::sort(keys.begin(), keys.end());
+    std::vector<qint64> repeated;
+    for (size_t k = 1; k < keys.size(); ++k)
+        if (keys[k] == keys[k - 1] && (repeated.empty() || repeated.back() != keys[k]))
+            repeated.push_back(keys[k]);
+    return repeated;
 }
 
 // Where an application belongs: its month, or the register it was imported from.
@@ -41,12 +105,6 @@ QString monthOf(int key)
     if (key == kAsfMonthKey)
         return QStringLiteral("din registrul ASF");
     return QStringLiteral("din luna ") + MonthText(key);
-}
-
-qint64 count(dbf::Database &db, const QString &sql)
-{
-    dbf::Query q(db, sql);
-    return q.next() ? q.integer(0) : 0;
 }
 
 // The header's counts against the file's size; false when the table cannot be trusted.
@@ -109,19 +167,48 @@ DataFolderReport checkDataFolder(const QString &dataFolder)
     try {
         store.attachTables();
         dbf::Database &db = store.db();
-        for (const KeyOfTable &k : kKeys) {
-            const QString table = QString::fromLatin1(k.table), field = QString::fromLatin1(k.field);
-            const QString repeated = QStringLiteral("SELECT %1 FROM %2 GROUP BY %1 HAVING COUNT(*) > 1").arg(field, table);
-            const qint64 duplicates = count(db, QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(repeated));
-            if (duplicates > 0)
+        // One pass per table, what the checks need kept in memory: the keys, and of each
+        // application its month and number for the warnings.
+        struct Application {
+            qint64 month, number;
+        };
+        std::vector<Application> applications;
+        std::vector<qint64> memberApplications;
+        KeyPass passes[std::size(kKeys)];
+        for (size_t t = 0; t < std::size(kKeys); ++t) {
+            const QString table = QString::fromLatin1(kKeys[t].table), field = QString::fromLatin1(kKeys[t].field);
+            std::function<void(const dbf::RecordCursor &)> also;
+            int first = -1, second = -1;
+            auto columns = [&](const dbf::RecordCursor &q, const char *a, const char *b) {
+                if (first < 0) {
+                    first = q.columnIndex(QLatin1String(a));
+                    second = b ? q.columnIndex(QLatin1String(b)) : -1;
+                    if (first < 0 || (b && second < 0))
+                        throw dbf::DbError(QStringLiteral("%1: nu exista campul %2").arg(db.pathOf(table), QLatin1String(first < 0 ? a : b)));
+                }
+            };
+            if (table == QLatin1String("Cereri"))
+                also = [&](const dbf::RecordCursor &q) {
+                    columns(q, "LUNACRT", "NR_CERE");
+                    applications.push_back({numberAt(q, first), numberAt(q, second)});
+                };
+            else if (table == QLatin1String("Oameni"))
+                also = [&](const dbf::RecordCursor &q) {
+                    columns(q, "NRCRT", nullptr);
+                    memberApplications.push_back(numberAt(q, first));
+                };
+            passes[t] = readKeys(db, table, field, also);
+
+            const std::vector<qint64> repeated = repeatedKeys(passes[t].keys);
+            if (!repeated.empty())
                 report.problems << QStringLiteral("%1.%2: %3 chei folosite de mai multe ori (%4)")
                                        .arg(table, field)
-                                       .arg(duplicates)
-                                       .arg(examples(db, repeated + QStringLiteral(" ORDER BY %1").arg(field)));
+                                       .arg(repeated.size())
+                                       .arg(examples(repeated));
             else
                 report.lines << QStringLiteral("%1.%2: chei unice").arg(table, field);
 
-            const qint64 highest = store.MaxKeyOf(table, field);
+            const qint64 highest = passes[t].highest;
             // The key the store would hand out next (a missing counter starts at 1).
             const qint64 counter = store.PeekKey(field);
             if (counter <= highest)
@@ -132,24 +219,44 @@ DataFolderReport checkDataFolder(const QString &dataFolder)
             else
                 report.lines << QStringLiteral("Vatrix.set [INDEX] %1=%2, peste cea mai mare cheie (%3)").arg(field).arg(counter).arg(highest);
         }
+        const std::vector<qint64> &applicationKeys = passes[0].keys, &memberKeys = passes[1].keys;
 
-        const QString orphans = QStringLiteral("SELECT NROM FROM Oameni WHERE NRCRT NOT IN (SELECT NRCRT FROM Cereri)");
-        const qint64 orphanCount = count(db, QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(orphans));
-        if (orphanCount > 0)
-            report.problems << QStringLiteral("Oameni: %1 membri fara cerere (NROM %2)")
-                                   .arg(orphanCount)
-                                   .arg(examples(db, orphans + QStringLiteral(" ORDER BY NROM")));
+        // Members whose application is not there (SQL's NOT IN: a blank application key in
+        // Cereri leaves nothing out, a blank one in Oameni is no orphan).
+        std::vector<qint64> known = applicationKeys;
+        std::sort(known.begin(), known.end());
+        std::vector<qint64> orphans;
+        if (known.empty() || known.front() != kBlank)
+            for (size_t k = 0; k < memberApplications.size(); ++k)
+                if (memberApplications[k] != kBlank && !std::binary_search(known.begin(), known.end(), memberApplications[k]))
+                    orphans.push_back(memberKeys[k]);
+        std::sort(orphans.begin(), orphans.end());
+        if (!orphans.empty())
+            report.problems << QStringLiteral("Oameni: %1 membri fara cerere (NROM %2)").arg(orphans.size()).arg(examples(orphans));
         else
             report.lines << QStringLiteral("Oameni: fiecare membru are cererea lui");
 
         // A household without members is a case the program handles (ANPIS gets nrpersoane 0),
         // so it is named for a look, not counted as a fault.
-        dbf::Query empty(db, QStringLiteral("SELECT NRCRT, NR_CERE, LUNACRT FROM Cereri WHERE NRCRT NOT IN "
-                                            "(SELECT NRCRT FROM Oameni WHERE NRCRT IS NOT NULL) ORDER BY LUNACRT, NR_CERE, NRCRT"));
-        while (empty.next())
+        std::vector<qint64> withMembers;
+        for (const qint64 key : memberApplications)
+            if (key != kBlank)
+                withMembers.push_back(key);
+        std::sort(withMembers.begin(), withMembers.end());
+        std::vector<size_t> empty;
+        for (size_t k = 0; k < applicationKeys.size(); ++k)
+            if (withMembers.empty()
+                || (applicationKeys[k] != kBlank && !std::binary_search(withMembers.begin(), withMembers.end(), applicationKeys[k])))
+                empty.push_back(k);
+        std::stable_sort(empty.begin(), empty.end(), [&](size_t a, size_t b) {
+            return std::tie(applications[a].month, applications[a].number, applicationKeys[a])
+                 < std::tie(applications[b].month, applications[b].number, applicationKeys[b]);
+        });
+        for (const size_t k : empty)
             report.warnings << QStringLiteral("Cereri: cererea nr. %1 (NRCRT %2) %3 nu are membri")
-                                   .arg(empty.isNull(1) ? QStringLiteral("-") : empty.text(1), empty.text(0),
-                                        monthOf(int(empty.integer(2))));
+                                   .arg(applications[k].number == kBlank ? QStringLiteral("-") : numberText(applications[k].number),
+                                        numberText(applicationKeys[k]),
+                                        monthOf(applications[k].month == kBlank ? 0 : int(Currency::fromRaw(applications[k].month).truncated())));
         if (report.warnings.isEmpty())
             report.lines << QStringLiteral("Cereri: fiecare cerere are membri");
     } catch (const dbf::DbError &e) {

@@ -22,13 +22,25 @@ constexpr int kPerMonth = 10000;
 constexpr int kFirstMonth = 24240;
 constexpr int kWorkMonth = kFirstMonth + 37;
 
+/// The size of a generated folder: the default one above, or another kept in a folder of its own.
+struct BenchShape {
+    int months = kMonths;
+    int perMonth = kPerMonth;
+    qint64 applications() const { return qint64(months) * perMonth; }
+    QString folder() const
+    {
+        const QString base = QDir::temp().filePath("vatrix_dbf_bench");
+        return months == kMonths && perMonth == kPerMonth ? base : base + QStringLiteral("_%1x%2").arg(months).arg(perMonth);
+    }
+};
+
 // Writes the records straight into the file: 500 000 INSERT statements would measure the
 // writer, not the reader.
-inline QString benchTable()
+inline QString benchTable(const BenchShape &shape = {})
 {
-    const QString dir = QDir::temp().filePath("vatrix_dbf_bench");
+    const QString dir = shape.folder();
     const QString path = dir + "/Cereri.dbf";
-    if (recordCount(path, nullptr) == qint64(kMonths) * kPerMonth)
+    if (recordCount(path, nullptr) == shape.applications())
         return path;
     QDir().mkpath(dir);
     QFile::remove(path);
@@ -51,8 +63,8 @@ inline QString benchTable()
     QByteArray block;
     qint64 nr = 0;
     f.seek(header.size());
-    for (int m = 0; m < kMonths; ++m) {
-        for (int i = 0; i < kPerMonth; ++i) {
+    for (int m = 0; m < shape.months; ++m) {
+        for (int i = 0; i < shape.perMonth; ++i) {
             ++nr;
             QByteArray rec(1, ' ');
             auto put = [&](const FieldSpec &s, QByteArray v) {
@@ -95,10 +107,10 @@ inline QString benchTable()
 }
 
 // Three members per application of benchTable(), written straight into the file as well.
-inline QString benchMembersTable()
+inline QString benchMembersTable(const BenchShape &shape = {})
 {
-    const QString path = QDir::temp().filePath("vatrix_dbf_bench/Oameni.dbf");
-    const qint64 rows = qint64(kMonths) * kPerMonth * 3;
+    const QString path = shape.folder() + "/Oameni.dbf";
+    const qint64 rows = shape.applications() * 3;
     if (recordCount(path, nullptr) == rows)
         return path;
     QDir().mkpath(QFileInfo(path).absolutePath());

@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,14 +20,20 @@ struct ProcessRun {
     int status = 0;
 };
 
-/// Runs `argv` (a program found on PATH or a path) and waits for it.
-inline ProcessRun runProcess(const std::vector<std::string> &argv)
+/// Runs `argv` (a program found on PATH or a path) and waits for it; with `quiet`, what it
+/// prints goes to /dev/null (a peer such as cat is timed without a terminal to write to).
+inline ProcessRun runProcess(const std::vector<std::string> &argv, bool quiet = false)
 {
     ProcessRun run;
     QElapsedTimer clock;
     clock.start();
     const pid_t pid = fork();
     if (pid == 0) {
+        if (quiet) {
+            const int sink = open("/dev/null", O_WRONLY);
+            dup2(sink, 1);
+            dup2(sink, 2);
+        }
         std::vector<char *> args;
         for (const std::string &a : argv)
             args.push_back(const_cast<char *>(a.c_str()));

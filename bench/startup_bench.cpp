@@ -7,6 +7,7 @@
 // Run by hand: build/bench/startup_bench [rounds]   (the folder stays in /tmp/vatrix_startup_bench)
 
 #include "app/startup.h"
+#include "bench/bench_installation.h"
 #include "bench/bench_tables.h"
 
 #include <QCoreApplication>
@@ -34,17 +35,7 @@ double median(std::vector<double> v)
     return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-// The installation: <root>/prog with its Data folder holding the generated tables.
-vatrix::AppContext installation(const QString &root)
-{
-    vatrix::AppContext c;
-    c.programFolder = root + "/prog";
-    c.localDataFolder = c.dataFolder = c.programFolder + "/Data";
-    c.temporaryFolder = c.programFolder + "/Temp";
-    c.systemFolder = root + "/sys";
-    c.logUser = "BENCH - bench";
-    return c;
-}
+using vatrix::bench::installation;
 
 void copyOnce(const QString &from, const QString &to)
 {

@@ -48,6 +48,7 @@ void QueryTableModel::load(dbf::RecordCursor &cursor, const QList<DerivedField> 
         columnField_ << fieldNames_.indexOf(c.field.toUpper());
     recordLength_ = layout_->recordLength();
     try {
+        cursor.keepEveryRecord();  // the rows are kept here anyway
         const qint64 rows = cursor.rowsAtMost();
         if (cursor.takeRecords(&records_)) {
             recordRows_ = int(records_.size() / size_t(recordLength_));

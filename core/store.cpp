@@ -1,5 +1,6 @@
 #include "core/store.h"
 
+#include "core/dbf/highest_key.h"
 #include "core/dbf/record_cursor.h"
 
 #include <QDir>
@@ -325,22 +326,9 @@ void Store::SetKey(const QString &name, qint64 value)
 
 qint64 Store::MaxKeyOf(const QString &table, const QString &field)
 {
-    // Every start reads the keys of every table: through the record cursor, which decodes only
-    // this field, rather than SQL's MAX, which passes each value through SQLite.
-    dbf::RecordCursor cursor(db_, table);
-    const int column = cursor.columnIndex(field);
-    if (column < 0)
-        throw dbf::DbError(QStringLiteral("%1: nu exista campul %2").arg(db_.pathOf(table), field));
-    qint64 highest = 0;
-    bool any = false;
-    while (cursor.next()) {
-        if (cursor.isNull(column))
-            continue;
-        const qint64 key = cursor.integer(column);
-        highest = any ? std::max(highest, key) : key;
-        any = true;
-    }
-    return any ? highest : 0;
+    // Through the record cursor, which decodes only this field, rather than SQL's MAX, which
+    // passes each value through SQLite. (The start's re-seeding asks the engine's kept key.)
+    return dbf::highestKeyOfEveryRecord(db_, table, field);
 }
 
 void Store::ReseedKeys()
@@ -353,7 +341,9 @@ void Store::ReseedKeys()
         [&](QString &content, QString *) {
             for (const KeyedTable &k : kKeyedTables) {
                 const QString name = QLatin1String(k.key);
-                const qint64 fromTable = MaxKeyOf(QLatin1String(k.table), name) + 1;
+                // The engine keeps the highest key beside the table and reads only what was
+                // appended since, or every record after another change: not every key at every start.
+                const qint64 fromTable = dbf::highestKey(db_, QLatin1String(k.table), name) + 1;
                 const std::optional<qint64> stored = storedCounter(IniFile::valueIn(content, section, name));
                 if (!stored || *stored < fromTable)
                     content = IniFile::withValue(content, section, name, QString::number(fromTable));

@@ -100,9 +100,12 @@ bool rowMatches(Cursor *c, const unsigned char *rec)
     return true;
 }
 
+// Worked out only when the record is not in the block at hand: for a month's rows one after
+// another, a look ahead at every row would cost more than the reading.
 qint64 spanEnd(const Cursor *c, size_t from)
 {
-    return detail::spanEnd(*c->candidates, from, c->table->header().recordLength);
+    const qint64 i = qint64((*c->candidates)[from]);
+    return c->reader->holds(i) ? i : detail::spanEnd(*c->candidates, from, c->table->header().recordLength);
 }
 
 // Moves to the first visible row at or after the current position.
@@ -381,7 +384,7 @@ bool sortRows(Cursor *c)
     }
     for (qint64 k = 0; k < total; ++k) {
         const qint64 i = only ? (*only)[size_t(k)] : c->row + k;
-        const unsigned char *rec = only ? fetch(c, i, false, spanEnd(c, size_t(k))) : fetch(c, i, true);
+        const unsigned char *rec = only ? fetch(c, i, false, c->reader->holds(i) ? i : detail::spanEnd(*only, size_t(k), int(recLen))) : fetch(c, i, true);
         if (!rec)
             return c->error.isEmpty();
         if (!rowMatches(c, rec))

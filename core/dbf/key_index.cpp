@@ -340,7 +340,8 @@ QString StoredIndex::pathFor(const QString &tablePath, const QString &fieldName)
 
 bool StoredIndex::isIndexFileName(const QString &fileName)
 {
-    return fileName.endsWith(QStringLiteral(".vxi"), Qt::CaseInsensitive);
+    // .vxk: the highest key kept beside the table (highest_key.h)
+    return fileName.endsWith(QStringLiteral(".vxi"), Qt::CaseInsensitive) || fileName.endsWith(QStringLiteral(".vxk"), Qt::CaseInsensitive);
 }
 
 QByteArray StoredIndex::encode(const KeyIndex &index, const IndexedState &state)
@@ -551,11 +552,16 @@ bool StoredIndex::save(const QString &path, const KeyIndex &index, const Indexed
 {
     if (path.isEmpty() || index.rows_.size() >= kRunBit)
         return false;
-    const QByteArray bytes = encode(index, state);
+    return saveBeside(path, encode(index, state), QStringLiteral(".vxi"));
+}
+
+bool saveBeside(const QString &path, const QByteArray &bytes, const QString &ending)
+{
     // A name of its own (processes of other PCs on a shared folder may have the same number);
-    // it ends like the index so that no archive takes it even when a crash leaves it behind.
+    // it ends like the file so that no archive takes it even when a crash leaves it behind.
     const QString temporary = path
-        + QStringLiteral(".%1-%2.vxi").arg(QCoreApplication::applicationPid()).arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'));
+        + QStringLiteral(".%1-%2").arg(QCoreApplication::applicationPid()).arg(QRandomGenerator::global()->generate(), 8, 16, QChar(u'0'))
+        + ending;
     bool ok = false;
     {
         std::unique_ptr<OsFile> file = OsFile::open(temporary, OsFile::Mode::CreateNew, nullptr);

@@ -151,4 +151,9 @@ private:
                            KeyIndex &index, IndexedState &state);
 };
 
+/// Writes `bytes` under a temporary name beside `path` (ending in `ending`, so that no archive
+/// takes one a crash leaves behind) and renames it into place: a reader finds the old file or
+/// the whole new one. false, nothing left behind, when the folder cannot take it.
+bool saveBeside(const QString &path, const QByteArray &bytes, const QString &ending);
+
 }  // namespace vatrix::dbf::detail

@@ -70,6 +70,9 @@ public:
     /// wants) widens a single read up to it.
     const unsigned char *fetch(qint64 i, bool sequential, qint64 lastNeeded = -1);
     qint64 fileCount() const { return fileCount_; }
+    /// The record `i` is in the block read last: fetching it reads nothing, so a caller need
+    /// not work out how far a read should reach.
+    bool holds(qint64 i) const { return i >= blockFirst_ && i < blockFirst_ + blockCount_; }
     const QString &error() const { return error_; }
 
 private:
@@ -81,14 +84,19 @@ private:
     QString error_;
 };
 
-/// The last of `rows[from..]` that one read of at most 256 KiB from rows[from] covers.
+/// The last of `rows[from..]` that one read of at most 256 KiB from rows[from] covers, stepping
+/// over no more than 4 KiB of records nobody asked for at a time: rows in another order than the
+/// file's (an ordered read that reads its records again) are read one by one, not with the
+/// quarter megabyte around each.
 template <typename Rows>
 qint64 spanEnd(const Rows &rows, size_t from, int recordLength)
 {
     const qint64 first = qint64(rows[from]);
     const qint64 limit = first + qMax<qint64>(1, (256 * 1024) / recordLength);
+    const qint64 gap = qMax<qint64>(1, 4096 / recordLength);
     qint64 last = first;
-    for (size_t k = from + 1; k < rows.size() && qint64(rows[k]) > last && qint64(rows[k]) < limit && k < from + 4096; ++k)
+    for (size_t k = from + 1; k < rows.size() && qint64(rows[k]) > last && qint64(rows[k]) < limit
+                              && qint64(rows[k]) - last <= gap + 1 && k < from + 4096; ++k)
         last = qint64(rows[k]);
     return last;
 }

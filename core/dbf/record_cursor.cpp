@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <limits>
 
 namespace vatrix::dbf {
 
@@ -173,6 +174,10 @@ int RecordLayout::recordLength() const { return header_ ? header_->recordLength 
 
 bool RecordLayout::isNull(const unsigned char *record, int column) const
 {
+    // A number in the usual shape reads at once (the check of a table asks of every field).
+    qint64 raw = 0;
+    if (const Column *c = numberColumn(record, column); c && detail::rightAlignedMoney(record + c->end, c->number, &raw))
+        return false;
     FieldValue v;
     return !decode(record, column, &v) || v.kind == FieldValue::Null;
 }
@@ -311,11 +316,22 @@ QVariant RecordLayout::value(const unsigned char *record, int column) const
 
 // --- RecordCursor ------------------------------------------------------------------------------
 
+namespace {
+size_t orderedReadMemory = 32u << 20;
+}
+
+void detail::setOrderedReadMemory(size_t bytes)
+{
+    orderedReadMemory = bytes;
+}
+
 struct RecordCursor::Private {
     std::shared_ptr<detail::TableFile> table;
     std::vector<detail::Filter> filters;
     bool matchesNothing = false;
     std::vector<detail::OrderTerm> order;
+    const detail::Field *inField = nullptr;  // whereIn: the field and its values, sorted, distinct
+    std::vector<qint64> inValues;
 
     bool started = false;
     bool primed = false;  // started before the first next()
@@ -331,9 +347,24 @@ struct RecordCursor::Private {
     size_t position = 0;
     qint64 row = 0;
 
+    bool inValuesHold(const unsigned char *rec) const
+    {
+        const FieldValue v = detail::decodeField(table->header(), *inField, rec);
+        qint64 n = 0;
+        if (v.kind == FieldValue::Integer)
+            n = v.i;
+        else if (v.kind == FieldValue::Real && v.d == double(qint64(v.d)))
+            n = qint64(v.d);
+        else
+            return false;
+        return std::binary_search(inValues.begin(), inValues.end(), n);
+    }
+
     bool rowMatches(const unsigned char *rec) const
     {
         if (rec[0] == detail::kDeletedFlag)
+            return false;
+        if (inField && !inValuesHold(rec))
             return false;
         for (const detail::Filter &f : filters) {
             if (f.field->nullBit >= 0 && detail::decodeField(table->header(), *f.field, rec).kind == FieldValue::Null)
@@ -433,6 +464,19 @@ void RecordCursor::whereEquals(const QString &column, const QVariant &value)
     d->filters.push_back(f);
 }
 
+void RecordCursor::whereIn(const QString &column, std::vector<qint64> values)
+{
+    const detail::Field &field = d->table->header().fields[layout_.columns_[size_t(columnOf(column))]];
+    if (!(field.type == 'N' || field.type == 'F') || d->inField)
+        throw DbError(detail::fileError(d->table->path(), QStringLiteral("campul %1 nu poate fi filtrat").arg(column)));
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    d->inField = &field;
+    d->inValues = std::move(values);
+    if (d->inValues.empty())
+        d->matchesNothing = true;
+}
+
 void RecordCursor::whereStartsWith(const QString &column, const QString &prefix)
 {
     const detail::Header &h = d->table->header();
@@ -489,6 +533,26 @@ bool RecordCursor::start()
         } else if (!d->reader->error().isEmpty()) {
             d->fail();
         }
+    } else if (d->inField && d->inField->nullBit < 0) {
+        // The rows of each value from the key index, then read in file order: one pass over
+        // the few blocks that hold them.
+        if (detail::TableFile::FieldCache *cache = detail::currentFieldCache(t, *d->reader, *d->inField)) {
+            detail::Filter f;
+            f.op = detail::kOpEq;
+            f.field = d->inField;
+            f.kind = detail::filterKindOf(*d->inField);
+            f.number.kind = detail::Number::Integer;
+            for (const qint64 value : d->inValues) {
+                f.number.i = value;
+                const std::span<const quint32> rows = detail::rowsWithKey(*cache, f);
+                d->candidates.insert(d->candidates.end(), rows.begin(), rows.end());
+            }
+            std::sort(d->candidates.begin(), d->candidates.end());
+            detail::addPendingRows(t, d->candidates);
+            d->useCandidates = true;
+        } else if (!d->reader->error().isEmpty()) {
+            d->fail();
+        }
     }
     if (d->order.empty())
         return true;
@@ -496,7 +560,7 @@ bool RecordCursor::start()
     // Ordered: the matching rows with their sort keys, their records kept while they fit.
     const detail::Header &h = t.header();
     const qint64 recLen = h.recordLength;
-    constexpr size_t kArenaLimit = 32u << 20;
+    const size_t kArenaLimit = keepAll_ ? std::numeric_limits<size_t>::max() : qMin(orderedReadMemory, keepAtMost_);
     d->arena = t.takeArena();
     d->arena.clear();
     std::vector<qint64> rows, offsets;
@@ -504,7 +568,9 @@ bool RecordCursor::start()
     const qint64 total = d->useCandidates ? qint64(d->candidates.size()) : d->count;
     // Grown by doubling, the arena would be copied and its fresh pages touched twice (and the
     // sort keys moved).
-    d->arena.reserve(size_t(qMin<qint64>(total, qint64(kArenaLimit) / recLen) * recLen));
+    // (beyond the usual bound, a read that keeps every record grows as it finds them: a search
+    // within a large month keeps few)
+    d->arena.reserve(size_t(qMin<qint64>(total, qint64(qMin(kArenaLimit, orderedReadMemory)) / recLen) * recLen));
     detail::prepareForWriting(d->arena.data(), d->arena.capacity());
     rows.reserve(size_t(total));
     offsets.reserve(size_t(total));
@@ -512,7 +578,7 @@ bool RecordCursor::start()
     for (qint64 k = 0; k < total; ++k) {
         const qint64 i = d->useCandidates ? d->candidates[size_t(k)] : k;
         const unsigned char *rec = d->useCandidates
-            ? d->reader->fetch(i, false, detail::spanEnd(d->candidates, size_t(k), int(recLen)))
+            ? d->reader->fetch(i, false, d->reader->holds(i) ? i : detail::spanEnd(d->candidates, size_t(k), int(recLen)))
             : d->reader->fetch(i, true);
         if (!rec) {
             if (!d->reader->error().isEmpty())
@@ -620,7 +686,7 @@ bool RecordCursor::next()
             const qint64 i = d->candidates[d->position];
             const bool kept = d->position < d->arenaOffsets.size() && d->arenaOffsets[d->position] >= 0;
             const unsigned char *rec = kept ? d->arena.data() + d->arenaOffsets[d->position]
-                                            : d->reader->fetch(i, false, detail::spanEnd(d->candidates, d->position, recLen));
+                                            : d->reader->fetch(i, false, d->reader->holds(i) ? i : detail::spanEnd(d->candidates, d->position, recLen));
             if (!rec) {
                 if (!d->reader->error().isEmpty())
                     d->fail();

@@ -156,12 +156,25 @@ public:
     /// Keeps only the rows whose column equals `value` as SQL's "column = ?" would (a number,
     /// a text, a QDate). Conditions add up. Throws DbError for an unknown column.
     void whereEquals(const QString &column, const QVariant &value);
+    /// Keeps only the rows whose number column holds one of `values` (SQL's "column IN (...)"):
+    /// the members of a month's applications in one read, through the field's key index when it
+    /// is current. Rows come in file order unless ordered. Throws DbError for a column that is
+    /// not a number; at most one such condition.
+    void whereIn(const QString &column, std::vector<qint64> values);
     /// Keeps only the rows whose text column starts with `prefix` (SQL's
     /// substr(column, 1, length(?)) = ?).
     void whereStartsWith(const QString &column, const QString &prefix);
     /// Orders by the column (SQL's ORDER BY; ties keep the earlier terms' and then the file's order).
     /// Texts go in Romanian alphabetical order (as ORDER BY ... COLLATE RO), case not counting.
     void orderBy(const QString &column, bool descending = false);
+
+    /// The caller keeps every record it is given (a list that takes them with takeRecords): an
+    /// ordered read then keeps them all, however many, so that none is read twice. Without it an
+    /// ordered read keeps records up to a bound and reads the rest again in its order.
+    void keepEveryRecord() { keepAll_ = true; }
+    /// An ordered read keeps at most `bytes` of records (a caller that writes each row out and
+    /// wants its memory bounded); the others are read again, one by one, in its order.
+    void keepAtMost(size_t bytes) { keepAtMost_ = bytes; }
 
     /// Steps to the next row (the first call reads the matching rows); false at the end.
     bool next();
@@ -196,6 +209,14 @@ private:
     RecordLayout layout_;
     const unsigned char *record_ = nullptr;
     qint64 rowid_ = 0;
+    bool keepAll_ = false;
+    size_t keepAtMost_ = size_t(-1);
 };
+
+namespace detail {
+/// The most bytes of records an ordered read keeps for a caller that steps through them (tests
+/// set a small one to reach past it).
+void setOrderedReadMemory(size_t bytes);
+}
 
 }  // namespace vatrix::dbf

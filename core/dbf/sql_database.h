@@ -97,6 +97,7 @@ private:
     std::shared_ptr<detail::TableFile> attachedTable(const QString &name) const;
     friend class Query;
     friend class RecordCursor;
+    friend qint64 highestKey(Database &db, const QString &table, const QString &field);
 };
 
 /// One prepared statement. Bind with bind()/the constructor, step with next(), read columns.

@@ -2,9 +2,10 @@
 
 #include "core/dbf/sql_database.h"
 #include "core/file_utils.h"
-#include "reports/report_folder.h"
+#include "core/month_records.h"
 #include "core/text/birthday.h"
 #include "core/validators/cnp.h"
+#include "reports/report_folder.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -49,28 +50,33 @@ QString xmlSafe(const QString &text)
 
 QList<F2201Person> f2201People(dbf::Database &db, int monthKey)
 {
-    // The month's approved applications, then one pass over the members. A join of the two
-    // tables makes SQLite walk the members once per application (their file has no index).
+    // The month's approved applications, then their members in one pass through the key index
+    // of the members' application (reading every member of every month costs more).
     struct Application {
         QString number;
         QDate date;
     };
     QHash<qint64, Application> approved;
+    std::vector<qint64> keys;
     {
-        dbf::Query q(db, QStringLiteral("SELECT NRCRT, NR_CERE, DATACERE FROM Cereri WHERE LUNACRT=? AND STATUT=?"),
-                     {monthKey, QStringLiteral("APROBAT")});
-        while (q.next())
-            approved.insert(q.integer(0), {q.isNull(1) ? QString() : QString::number(q.integer(1)), q.date(2)});
+        MonthApplications q(db, monthKey);
+        q.whereEquals(QStringLiteral("STATUT"), QStringLiteral("APROBAT"));
+        const int key = q.column("NRCRT"), number = q.column("NR_CERE"), date = q.column("DATACERE");
+        while (q.next()) {
+            approved.insert(q.integer(key), {q.isNull(number) ? QString() : QString::number(q.integer(number)), q.date(date)});
+            keys.push_back(q.integer(key));
+        }
     }
     QList<F2201Person> people;
     if (approved.isEmpty())
         return people;
-    dbf::Query q(db, QStringLiteral("SELECT NRCRT, TITULAR, CNP FROM Oameni"));
+    MonthMembers q(db, std::move(keys));
+    const int application = q.column("NRCRT"), name = q.column("TITULAR"), cnp = q.column("CNP");
     while (q.next()) {
-        const auto application = approved.constFind(q.integer(0));
-        if (application == approved.cend())
+        const auto found = approved.constFind(q.integer(application));
+        if (found == approved.cend())
             continue;
-        people.append({q.text(1), q.text(2).trimmed(), application->number, application->date});
+        people.append({q.text(name), q.text(cnp).trimmed(), found->number, found->date});
     }
     // Ordered by application number, then name; a member listed twice under one application
     // (same name, CNP, number and date) counts once.

@@ -5,10 +5,12 @@
 #include "core/dbf/sql_database.h"
 #include "core/query_model.h"
 #include "core/text/month_key.h"
+#include "tests/bytes_read.h"
 #include "tests/dbf/dbf_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 using namespace vatrix;
@@ -62,3 +64,39 @@ TEST(QueryModel, CursorRowsShowAsSqlRows)
 }
 
 }  // namespace
+
+// A month larger than what an ordered read keeps for a caller that steps: the list, which keeps
+// every row, still reads each record once, in the same order as with room for them all.
+TEST(QueryModel, AMonthPastTheOrderedReadsMemoryIsReadOnce)
+{
+    if (vatrix::test::bytesReadSoFar() < 0)
+        GTEST_SKIP() << "no /proc/self/io here to count the bytes read";
+    QTemporaryDir dir;
+    Database db;
+    db.attach("Cereri", dbf::test::generatedCereri(dir.path(), 3000));
+    const QList<ListColumn> columns{{"SUBSEMN", "Nume"}, {"NRCRT", "Nr.", ListColumn::Kind::Integer}};
+    auto load = [&](QueryTableModel &model) {
+        RecordCursor cursor(db, "Cereri");
+        cursor.whereEquals("LUNACRT", 24291);
+        cursor.orderBy("SUBSEMN");
+        cursor.orderBy("NRCRT");
+        model.load(cursor);
+    };
+    QueryTableModel roomy(columns), tight(columns);
+    load(roomy);  // the month's key index built once
+    qint64 before = vatrix::test::bytesReadSoFar();
+    load(roomy);
+    const qint64 once = vatrix::test::bytesReadSoFar() - before;
+    const int recordLength = RecordCursor(db, "Cereri").layout().recordLength();
+    ASSERT_GT(roomy.rowCount(), 200);
+    detail::setOrderedReadMemory(size_t(recordLength) * 20);
+    before = vatrix::test::bytesReadSoFar();
+    load(tight);
+    const qint64 read = vatrix::test::bytesReadSoFar() - before;
+    detail::setOrderedReadMemory(32u << 20);
+    ASSERT_EQ(tight.rowCount(), roomy.rowCount());
+    for (int r = 0; r < roomy.rowCount(); ++r)
+        ASSERT_EQ(tight.value(r, "NRCRT"), roomy.value(r, "NRCRT")) << r;
+    // What the read with room for every record reads: the blocks that hold the month's records.
+    EXPECT_LE(read, once + once / 10) << read << " against " << once;
+}

@@ -8,6 +8,7 @@
 #include "core/dbf/sql_database.h"
 #include "core/text/currency.h"
 #include "dbf_test_support.h"
+#include "tests/bytes_read.h"
 #include "qt_printers.h"
 
 #include <gtest/gtest.h>
@@ -420,3 +421,76 @@ TEST(RecordCursor, RejectsWhatItCannotDo)
 }
 
 }  // namespace
+
+// A set of keys gives the rows of SQL's IN, in file order or ordered, through the key index
+// (read twice: built, then kept) and inside a transaction that moved and added rows.
+TEST(RecordCursor, ASetOfKeysGivesTheRowsOfSqlIn)
+{
+    QTemporaryDir dir;
+    Database db;
+    db.attach("Cereri", generatedCereri(dir.path(), 300));
+    const std::vector<std::vector<qint64>> sets = {{5}, {7, 3, 250, 3}, {1, 2, 299, 300, 301, -4}, {}, {100000}};
+    auto check = [&](const char *when) {
+        for (const std::vector<qint64> &keys : sets) {
+            for (bool ordered : {false, true}) {
+                QStringList marks;
+                QVariantList params;
+                for (const qint64 k : keys) {
+                    marks << "?";
+                    params << k;
+                }
+                const QString sql = "SELECT rowid, * FROM Cereri WHERE NRCRT IN (" + marks.join(',') + ")"
+                                    + (ordered ? " ORDER BY SUBSEMN COLLATE RO, NRCRT" : " ORDER BY rowid");
+                Query q(db, keys.empty() ? "SELECT rowid, * FROM Cereri WHERE 0" : sql, params);
+                RecordCursor cursor(db, "Cereri");
+                cursor.whereIn("NRCRT", keys);
+                if (ordered) {
+                    cursor.orderBy("SUBSEMN");
+                    cursor.orderBy("NRCRT");
+                }
+                compareWithSql(db, q, cursor, QString::fromLatin1(when) + ": " + sql);
+            }
+        }
+    };
+    check("built");
+    check("kept");
+    db.exec("BEGIN");
+    db.exec("UPDATE Cereri SET NRCRT=? WHERE NRCRT=?", {250, 9});
+    db.exec("INSERT INTO Cereri (NRCRT, SUBSEMN) VALUES (?, ?)", {7, QString("Adaugat")});
+    db.exec("DELETE FROM Cereri WHERE NRCRT=?", {3});
+    check("in a transaction");
+    db.exec("ROLLBACK");
+
+    RecordCursor text(db, "Cereri");
+    EXPECT_THROW(text.whereIn("SUBSEMN", {1}), DbError);
+}
+
+// An ordered read that keeps few of its records reads the others again one by one in its order,
+// not with the quarter megabyte around each, and gives the rows of one that keeps them all.
+TEST(RecordCursor, AnOrderedReadThatKeepsFewRecordsReadsTheRestOnce)
+{
+    if (vatrix::test::bytesReadSoFar() < 0)
+        GTEST_SKIP() << "no /proc/self/io here to count the bytes read";
+    QTemporaryDir dir;
+    Database db;
+    db.attach("Cereri", generatedCereri(dir.path(), 3000));
+    auto read = [&](size_t keep, std::vector<qint64> *rows) {
+        RecordCursor cursor(db, "Cereri");
+        cursor.whereEquals("LUNACRT", 24291);
+        cursor.orderBy("SUBSEMN");
+        cursor.orderBy("NRCRT");
+        cursor.keepAtMost(keep);
+        const qint64 before = vatrix::test::bytesReadSoFar();
+        while (cursor.next())
+            rows->push_back(cursor.rowid());
+        return vatrix::test::bytesReadSoFar() - before;
+    };
+    std::vector<qint64> all, few, warm;
+    read(size_t(-1), &warm);  // the month's key index built once
+    const qint64 once = read(size_t(-1), &all);
+    const int recordLength = RecordCursor(db, "Cereri").layout().recordLength();
+    const qint64 bounded = read(size_t(recordLength) * 20, &few);
+    ASSERT_GT(all.size(), 200u);
+    EXPECT_EQ(few, all);
+    EXPECT_LE(bounded, once + 3 * qint64(all.size()) * recordLength) << bounded << " against " << once;
+}

@@ -1,6 +1,10 @@
 #include "core/store.h"
 
 #include "applications/aid_computation.h"
+#include "core/dbf/dbf_table.h"
+#include "core/dbf/highest_key.h"
+#include "core/dbf/sql_database.h"
+#include "tests/bytes_read.h"
 
 #include <QDir>
 #include <QFile>
@@ -367,4 +371,144 @@ TEST(ActionLog, EntriesAndTrimming)
     EXPECT_EQ(q.integer(0), 500);
     EXPECT_EQ(q.integer(1), 1500);
     EXPECT_EQ(q.integer(2), 1001);
+}
+
+namespace {
+
+// Writes `value` over the NRCRT field of record `record` (from 0) of Cereri, or appends a copy of
+// the last record with it (`record` -1) and counts it in the header, as a program that knows
+// nothing of the change counter does.
+void writeKeyAsAnotherProgram(const QString &path, int record, qint64 value)
+{
+    QString error;
+    const auto fields = dbf::readFields(path, &error);
+    ASSERT_TRUE(fields) << error.toStdString();
+    int offset = 1, width = 0;
+    for (const dbf::FieldSpec &f : *fields) {
+        if (f.name == "NRCRT") {
+            width = f.width;
+            break;
+        }
+        offset += f.width;
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const int headerLength = quint8(bytes[8]) | quint8(bytes[9]) << 8;
+    const int recordLength = quint8(bytes[10]) | quint8(bytes[11]) << 8;
+    quint32 count = quint8(bytes[4]) | quint8(bytes[5]) << 8 | quint8(bytes[6]) << 16 | quint32(quint8(bytes[7])) << 24;
+    const QByteArray key = QByteArray::number(value).rightJustified(width, ' ');
+    if (record < 0) {
+        QByteArray copy = bytes.mid(headerLength + qsizetype(count - 1) * recordLength, recordLength);
+        copy.replace(offset, width, key);
+        bytes.insert(headerLength + qsizetype(count) * recordLength, copy);
+        ++count;
+        for (int k = 0; k < 4; ++k)
+            bytes[4 + k] = char((count >> (8 * k)) & 0xFF);
+    } else {
+        bytes.replace(headerLength + record * recordLength + offset, width, key);
+    }
+    file.seek(0);
+    file.write(bytes);
+    file.close();
+    // Written later than the change that left the kept key: a file time of its own.
+    QFile times(path);
+    ASSERT_TRUE(times.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(times.setFileTime(QFileInfo(path).lastModified().addSecs(3), QFileDevice::FileModificationTime));
+}
+
+}  // namespace
+
+// The start's re-seeding keeps the highest key beside each table and reads only what came after
+// it: every change that could make the kept key wrong is seen, by this program or another.
+TEST(Store, TheHighestKeptKeyFollowsEveryChangeOfItsTable)
+{
+    struct Case {
+        const char *what;
+        std::function<void(Folder &)> change;
+        qint64 highest;
+    };
+    const QString cereri = "Cereri.dbf";
+    const Case cases[] = {
+        {"nothing changed", [](Folder &) {}, 300},
+        {"appended here", [](Folder &f) { f.store.db().exec("INSERT INTO Cereri (NRCRT) VALUES (400)"); }, 400},
+        {"appended by another program", [&](Folder &f) { writeKeyAsAnotherProgram(f.dir.filePath(cereri), -1, 600); }, 600},
+        {"raised in place by another program", [&](Folder &f) { writeKeyAsAnotherProgram(f.dir.filePath(cereri), 0, 700); }, 700},
+        {"raised in place here", [](Folder &f) { f.store.db().exec("UPDATE Cereri SET NRCRT=800 WHERE NRCRT=2"); }, 800},
+        {"raised in place and appended here",
+         [](Folder &f) {
+             f.store.db().exec("UPDATE Cereri SET NRCRT=900 WHERE NRCRT=2");
+             f.store.db().exec("INSERT INTO Cereri (NRCRT) VALUES (350)");
+         },
+         900},
+        {"the highest deleted here", [](Folder &f) { f.store.db().exec("DELETE FROM Cereri WHERE NRCRT=300"); }, 299},
+        {"the highest deleted and the table packed",
+         [](Folder &f) {
+             f.store.db().exec("DELETE FROM Cereri WHERE NRCRT>=299");
+             QString error;
+             ASSERT_TRUE(f.store.PackTable("Cereri", &error)) << error.toStdString();
+         },
+         298},
+        {"another table put in its place, one record longer, its highest key first",
+         [&](Folder &f) {
+             Folder other;
+             other.store.CreateMissingTables();
+             other.store.db().transaction([&] {
+                 for (int k = 0; k <= 300; ++k)
+                     other.store.db().exec("INSERT INTO Cereri (NRCRT) VALUES (?)", {2000 - k});
+             });
+             other.store.db().detach("Cereri");
+             f.store.db().detach("Cereri");
+             ASSERT_TRUE(QFile::remove(f.dir.filePath(cereri)));
+             ASSERT_TRUE(QFile::copy(other.dir.filePath(cereri), f.dir.filePath(cereri)));
+         },
+         2000},
+        {"the kept key's file damaged",
+         [&](Folder &f) {
+             // it claims a lower key for the same table, its checksum unfitted
+             const QString path = dbf::detail::highestKeyPath(f.dir.filePath(cereri), "NRCRT");
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             QByteArray bytes = file.readAll();
+             ASSERT_GT(bytes.size(), 20);
+             bytes[bytes.size() - 6] = char(bytes[bytes.size() - 6] ^ 0x7F);
+             file.seek(0);
+             file.write(bytes);
+             writeKeyAsAnotherProgram(f.dir.filePath(cereri), -1, 250);  // appended below the highest
+         },
+         300},
+        {"a kill left a half-written kept key beside the table",
+         [&](Folder &f) {
+             const QString path = dbf::detail::highestKeyPath(f.dir.filePath(cereri), "NRCRT");
+             QFile::remove(path);
+             QFile half(path + ".4242-deadbeef.vxk");
+             ASSERT_TRUE(half.open(QIODevice::WriteOnly));
+             half.write("VXK1\0\0", 6);
+             f.store.db().exec("INSERT INTO Cereri (NRCRT) VALUES (450)");
+         },
+         450},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Folder f;
+        f.store.CreateMissingTables();
+        f.store.db().transaction([&] {
+            for (int k = 1; k <= 300; ++k)
+                f.store.db().exec("INSERT INTO Cereri (NRCRT) VALUES (?)", {k});
+        });
+        f.store.ReseedKeys();  // keeps the highest key
+        ASSERT_TRUE(QFile::exists(dbf::detail::highestKeyPath(f.dir.filePath(cereri), "NRCRT")));
+        c.change(f);
+        // The next start: a new connection.
+        Store store(f.dir.path(), f.settings);
+        store.attachTables();
+        store.SetKey("NRCRT", 1);
+        const qint64 before = vatrix::test::bytesReadSoFar();
+        store.ReseedKeys();
+        const qint64 read = vatrix::test::bytesReadSoFar() - before;
+        EXPECT_EQ(store.PeekKey("NRCRT"), c.highest + 1);
+        EXPECT_EQ(store.MaxKeyOf("Cereri", "NRCRT"), c.highest);  // what a read of every record finds
+        if (QByteArray(c.what) == "nothing changed" || QByteArray(c.what) == "appended here")
+            EXPECT_LT(read, QFileInfo(f.dir.filePath(cereri)).size() / 4) << "the table was read whole";
+    }
 }
