@@ -1,6 +1,5 @@
 #include "backup/archive.h"
 
-#include "backup/chunk_cache.h"
 #include "backup/chunked_deflate.h"
 
 #include "core/dbf/key_index.h"
@@ -342,10 +341,7 @@ bool writeArchive(const QString &folder, const QString &target, QString *error, 
         setError(error, out.errorString());
         return false;
     }
-    std::optional<ChunkCache> cache;
-    if (!options.cacheFolder.isEmpty())
-        cache.emplace(options.cacheFolder, options.cacheLimitBytes);
-    const ChunkedDeflateOptions deflateOptions{options.threads, options.chunkBytes, cache ? &*cache : nullptr};
+    const ChunkedDeflateOptions deflateOptions{options.threads, options.chunkBytes, options.cache};
     const QDir dir(folder);
     for (qint64 i = 0; i < count; ++i) {
         if (progress)
@@ -380,8 +376,6 @@ bool writeArchive(const QString &folder, const QString &target, QString *error, 
         setError(error, out.errorString());
         return false;
     }
-    if (cache)
-        cache->trim();
     return true;
 }
 

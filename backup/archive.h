@@ -13,7 +13,6 @@
 // treats them as hostile: every length is checked before use, names are reduced to plain
 // file names, sizes are bounded, and the output is streamed to disk.
 
-#include "backup/chunk_cache.h"
 #include "backup/chunked_deflate.h"
 
 #include <QList>
@@ -72,12 +71,12 @@ bool isPlainEntryName(const QString &name);
 
 /// How writeArchive compresses. Each file's stream is made of chunks deflated on every core (see
 /// chunked_deflate.h); with a cache folder the chunks that an earlier backup compressed are
-/// taken from there (see chunk_cache.h).
+/// taken from there and the new ones added (see chunk_cache.h). The cache's owner trims it after
+/// a backup that succeeded and takes back what a failed one added.
 struct ArchiveWriteOptions {
     int threads = 0;  // 0: one per core
     qint64 chunkBytes = kDefaultChunkBytes;
-    QString cacheFolder;  // empty: no cache
-    qint64 cacheLimitBytes = kDefaultChunkCacheBytes;
+    ChunkCache *cache = nullptr;
 };
 
 /// Writes the archivable files of `folder` as an archive into `target`; `progress` gets

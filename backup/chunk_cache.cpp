@@ -80,6 +80,11 @@ void crashAtCacheStep(long long step)
 
 ChunkCache::ChunkCache(QString folder, qint64 limitBytes) : folder_(std::move(folder)), limitBytes_(limitBytes)
 {
+    if (!folder_.isEmpty()) {
+        for (QString f = QDir::cleanPath(QFileInfo(folder_).absoluteFilePath()); !QFileInfo::exists(f);
+             f = QFileInfo(f).absolutePath())
+            madeFolders_.append(f);
+    }
     usable_ = !folder_.isEmpty() && QDir().mkpath(folder_);
     if (usable_)
         removeLeftoversOfEndedProcesses(folder_, {QStringLiteral("*.tmp")});
@@ -160,6 +165,18 @@ void ChunkCache::store(const ChunkKey &key, const QByteArray &piece)
     }
     crashPoint();
     markUsed(key);
+    std::lock_guard lock(mutex_);
+    added_.append(path);
+}
+
+void ChunkCache::discardAdded()
+{
+    std::lock_guard lock(mutex_);
+    for (const QString &path : std::as_const(added_))
+        QFile::remove(path);
+    added_.clear();
+    for (const QString &folder : std::as_const(madeFolders_))
+        QDir().rmdir(folder);
 }
 
 void ChunkCache::trim()

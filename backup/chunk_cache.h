@@ -43,6 +43,10 @@ public:
     /// until the folder holds at most the limit.
     void trim();
 
+    /// Removes what this object added (entries, and the folders it made), for a backup that
+    /// failed: a failure leaves the disk as it found it.
+    void discardAdded();
+
     /// The file that holds (or would hold) the entry of `key`.
     QString entryPath(const ChunkKey &key) const;
 
@@ -57,6 +61,8 @@ private:
     bool usable_ = false;
     std::mutex mutex_;
     QSet<QString> used_;
+    QStringList added_;
+    QStringList madeFolders_;  // innermost first
     std::atomic<qint64> hits_{0};
     std::atomic<qint64> misses_{0};
 };

@@ -3,6 +3,7 @@
 // the exact bytes, whatever the cache holds and wherever a backup was killed.
 
 #include "backup/archive.h"
+#include "backup/automatic_backup.h"
 #include "backup/chunk_cache.h"
 #include "backup/chunked_deflate.h"
 #include "backup_test_support.h"
@@ -278,12 +279,16 @@ protected:
         writeFile(data + QStringLiteral("/Vatrix.set"), "[Setari]\r\nJudet=Cluj\r\n");
     }
 
-    ArchiveWriteOptions options() const { return {3, kSmallChunk, cache, kDefaultChunkCacheBytes}; }
+    bool backup(QString *error = nullptr) const
+    {
+        ChunkCache chunks(cache);
+        return writeArchive(data, target, error, {}, {3, kSmallChunk, &chunks});
+    }
 
     void backupAndCheck()
     {
         QString error;
-        ASSERT_TRUE(writeArchive(data, target, &error, {}, options())) << error.toStdString();
+        ASSERT_TRUE(backup(&error)) << error.toStdString();
         expectArchiveHolds(target, data);
     }
 
@@ -372,7 +377,7 @@ TEST_P(KilledBackup, LeavesThePreviousArchiveAndAUsableCache)
 
     const pid_t child = dbf::test::spawn([&] {
         detail::crashAtCacheStep(GetParam());
-        return writeArchive(data, target, nullptr, {}, options()) ? 0 : 2;
+        return backup() ? 0 : 2;
     });
     ASSERT_GT(child, 0);
     ASSERT_TRUE(dbf::test::waitForKill(child, SIGKILL)) << "the backup did not reach the step";
@@ -381,6 +386,50 @@ TEST_P(KilledBackup, LeavesThePreviousArchiveAndAUsableCache)
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, KilledBackup, ::testing::Values(1, 2, 9, 20));
+
+}  // namespace
+}  // namespace vatrix::backup
+
+namespace vatrix::backup {
+namespace {
+
+// The window, the exit backup and vatrix-cli all save through saveDataFolderTo.
+TEST(SavedDataFolder, KeepsItsChunksBesideTheDataFolderAndOutOfTheArchive)
+{
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("Data"));
+    const QString temporary = dir.filePath(QStringLiteral("tmp"));
+    QDir().mkpath(temporary);
+    // Not a table: a staged table loses its index flag, which the expected bytes would not show.
+    writeFile(data + QStringLiteral("/Luni.lst"), tableLikeBytes(3 * kDefaultChunkBytes + 10, 1));
+    writeFile(data + QStringLiteral("/Vatrix.set"), "[Setari]\r\n");
+    const QString cache = chunkCacheFolder(data);
+    EXPECT_EQ(cache, dir.filePath(QStringLiteral(".vatrix-cache/Data")));
+
+    const QString first = dir.filePath(QStringLiteral("a.VRX"));
+    const QString second = dir.filePath(QStringLiteral("b.VRX"));
+    ASSERT_TRUE(saveDataFolderTo({data, temporary}, first).ok);
+    const QStringList entries = QDir(cache).entryList({QStringLiteral("*.chunk")}, QDir::Files);
+    EXPECT_EQ(entries.size(), 4 + 1);
+    ASSERT_TRUE(saveDataFolderTo({data, temporary}, second).ok);
+    EXPECT_EQ(QDir(cache).entryList({QStringLiteral("*.chunk")}, QDir::Files), entries);
+    EXPECT_EQ(readFile(second), readFile(first));
+    expectArchiveHolds(second, data);
+    EXPECT_EQ(QDir(data).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList({"Luni.lst", "Vatrix.set"}));
+}
+
+TEST(SavedDataFolder, AFailedSaveTakesBackTheChunksItAdded)
+{
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("Data"));
+    const QString temporary = dir.filePath(QStringLiteral("tmp"));
+    QDir().mkpath(temporary);
+    writeFile(data + QStringLiteral("/Cereri.dbf"), tableLikeBytes(2 * kDefaultChunkBytes, 1));
+    // The target's folder is missing: the archive is complete, its move fails.
+    EXPECT_FALSE(saveDataFolderTo({data, temporary}, dir.filePath(QStringLiteral("missing/a.VRX"))).ok);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral(".vatrix-cache"))));
+}
 
 }  // namespace
 }  // namespace vatrix::backup
