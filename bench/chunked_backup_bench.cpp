@@ -5,7 +5,8 @@
 //
 // By default on a generated 96 MB folder; VATRIX_BENCH_LARGE=1 takes the 500 000-application
 // tables of bench_tables.h (about 630 MB). VATRIX_BENCH_THREADS=n compresses on n threads
-// (default: one per core); VATRIX_BENCH_ROUNDS=n rounds (default 3).
+// (default: one per core); VATRIX_BENCH_ROUNDS=n rounds (default 3); VATRIX_BENCH_CHUNK=bytes
+// another chunk size.
 //   build/bench/chunked_backup_bench
 
 #include "backup/archive.h"
@@ -128,11 +129,12 @@ struct Run {
 
 Run timedBackup(const Folder &f, const QString &target, int threads)
 {
+    static const qint64 chunk = envNumber("VATRIX_BENCH_CHUNK", backup::kDefaultChunkBytes);
     backup::ChunkCache cache(f.cache);
     QElapsedTimer t;
     t.start();
     QString error;
-    if (!backup::writeArchive(f.data, target, &error, {}, {threads, backup::kDefaultChunkBytes, &cache}))
+    if (!backup::writeArchive(f.data, target, &error, {}, {threads, chunk, &cache}))
         qFatal("%s", qPrintable(error));
     cache.trim();
     return {t.nsecsElapsed() / 1e9, QFileInfo(target).size()};
@@ -185,7 +187,7 @@ int main()
     }
     std::printf("folder %.1f MB, %d threads, %d rounds, chunk %lld KiB\n", f.bytes() / 1e6,
                 threads > 0 ? threads : int(std::thread::hardware_concurrency()), rounds,
-                static_cast<long long>(backup::kDefaultChunkBytes / 1024));
+                static_cast<long long>(envNumber("VATRIX_BENCH_CHUNK", backup::kDefaultChunkBytes) / 1024));
     std::printf("gzip -9            %8.3f s  %10lld bytes\n", median(gzip), static_cast<long long>(gzipBytes));
     std::printf("cold backup        %8.3f s  %10lld bytes  time %.3fx gzip, size %+.3f %%\n", median(cold),
                 static_cast<long long>(coldBytes), median(cold) / median(gzip),
