@@ -1,5 +1,7 @@
 #include "backup/archive.h"
 
+#include "backup/chunked_deflate.h"
+
 #include "core/dbf/key_index.h"
 #include "core/dbf/rollback_journal.h"
 #include "core/file_utils.h"
@@ -16,12 +18,13 @@
 
 #include <limits>
 #include <memory>
+#include <optional>
 
 namespace vatrix::backup {
 namespace {
 
 constexpr qint64 kMaxInt32 = std::numeric_limits<qint32>::max();
-constexpr qint64 kChunk = 64 * 1024;  // deflate/inflate output and file read pieces
+constexpr qint64 kChunk = 64 * 1024;  // inflate output pieces
 
 QString native(const QString &path) { return QDir::toNativeSeparators(path); }
 
@@ -51,47 +54,21 @@ QString tooLarge(const QString &file)
 
 // Appends the file's content as one zlib stream; *inputBytes gets the bytes actually read,
 // which is what the entry's size field must say even if the file changed since it was listed.
-bool deflateFile(QFile &in, AtomicFile &out, qint64 *inputBytes, QString *error)
+bool deflateFile(QFile &in, AtomicFile &out, const ChunkedDeflateOptions &options, qint64 *inputBytes,
+                 QString *error)
 {
-    z_stream zs{};
-    if (deflateInit(&zs, Z_BEST_COMPRESSION) != Z_OK) {
-        setError(error, QStringLiteral("Memorie insuficienta pentru comprimare"));
+    const DeflateOutcome outcome = deflateChunked([&](char *buffer, qint64 max) { return in.read(buffer, max); },
+                                                  [&](const char *data, qint64 size) { return out.write(data, size); },
+                                                  options, kMaxInt32, inputBytes);
+    switch (outcome) {
+    case DeflateOutcome::Ok: return true;
+    case DeflateOutcome::ReadFailed:
+        setError(error, QStringLiteral("Nu pot citi fisierul %1").arg(native(in.fileName())));
         return false;
+    case DeflateOutcome::TooLarge: setError(error, tooLarge(in.fileName())); return false;
+    case DeflateOutcome::WriteFailed: setError(error, out.errorString()); return false;
     }
-    std::unique_ptr<z_stream, int (*)(z_stream *)> guard(&zs, deflateEnd);
-    auto inBuf = std::make_unique<char[]>(kChunk);
-    auto outBuf = std::make_unique<char[]>(kChunk);
-    qint64 total = 0;
-    int flush = Z_NO_FLUSH;
-    while (flush != Z_FINISH) {
-        const qint64 n = in.read(inBuf.get(), kChunk);
-        if (n < 0) {
-            setError(error, QStringLiteral("Nu pot citi fisierul %1").arg(native(in.fileName())));
-            return false;
-        }
-        total += n;
-        if (total > kMaxInt32) {
-            setError(error, tooLarge(in.fileName()));
-            return false;
-        }
-        flush = n == 0 ? Z_FINISH : Z_NO_FLUSH;
-        zs.next_in = reinterpret_cast<Bytef *>(inBuf.get());
-        zs.avail_in = static_cast<uInt>(n);
-        do {
-            zs.next_out = reinterpret_cast<Bytef *>(outBuf.get());
-            zs.avail_out = static_cast<uInt>(kChunk);
-            const int rc = deflate(&zs, flush);
-            Q_ASSERT(rc != Z_STREAM_ERROR);
-            Q_UNUSED(rc);
-            const qint64 produced = kChunk - zs.avail_out;
-            if (!out.write(outBuf.get(), produced)) {
-                setError(error, out.errorString());
-                return false;
-            }
-        } while (zs.avail_out == 0);
-    }
-    *inputBytes = total;
-    return true;
+    return false;
 }
 
 // Reads the archive in blocks of kArchiveReadBlock; the bytes an inflated stream leaves
@@ -346,7 +323,8 @@ bool isPlainEntryName(const QString &name)
     return text::toCp1250(name).size() <= kMaxEntryNameBytes;
 }
 
-bool writeArchive(const QString &folder, const QString &target, QString *error, const ProgressCallback &progress)
+bool writeArchive(const QString &folder, const QString &target, QString *error, const ProgressCallback &progress,
+                  const ArchiveWriteOptions &options)
 {
     if (!QFileInfo(folder).isDir()) {
         setError(error, QStringLiteral("Nu gasesc folderul %1").arg(native(folder)));
@@ -363,6 +341,7 @@ bool writeArchive(const QString &folder, const QString &target, QString *error, 
         setError(error, out.errorString());
         return false;
     }
+    const ChunkedDeflateOptions deflateOptions{options.threads, options.chunkBytes, options.cache};
     const QDir dir(folder);
     for (qint64 i = 0; i < count; ++i) {
         if (progress)
@@ -386,7 +365,7 @@ bool writeArchive(const QString &folder, const QString &target, QString *error, 
         }
         const qint64 sizeAt = out.pos();
         qint64 size = 0;
-        if (!out.write(int32Bytes(0)) || !deflateFile(in, out, &size, error))
+        if (!out.write(int32Bytes(0)) || !deflateFile(in, out, deflateOptions, &size, error))
             return false;
         if (!out.overwrite(sizeAt, int32Bytes(size))) {
             setError(error, out.errorString());

@@ -13,6 +13,8 @@
 // treats them as hostile: every length is checked before use, names are reduced to plain
 // file names, sizes are bounded, and the output is streamed to disk.
 
+#include "backup/chunked_deflate.h"
+
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -67,13 +69,23 @@ bool isWorkingFileName(const QString &name);
 /// control characters, at most kMaxEntryNameBytes bytes in code page 1250.
 bool isPlainEntryName(const QString &name);
 
+/// How writeArchive compresses. Each file's stream is made of chunks deflated on every core (see
+/// chunked_deflate.h); with a cache folder the chunks that an earlier backup compressed are
+/// taken from there and the new ones added (see chunk_cache.h). The cache's owner trims it after
+/// a backup that succeeded and takes back what a failed one added.
+struct ArchiveWriteOptions {
+    int threads = 0;  // 0: one per core
+    qint64 chunkBytes = kDefaultChunkBytes;
+    ChunkCache *cache = nullptr;
+};
+
 /// Writes the archivable files of `folder` as an archive into `target`; `progress` gets
 /// (index, count) before each file. The archive is written
 /// under a temporary name beside the target and renamed only when complete, so a failed write
 /// leaves whatever was at `target` before. On failure returns false and fills *error with a
 /// text for the user that names the file at fault.
 bool writeArchive(const QString &folder, const QString &target, QString *error = nullptr,
-                  const ProgressCallback &progress = {});
+                  const ProgressCallback &progress = {}, const ArchiveWriteOptions &options = {});
 
 /// Writes every entry of `archive` into `folder` (created when missing; files of the same name
 /// replaced). Fails on the first damaged or foreign entry; the entries written before it stay,

@@ -1,5 +1,7 @@
 #include "backup/automatic_backup.h"
 
+#include "backup/chunk_cache.h"
+
 #include "core/dbf/dbf_table.h"
 #include "core/file_utils.h"
 
@@ -34,18 +36,25 @@ BackupResult saveDataFolderTo(const BackupPlaces &places, const QString &target,
         DeleteFolder(staging);
         return {false, QStringLiteral("Salvare"), QStringLiteral("\rNu pot scrie pe harddisk!!"), places.temporaryFolder};
     }
+    // The chunks of the last backup make this one quick; a backup that fails changes nothing,
+    // so what it added to the cache goes again.
+    ChunkCache cache(chunkCacheFolder(places.dataFolder));
     BackupResult result = buildArchive(places.dataFolder, temporary, staging,
-                                       [](const QString &table) { dbf::dropProductionIndex(table); }, phase, progress);
+                                       [](const QString &table) { dbf::dropProductionIndex(table); }, phase, progress,
+                                       &cache);
     DeleteFolder(staging);
     if (!result.ok) {
         QFile::remove(temporary);
+        cache.discardAdded();
         return result;
     }
     QString error;
     if (!moveFileReplacing(temporary, target, &error)) {
         QFile::remove(temporary);
+        cache.discardAdded();
         return {false, QStringLiteral("Salvare"), u'\r' + error, target};
     }
+    cache.trim();
     return result;
 }
 

@@ -133,9 +133,15 @@ BackupResult stageDataFolder(const QString &dataFolder, const QString &stagingFo
     return {true, {}, {}, {}};
 }
 
+QString chunkCacheFolder(const QString &dataFolder)
+{
+    const QFileInfo data(QDir::cleanPath(QFileInfo(dataFolder).absoluteFilePath()));
+    return data.absolutePath() + QStringLiteral("/.vatrix-cache/") + data.fileName();
+}
+
 BackupResult buildArchive(const QString &dataFolder, const QString &target, const QString &stagingFolder,
                           const DropProductionIndex &dropProductionIndex, const PhaseCallback &phase,
-                          const ProgressCallback &progress)
+                          const ProgressCallback &progress, ChunkCache *cache)
 {
     if (phase)
         phase(QStringLiteral("Pregatesc datele..."));
@@ -154,7 +160,9 @@ BackupResult buildArchive(const QString &dataFolder, const QString &target, cons
     if (phase)
         phase(QStringLiteral("Salvez datele..."));
     QString error;
-    if (!writeArchive(stagingFolder, target, &error, progress))
+    ArchiveWriteOptions options;
+    options.cache = cache;
+    if (!writeArchive(stagingFolder, target, &error, progress, options))
         return failure(QStringLiteral("Salvare"), error, error);
     return {true, {}, {}, {}};
 }

@@ -54,12 +54,18 @@ BackupResult lockChanges(const QString &dataFolder, const QString &title, dbf::C
 /// change that a crash cut short is put back first; one that cannot be fails the copy too.
 BackupResult stageDataFolder(const QString &dataFolder, const QString &stagingFolder);
 
+/// Where the backups of `dataFolder` keep their compressed chunks (see chunk_cache.h): beside it,
+/// in "<parent>/.vatrix-cache/<data folder's name>". Outside the data folder, a backup changes
+/// nothing there and the cache can never reach an archive or a restore.
+QString chunkCacheFolder(const QString &dataFolder);
+
 /// A complete archive of `dataFolder` into `target`: the files are staged in `stagingFolder`
 /// (missing or empty; removed afterwards), each staged ".DBF" loses its production index, and
-/// the staged copy is written. `target` is replaced only by a complete archive.
+/// the staged copy is written, taking the chunks that did not change since the last backup from
+/// `cache` when given (see ArchiveWriteOptions). `target` is replaced only by a complete archive.
 BackupResult buildArchive(const QString &dataFolder, const QString &target, const QString &stagingFolder,
                           const DropProductionIndex &dropProductionIndex = {}, const PhaseCallback &phase = {},
-                          const ProgressCallback &progress = {});
+                          const ProgressCallback &progress = {}, ChunkCache *cache = nullptr);
 
 /// Replaces the files of `dataFolder` with those of `archive`, all or nothing, also across a
 /// crash. The archive is unpacked into `unpackFolder` (missing or empty; removed afterwards) and

@@ -156,7 +156,8 @@ public:
     void prepare(qint64 pages)
     {
         QFile::remove(disk.filePath(QStringLiteral("filler")));
-        for (const QString &folder : {QStringLiteral("Data"), QStringLiteral("DataBAK"), QStringLiteral("Iesire")})
+        // The chunk cache beside Data is state of the last run too: each run starts without it.
+        for (const QString &folder : {QStringLiteral("Data"), QStringLiteral("DataBAK"), QStringLiteral("Iesire"), QStringLiteral(".vatrix-cache")})
             DeleteFolder(disk.filePath(folder));
         writeFiles(disk.path(), layout);
         ASSERT_TRUE(QDir().mkpath(disk.filePath(QStringLiteral("Iesire"))));
