@@ -192,6 +192,7 @@ private:
             const auto announced = decodeAnnouncement(p.payload);
             if (!announced || !receiver_.begin(announced->size, limits_.maxReplyBytes)) {
                 send(encodePacket(StreamRefused));
+                socket_->flush();  // the server hears why before the connection goes
                 return fail(kTransferError);
             }
             waitTimer_->stop();
