@@ -41,6 +41,7 @@ const std::vector<Command> &commandTable()
         {"disp-modificare", "dispozitiile de modificare ale unei luni, intr-un fisier .rtf", runModificationDispositions},
         {"disp-respingere", "dispozitiile de respingere ale unei luni, intr-un fisier .rtf", runRejectionDispositions},
         {"disp-unica", "dispozitia unica de stabilire cu anexele ei, intr-un fisier .xls", runUniqueDisposition},
+        {"remote", "salvarile de pe serverul de copii la distanta: store, list, fetch, delete", runRemote},
     };
     return table;
 }

@@ -60,5 +60,7 @@ int runEstablishmentDispositions(const QStringList &arguments);
 int runModificationDispositions(const QStringList &arguments);
 int runRejectionDispositions(const QStringList &arguments);
 int runUniqueDisposition(const QStringList &arguments);
+// remote_commands.cpp
+int runRemote(const QStringList &arguments);
 
 }  // namespace vatrix::cli

@@ -124,6 +124,8 @@ ReplyInfo interpretReply(const Message &reply)
             info.serverMessages.append(l.value);
         } else if (l.command == QLatin1String("/DELETED")) {
             info.deleted.append(l.value);
+        } else if (l.command == QLatin1String("/STORED")) {
+            info.stored.append(l.value);
         }
     }
     info.attachments = reply.attachments;

@@ -58,6 +58,7 @@ struct ReplyInfo {
     QString creationDate;           ///< "/DATAIN"
     QStringList serverMessages;     ///< "/MSG_DLG" values
     QStringList deleted;            ///< "/DELETED" values: copies the server confirms gone
+    QStringList stored;             ///< "/STORED" values: the numbers of the copies it kept
     QList<Attachment> attachments;  ///< none when the password was wrong
 };
 ReplyInfo interpretReply(const Message &reply);

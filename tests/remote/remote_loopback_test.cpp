@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QProcess>
+#include "core/text/formats.h"
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslSocket>
@@ -317,6 +319,72 @@ TEST_F(Loopback, HostileFramesEndTheirConnectionOnlyAndTheServerServesOn)
     auto info = client(QStringLiteral("ana@primarie.ro")).login();
     ASSERT_TRUE(info);
     EXPECT_TRUE(info->codeNotConfirmed);
+}
+
+struct CliRun {
+    int exit = -1;
+    QString out;
+    QString err;
+};
+
+CliRun runCli(const QStringList &arguments, const QString &password)
+{
+    QProcess p;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("VATRIX_REMOTE_PASSWORD"), password);
+    p.setProcessEnvironment(environment);
+    p.start(QStringLiteral(VATRIX_CLI_PATH), arguments);
+    p.waitForFinished(120000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromUtf8(p.readAllStandardOutput()),
+            QString::fromUtf8(p.readAllStandardError())};
+}
+
+TEST_F(Loopback, TheSameThroughVatrixCliRemote)
+{
+    makeAccount(QStringLiteral("ana@primarie.ro"));
+    const QString pin = file(QStringLiteral("server.pem"), cert_->pem);
+    const QStringList common{QStringLiteral("--server"), QStringLiteral("127.0.0.1:%1").arg(server_->port()),
+                             QStringLiteral("--pin"), pin, QStringLiteral("--email"), QStringLiteral("ana@primarie.ro"),
+                             QStringLiteral("--quiet")};
+    const QByteArray bytes = bt::randomBytes(3 * kBlockSize + 17, 11);
+    const QString archive = file(QStringLiteral("a.VRX"), bytes);
+
+    CliRun r = runCli(QStringList{QStringLiteral("remote"), QStringLiteral("store"), archive, QStringLiteral("--note"),
+                                  QStringLiteral("din cron")} + common, kPassword);
+    ASSERT_EQ(r.exit, 0) << r.err.toStdString();
+    const QString id = r.out.trimmed();
+    ASSERT_FALSE(id.isEmpty());
+
+    r = runCli(QStringList{QStringLiteral("remote"), QStringLiteral("list")} + common, kPassword);
+    ASSERT_EQ(r.exit, 0) << r.err.toStdString();
+    const QStringList fields = r.out.trimmed().split(u'\t');
+    ASSERT_EQ(fields.size(), 4) << r.out.toStdString();
+    EXPECT_EQ(fields[0], id);
+    EXPECT_TRUE(vatrix::text::parseDate(fields[1]).isValid());
+    EXPECT_EQ(fields[3], QStringLiteral("din cron"));
+
+    const QString target = scratch_.filePath(QStringLiteral("adus.VRX"));
+    r = runCli(QStringList{QStringLiteral("remote"), QStringLiteral("fetch"), id, target} + common, kPassword);
+    ASSERT_EQ(r.exit, 0) << r.err.toStdString();
+    EXPECT_EQ(bt::readFile(target), bytes);
+    // an existing file is kept unless --replace
+    r = runCli(QStringList{QStringLiteral("remote"), QStringLiteral("fetch"), id, target} + common, kPassword);
+    EXPECT_NE(r.exit, 0);
+
+    r = runCli(QStringList{QStringLiteral("remote"), QStringLiteral("delete"), id} + common, QStringLiteral("gresita"));
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Parola este incorecta!"))) << r.err.toStdString();
+    r = runCli(QStringList{QStringLiteral("remote"), QStringLiteral("delete"), id} + common, kPassword);
+    ASSERT_EQ(r.exit, 0) << r.err.toStdString();
+    r = runCli(QStringList{QStringLiteral("remote"), QStringLiteral("delete"), id} + common, kPassword);
+    EXPECT_EQ(r.exit, 1);
+    r = runCli(QStringList{QStringLiteral("remote"), QStringLiteral("list")} + common, kPassword);
+    ASSERT_EQ(r.exit, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.trimmed().isEmpty());
+
+    // no password given: a usage mistake, nothing sent
+    r = runCli(QStringList{QStringLiteral("remote"), QStringLiteral("list")} + common, QString());
+    EXPECT_EQ(r.exit, 2);
 }
 
 class SmallQuota : public Loopback {
