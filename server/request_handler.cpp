@@ -79,6 +79,8 @@ RequestHandler::RequestHandler(AccountStore &accounts, CopyStorage &storage, con
                                ServerPolicy policy, std::function<void(const QString &)> log)
     : accounts_(accounts), storage_(storage), delivery_(delivery), policy_(policy), log_(std::move(log))
 {
+    if (sodium_init() < 0)
+        throw std::runtime_error("libsodium cannot start");  // no codes without its random numbers
 }
 
 void RequestHandler::log(const QString &text) const

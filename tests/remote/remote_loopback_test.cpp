@@ -387,6 +387,22 @@ TEST_F(Loopback, TheSameThroughVatrixCliRemote)
     EXPECT_EQ(r.exit, 2);
 }
 
+TEST_F(Loopback, AServerKilledBetweenTwoStoresLosesNothing)
+{
+    makeAccount(QStringLiteral("ana@primarie.ro"));
+    const QByteArray first = bt::randomBytes(2 * kBlockSize, 21), second = bt::randomBytes(5000, 22);
+    ASSERT_TRUE(client(QStringLiteral("ana@primarie.ro")).store(file(QStringLiteral("1.VRX"), first), QStringLiteral("unu")));
+    ASSERT_TRUE(server_->restart()) << server_->failure().toStdString();
+    RemoteClient c = client(QStringLiteral("ana@primarie.ro"));
+    ASSERT_TRUE(c.store(file(QStringLiteral("2.VRX"), second), QStringLiteral("doi")));
+    QTemporaryDir temporary;
+    const auto copies = c.list(temporary.path());
+    ASSERT_TRUE(copies) << c.errorString().toStdString();
+    ASSERT_EQ(copies->size(), 2);
+    EXPECT_EQ(bt::readFile(*c.fetch(copies->at(0).id, temporary.path())), first);
+    EXPECT_EQ(bt::readFile(*c.fetch(copies->at(1).id, temporary.path())), second);
+}
+
 class SmallQuota : public Loopback {
     QString extraConfig() const override { return QStringLiteral("[limits]\nquota_mb=1\n"); }
 };

@@ -70,6 +70,22 @@ public:
                     .arg(storage(), cert.certificate, cert.key, logPath(), outbox(), extra)
                     .toUtf8());
         f.close();
+        start();
+    }
+
+    /// Kills the server without warning and starts it again on the same storage (a new port).
+    bool restart()
+    {
+        process_.kill();
+        process_.waitForFinished(10000);
+        start();
+        return failure_.isEmpty();
+    }
+
+    void start()
+    {
+        const QString config = folder_.filePath(QStringLiteral("server.conf"));
+        failure_.clear();
         process_.start(QStringLiteral(VATRIX_SERVER_PATH), {QStringLiteral("--config"), config});
         static const QRegularExpression portLine(QStringLiteral("^port (\\d+)"));
         QByteArray out;
