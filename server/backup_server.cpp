@@ -8,8 +8,9 @@ namespace vatrix::server {
 
 using namespace remote;
 
-Connection::Connection(QTcpSocket *socket, RequestHandler &handler, const ConnectionLimits &limits, QObject *parent)
-    : QObject(parent), socket_(socket), handler_(handler), limits_(limits)
+Connection::Connection(QTcpSocket *socket, RequestHandler &handler, const ConnectionLimits &limits,
+                       std::function<void(const QString &)> log, QObject *parent)
+    : QObject(parent), socket_(socket), handler_(handler), limits_(limits), log_(std::move(log))
 {
     socket_->setParent(this);
     peer_ = socket_->peerAddress().toString();
@@ -34,7 +35,8 @@ void Connection::close(const QString &why)
 {
     if (step_ == Step::Done)
         return;
-    Q_UNUSED(why);
+    if (!why.isEmpty() && log_)
+        log_(peer_ + QStringLiteral(": conexiune inchisa, ") + why);
     step_ = Step::Done;
     stepTimer_.stop();
     lifeTimer_.stop();
@@ -162,7 +164,7 @@ void BackupServer::accept()
             continue;
         }
         ++open_;
-        auto *connection = new Connection(socket, handler_, limits_, this);
+        auto *connection = new Connection(socket, handler_, limits_, log_, this);
         connect(connection, &Connection::finished, this, [this] { --open_; });
     }
 }

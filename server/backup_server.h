@@ -29,7 +29,8 @@ struct ConnectionLimits {
 class Connection : public QObject {
     Q_OBJECT
 public:
-    Connection(QTcpSocket *socket, RequestHandler &handler, const ConnectionLimits &limits, QObject *parent);
+    Connection(QTcpSocket *socket, RequestHandler &handler, const ConnectionLimits &limits,
+               std::function<void(const QString &)> log, QObject *parent);
 
 signals:
     void finished();
@@ -45,6 +46,7 @@ private:
     QTcpSocket *socket_;
     RequestHandler &handler_;
     ConnectionLimits limits_;
+    std::function<void(const QString &)> log_;
     remote::FrameReader reader_;
     remote::StreamReceiver request_;
     remote::StreamSender reply_;

@@ -319,6 +319,12 @@ TEST_F(Loopback, HostileFramesEndTheirConnectionOnlyAndTheServerServesOn)
     auto info = client(QStringLiteral("ana@primarie.ro")).login();
     ASSERT_TRUE(info);
     EXPECT_TRUE(info->codeNotConfirmed);
+    // the log says why each connection was cut
+    const QByteArray log = bt::readFile(server_->logPath());
+    EXPECT_TRUE(log.contains("lungime de pachet gresita")) << log.constData();
+    EXPECT_TRUE(log.contains("tip de pachet necunoscut")) << log.constData();
+    EXPECT_TRUE(log.contains("cerere refuzata")) << log.constData();
+    EXPECT_TRUE(log.contains("identitate gresita")) << log.constData();
 }
 
 struct CliRun {
@@ -417,6 +423,37 @@ TEST_F(SmallQuota, ACopyBeyondTheAccountsRoomIsRefusedAndNotListed)
     EXPECT_TRUE(info->serverMessages.front().contains(QStringLiteral("plin")));
     QTemporaryDir temporary;
     EXPECT_TRUE(c.list(temporary.path())->isEmpty());
+}
+
+TEST(ServerProgram, HelpAndConfigurationMistakes)
+{
+    app();
+    QProcess help;
+    help.start(QStringLiteral(VATRIX_SERVER_PATH), {QStringLiteral("--help")});
+    ASSERT_TRUE(help.waitForFinished(30000));
+    EXPECT_EQ(help.exitCode(), 0);
+    EXPECT_TRUE(help.readAllStandardOutput().contains("mail_command"));
+
+    QTemporaryDir dir;
+    const struct {
+        const char *what;
+        QByteArray config;
+        const char *complaint;
+    } cases[] = {
+        {"no certificate and not plain", "[server]\nstorage=s\n[codes]\noutbox=o\n", "server/certificate"},
+        {"no way for the codes", "[server]\nstorage=s\nplain=true\n", "codes/outbox"},
+        {"a port that is no port", "[server]\nstorage=s\nplain=true\nport=70000\n[codes]\noutbox=o\n", "server/port"},
+        {"a listen address that is none", "[server]\nstorage=s\nplain=true\nlisten=nowhere\n[codes]\noutbox=o\n", "server/listen"},
+    };
+    for (const auto &c : cases) {
+        const QString path = dir.filePath(QStringLiteral("bad.conf"));
+        bt::writeFile(path, c.config);
+        QProcess p;
+        p.start(QStringLiteral(VATRIX_SERVER_PATH), {QStringLiteral("--config"), path});
+        ASSERT_TRUE(p.waitForFinished(30000)) << c.what;
+        EXPECT_EQ(p.exitCode(), 1) << c.what;
+        EXPECT_TRUE(p.readAllStandardError().contains(c.complaint)) << c.what;
+    }
 }
 
 TEST(RemoteClientSettings, RememberedPasswordNeverGoesOverPlainTcp)
