@@ -9,8 +9,8 @@ namespace vatrix::server {
 using namespace remote;
 
 Connection::Connection(QTcpSocket *socket, RequestHandler &handler, const ConnectionLimits &limits,
-                       std::function<void(const QString &)> log, QObject *parent)
-    : QObject(parent), socket_(socket), handler_(handler), limits_(limits), log_(std::move(log))
+                       InFlight &inFlight, std::function<void(const QString &)> log, QObject *parent)
+    : QObject(parent), socket_(socket), handler_(handler), limits_(limits), inFlight_(inFlight), log_(std::move(log))
 {
     socket_->setParent(this);
     peer_ = socket_->peerAddress().toString();
@@ -38,6 +38,8 @@ void Connection::close(const QString &why)
     if (!why.isEmpty() && log_)
         log_(peer_ + QStringLiteral(": conexiune inchisa, ") + why);
     step_ = Step::Done;
+    inFlight_.bytes -= reserved_;
+    reserved_ = 0;
     stepTimer_.stop();
     lifeTimer_.stop();
     socket_->disconnectFromHost();
@@ -83,6 +85,13 @@ void Connection::handle(const Packet &p)
             send(encodePacket(StreamRefused));
             return close(QStringLiteral("cerere refuzata"));
         }
+        if (inFlight_.bytes + announced->size > limits_.maxInFlightBytes) {
+            send(encodePacket(StreamRefused));
+            socket_->flush();
+            return close(QStringLiteral("prea multe cereri mari deodata"));
+        }
+        reserved_ = announced->size;
+        inFlight_.bytes += reserved_;
         step_ = Step::Request;
         send(encodePacket(StreamAccepted));
         if (request_.complete())
@@ -164,7 +173,7 @@ void BackupServer::accept()
             continue;
         }
         ++open_;
-        auto *connection = new Connection(socket, handler_, limits_, log_, this);
+        auto *connection = new Connection(socket, handler_, limits_, inFlight_, log_, this);
         connect(connection, &Connection::finished, this, [this] { --open_; });
     }
 }

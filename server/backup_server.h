@@ -24,12 +24,20 @@ struct ConnectionLimits {
     int stepMs = 60000;               ///< the longest silence of a client in any step
     qint64 connectionMs = 60LL * 60 * 1000;  ///< the whole connection
     int maxConnections = 200;
+    /// Request bytes all connections together may have announced and not yet finished with: a
+    /// request is held whole in memory, so many large ones at once are refused, not swapped.
+    qint64 maxInFlightBytes = 2LL * 1024 * 1024 * 1024;
+};
+
+/// The bytes the server's connections hold now, shared by them.
+struct InFlight {
+    qint64 bytes = 0;
 };
 
 class Connection : public QObject {
     Q_OBJECT
 public:
-    Connection(QTcpSocket *socket, RequestHandler &handler, const ConnectionLimits &limits,
+    Connection(QTcpSocket *socket, RequestHandler &handler, const ConnectionLimits &limits, InFlight &inFlight,
                std::function<void(const QString &)> log, QObject *parent);
 
 signals:
@@ -46,6 +54,8 @@ private:
     QTcpSocket *socket_;
     RequestHandler &handler_;
     ConnectionLimits limits_;
+    InFlight &inFlight_;
+    qint64 reserved_ = 0;  // this connection's part of inFlight_
     std::function<void(const QString &)> log_;
     remote::FrameReader reader_;
     remote::StreamReceiver request_;
@@ -75,6 +85,7 @@ private:
     std::unique_ptr<QTcpServer> server_;
     std::function<void(const QString &)> log_;
     int open_ = 0;
+    InFlight inFlight_;
 };
 
 }  // namespace vatrix::server

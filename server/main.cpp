@@ -29,6 +29,7 @@ const char kHelp[] =
     "            plain=false (true doar pentru un server fara TLS)  log=FISIER (gol: iesirea de erori)\n"
     "  [limits]  max_request_mb=256 quota_mb=2048 max_copies=500 unconfirmed_days=7\n"
     "            step_seconds=60 connection_minutes=60 max_connections=200\n"
+    "            max_inflight_mb=2048 (cererile primite deodata, toate la un loc)\n"
     "  [codes]   outbox=FOLDER  sau  mail_command=/usr/sbin/sendmail -i --\n\n"
     "La pornire scrie pe iesire \"port N\" cand asculta.\n"
     "Coduri de iesire: 0 oprit normal, 1 configurare gresita, 2 folosire gresita.\n";

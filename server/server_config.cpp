@@ -48,6 +48,7 @@ std::optional<ServerConfig> readServerConfig(const QString &path, QString *error
     c.limits.stepMs = int(number(QStringLiteral("limits/step_seconds"), 60, 1, 3600) * 1000);
     c.limits.connectionMs = number(QStringLiteral("limits/connection_minutes"), 60, 1, 24 * 60) * 60 * 1000;
     c.limits.maxConnections = int(number(QStringLiteral("limits/max_connections"), 200, 1, 10000));
+    c.limits.maxInFlightBytes = number(QStringLiteral("limits/max_inflight_mb"), 2048, 1, 1 << 24) * MB;
     c.outbox = ini.value(QStringLiteral("codes/outbox")).toString();
     c.mailCommand = QProcess::splitCommand(ini.value(QStringLiteral("codes/mail_command")).toString());
     if (!bad.isEmpty()) {

@@ -425,6 +425,50 @@ TEST_F(SmallQuota, ACopyBeyondTheAccountsRoomIsRefusedAndNotListed)
     EXPECT_TRUE(c.list(temporary.path())->isEmpty());
 }
 
+class SmallInFlight : public Loopback {
+    QString extraConfig() const override { return QStringLiteral("[limits]\nmax_inflight_mb=1\n"); }
+};
+
+TEST_F(SmallInFlight, ALargeRequestIsRefusedWhileAnotherHoldsTheRoomAndTakenAfter)
+{
+    makeAccount(QStringLiteral("ana@primarie.ro"));
+    // another connection announces 700 KB and sends nothing yet
+    QSslSocket holder;
+    QSslConfiguration config = holder.sslConfiguration();
+    config.setCaCertificates(QSslCertificate::fromData(cert_->pem));
+    holder.setSslConfiguration(config);
+    holder.connectToHostEncrypted(QStringLiteral("127.0.0.1"), server_->port());
+    ASSERT_TRUE(holder.waitForEncrypted(30000)) << holder.errorString().toStdString();
+    FrameReader reader;
+    auto nextPacket = [&]() -> std::optional<Packet> {
+        for (int i = 0; i < 100; ++i) {
+            if (auto p = reader.next())
+                return p;
+            if (!holder.waitForReadyRead(300) && holder.state() != QAbstractSocket::ConnectedState)
+                return std::nullopt;
+            reader.feed(holder.readAll());
+        }
+        return std::nullopt;
+    };
+    ASSERT_EQ(nextPacket()->type, IdentityAsked);
+    holder.write(encodePacket(Identity, encodeIdentity(*buildIdentity(QStringLiteral("ana@primarie.ro"), kPassword, {}, {}))));
+    ASSERT_EQ(nextPacket()->type, IdentityAccepted);
+    holder.write(encodePacket(StreamAnnounce, encodeAnnouncement(700 * 1024, QLatin1String(kRequestDescription))));
+    ASSERT_EQ(nextPacket()->type, StreamAccepted);
+
+    const QString archive = file(QStringLiteral("a.VRX"), bt::randomBytes(600 * 1024, 5));
+    RemoteClient c = client(QStringLiteral("ana@primarie.ro"));
+    EXPECT_FALSE(c.store(archive, QStringLiteral("x")));
+    EXPECT_EQ(c.errorString(), kTransferError);
+
+    holder.disconnectFromHost();
+    if (holder.state() != QAbstractSocket::UnconnectedState)
+        holder.waitForDisconnected(10000);
+    const auto info = c.store(archive, QStringLiteral("x"));
+    ASSERT_TRUE(info) << c.errorString().toStdString();
+    EXPECT_EQ(info->stored.size(), 1);
+}
+
 TEST(ServerProgram, HelpAndConfigurationMistakes)
 {
     app();
