@@ -74,6 +74,16 @@ protected:
         ASSERT_FALSE(info->codeNotConfirmed);
     }
 
+    /// A TLS connection to the server that the test speaks on by hand.
+    bool connectRaw(QSslSocket &socket) const
+    {
+        QSslConfiguration config = socket.sslConfiguration();
+        config.setCaCertificates(QSslCertificate::fromData(cert_->pem));
+        socket.setSslConfiguration(config);
+        socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), server_->port());
+        return socket.waitForEncrypted(30000);
+    }
+
     QString file(const QString &name, const QByteArray &bytes)
     {
         const QString path = scratch_.filePath(name);
@@ -301,11 +311,7 @@ TEST_F(Loopback, HostileFramesEndTheirConnectionOnlyAndTheServerServesOn)
     };
     for (const QByteArray &bytes : hostile) {
         QSslSocket socket;
-        QSslConfiguration config = socket.sslConfiguration();
-        config.setCaCertificates(QSslCertificate::fromData(cert_->pem));
-        socket.setSslConfiguration(config);
-        socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), server_->port());
-        ASSERT_TRUE(socket.waitForEncrypted(30000)) << socket.errorString().toStdString();
+        ASSERT_TRUE(connectRaw(socket)) << socket.errorString().toStdString();
         socket.write(bytes);
         socket.flush();
         // the server cuts the connection (it may first say it will not let us in)
@@ -434,11 +440,7 @@ TEST_F(SmallInFlight, ALargeRequestIsRefusedWhileAnotherHoldsTheRoomAndTakenAfte
     makeAccount(QStringLiteral("ana@primarie.ro"));
     // another connection announces 700 KB and sends nothing yet
     QSslSocket holder;
-    QSslConfiguration config = holder.sslConfiguration();
-    config.setCaCertificates(QSslCertificate::fromData(cert_->pem));
-    holder.setSslConfiguration(config);
-    holder.connectToHostEncrypted(QStringLiteral("127.0.0.1"), server_->port());
-    ASSERT_TRUE(holder.waitForEncrypted(30000)) << holder.errorString().toStdString();
+    ASSERT_TRUE(connectRaw(holder)) << holder.errorString().toStdString();
     FrameReader reader;
     auto nextPacket = [&]() -> std::optional<Packet> {
         for (int i = 0; i < 100; ++i) {
