@@ -30,6 +30,7 @@ const char kHelp[] =
     "  [limits]  max_request_mb=256 quota_mb=2048 max_copies=500 unconfirmed_days=7\n"
     "            step_seconds=60 connection_minutes=60 max_connections=200\n"
     "            max_inflight_mb=2048 (cererile primite deodata, toate la un loc)\n"
+    "            requests_per_peer=20 (conturi noi si cereri de parola de la o adresa in 15 minute)\n"
     "  [codes]   outbox=FOLDER  sau  mail_command=/usr/sbin/sendmail -i --\n\n"
     "La pornire scrie pe iesire \"port N\" cand asculta.\n"
     "Coduri de iesire: 0 oprit normal, 1 configurare gresita, 2 folosire gresita.\n";

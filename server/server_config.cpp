@@ -44,6 +44,7 @@ std::optional<ServerConfig> readServerConfig(const QString &path, QString *error
     c.policy.maxRequestBytes = number(QStringLiteral("limits/max_request_mb"), 256, 1, 4000) * MB;
     c.policy.quotaBytes = number(QStringLiteral("limits/quota_mb"), 2048, 1, 1 << 24) * MB;
     c.policy.maxCopies = int(number(QStringLiteral("limits/max_copies"), 500, 1, 100000));
+    c.policy.requestsPerPeer = int(number(QStringLiteral("limits/requests_per_peer"), 20, 1, 1000000));
     c.policy.unconfirmedDays = int(number(QStringLiteral("limits/unconfirmed_days"), 7, 1, 365));
     c.limits.stepMs = int(number(QStringLiteral("limits/step_seconds"), 60, 1, 3600) * 1000);
     c.limits.connectionMs = number(QStringLiteral("limits/connection_minutes"), 60, 1, 24 * 60) * 60 * 1000;

@@ -3,7 +3,8 @@
 //   [server]  listen, port, storage, certificate, key, plain (true only for a server without
 //             TLS), log (a file; empty: standard error)
 //   [limits]  max_request_mb, quota_mb, max_copies, unconfirmed_days, step_seconds,
-//             connection_minutes, max_connections, max_inflight_mb
+//             connection_minutes, max_connections, max_inflight_mb, requests_per_peer (new
+//             accounts and password-reset requests from one network address in 15 minutes)
 //   [codes]   outbox (a folder) or mail_command (program and arguments; the address is added
 //             as the last argument, the message goes to its input)
 

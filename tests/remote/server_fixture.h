@@ -4,7 +4,6 @@
 
 #include "backup/remote/remote_client.h"
 
-#include <gtest/gtest.h>
 
 #include <QDir>
 #include <QDirIterator>
