@@ -62,5 +62,7 @@ int runRejectionDispositions(const QStringList &arguments);
 int runUniqueDisposition(const QStringList &arguments);
 // import_commands.cpp
 int runImport(const QStringList &arguments);
+// remote_commands.cpp
+int runRemote(const QStringList &arguments);
 
 }  // namespace vatrix::cli

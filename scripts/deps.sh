@@ -7,6 +7,8 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libsqlite3-dev zlib1g-dev libsodium-dev
+  # the remote-backup tests make a self-signed certificate for vatrix-server on the loopback
+  openssl
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-dbfread python3-xlrd python3-openpyxl
   unrtf libxml2-utils
