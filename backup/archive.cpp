@@ -67,6 +67,9 @@ bool deflateFile(QFile &in, AtomicFile &out, const ChunkedDeflateOptions &option
         return false;
     case DeflateOutcome::TooLarge: setError(error, tooLarge(in.fileName())); return false;
     case DeflateOutcome::WriteFailed: setError(error, out.errorString()); return false;
+    case DeflateOutcome::NoMemory:
+        setError(error, QStringLiteral("Memorie insuficienta pentru comprimarea fisierului %1").arg(native(in.fileName())));
+        return false;
     }
     return false;
 }

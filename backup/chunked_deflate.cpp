@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -19,17 +20,19 @@ struct Piece {
     QByteArrayView dictionary;
     QByteArrayView data;
     bool last = false;
+    bool failed = false;  // zlib could not start a compressor (no memory)
     QByteArray compressed;
     uLong adler = 0;
 };
 
-// A raw deflate of one chunk, ended on a byte boundary (or finishing the stream when last).
-QByteArray compressPiece(const Piece &piece)
+// A raw deflate of one chunk, ended on a byte boundary (or finishing the stream when last);
+// nullopt when zlib cannot start a compressor, which only a lack of memory does.
+std::optional<QByteArray> compressPiece(const Piece &piece)
 {
     z_stream zs{};
     // windowBits -15: raw deflate, the header and trailer are the whole stream's.
     if (deflateInit2(&zs, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        qFatal("deflateInit2 failed");
+        return std::nullopt;
     if (!piece.dictionary.isEmpty())
         deflateSetDictionary(&zs, reinterpret_cast<const Bytef *>(piece.dictionary.data()),
                              static_cast<uInt>(piece.dictionary.size()));
@@ -74,8 +77,15 @@ void fillPiece(Piece &piece, ChunkCache *cache)
 {
     piece.adler = adler32_z(adler32_z(0, Z_NULL, 0), reinterpret_cast<const Bytef *>(piece.data.data()),
                             static_cast<z_size_t>(piece.data.size()));
+    auto compress = [&piece] {
+        std::optional<QByteArray> compressed = compressPiece(piece);
+        piece.failed = !compressed;
+        if (compressed)
+            piece.compressed = std::move(*compressed);
+        return !piece.failed;
+    };
     if (!cache) {
-        piece.compressed = compressPiece(piece);
+        compress();
         return;
     }
     const ChunkKey key = ChunkCache::keyOf(piece.dictionary, piece.data, piece.last);
@@ -83,8 +93,8 @@ void fillPiece(Piece &piece, ChunkCache *cache)
         piece.compressed = std::move(*kept);
         return;
     }
-    piece.compressed = compressPiece(piece);
-    cache->store(key, piece.compressed);
+    if (compress())
+        cache->store(key, piece.compressed);
 }
 
 }  // namespace
@@ -138,6 +148,8 @@ DeflateOutcome deflateChunked(const std::function<qint64(char *, qint64)> &read,
         } while (at < got);
         runParallel(qsizetype(pieces.size()), threads, [&](qsizetype i) { fillPiece(pieces[size_t(i)], options.cache); });
         for (const Piece &p : pieces) {
+            if (p.failed)
+                return DeflateOutcome::NoMemory;
             if (!sink(p.compressed.constData(), p.compressed.size()))
                 return DeflateOutcome::WriteFailed;
             adler = adler32_combine(adler, p.adler, static_cast<z_off_t>(p.data.size()));

@@ -33,7 +33,7 @@ struct ChunkedDeflateOptions {
     ChunkCache *cache = nullptr;            // none: every chunk is compressed
 };
 
-enum class DeflateOutcome { Ok, ReadFailed, TooLarge, WriteFailed };
+enum class DeflateOutcome { Ok, ReadFailed, TooLarge, WriteFailed, NoMemory };
 
 /// Receives the stream's bytes in order; false stops the compression (WriteFailed).
 using StreamSink = std::function<bool(const char *data, qint64 size)>;
