@@ -30,7 +30,7 @@ const std::vector<Command> &commandTable()
             {"setare-data", "pune data cererii la cererile unei luni dintr-un interval de numere", runSetDate},
             {"import", "importa cererile din arhiva registrului VMG (.416) sau ASF (.as2) (cere --yes)", runImport},
             {"verificare-date", "verifica tabelele, cheile si contoarele din folderul de date", runCheck},
-            {"remote", "salvarile de pe serverul de copii la distanta: store, list, fetch, delete", runRemote},
+            {"copie-distanta", "salvarile de pe serverul de copii la distanta: trimitere, lista, aducere, stergere", runRemote},
             {"numerotare", "numeroteaza dispozitiile cererilor unei luni", runNumberDispositions},
             {"referate", "referatele cererilor aprobate ale unei luni, intr-un fisier .rtf", runReferats},
             {"cerere", "cererea completata a unei cereri a lunii, intr-un fisier .rtf", runApplicationForm},

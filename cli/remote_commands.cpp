@@ -105,17 +105,17 @@ std::optional<qint64> copyNumber(const QString &text)
 
 int runRemote(const QStringList &arguments)
 {
-    Invocation run(QStringLiteral("remote"),
+    Invocation run(QStringLiteral("copie-distanta"),
                    QStringLiteral("Salvarile de pe serverul de copii la distanta:\n"
-                                  "  remote store ARHIVA [--note TEXT]   trimite o arhiva .VRX\n"
-                                  "  remote list                         listeaza salvarile (numar, data, ora, observatii)\n"
-                                  "  remote fetch NUMAR FISIER           aduce salvarea NUMAR in FISIER\n"
-                                  "  remote delete NUMAR                 sterge salvarea NUMAR\n"
+                                  "  copie-distanta trimitere ARHIVA [--note TEXT]  trimite o arhiva .VRX\n"
+                                  "  copie-distanta lista                          listeaza salvarile (numar, data, ora, observatii)\n"
+                                  "  copie-distanta aducere NUMAR FISIER           aduce salvarea NUMAR in FISIER\n"
+                                  "  copie-distanta stergere NUMAR                 sterge salvarea NUMAR\n"
                                   "Parola: variabila VATRIX_REMOTE_PASSWORD sau --password-file."),
                    arguments);
-    run.addArgument(QStringLiteral("ACTIUNE"), QStringLiteral("store, list, fetch sau delete."));
-    run.addArgument(QStringLiteral("ARG1"), QStringLiteral("arhiva (store) sau numarul salvarii (fetch, delete)."), false);
-    run.addArgument(QStringLiteral("ARG2"), QStringLiteral("fisierul in care se aduce salvarea (fetch)."), false);
+    run.addArgument(QStringLiteral("ACTIUNE"), QStringLiteral("trimitere, lista, aducere sau stergere."));
+    run.addArgument(QStringLiteral("ARG1"), QStringLiteral("arhiva (trimitere) sau numarul salvarii (aducere, stergere)."), false);
+    run.addArgument(QStringLiteral("ARG2"), QStringLiteral("fisierul in care se aduce salvarea (aducere)."), false);
     run.addOption({option("server"), QStringLiteral("Serverul: GAZDA[:PORT] (portul 1235 daca lipseste)."), QStringLiteral("GAZDA")});
     run.addOption({option("email"), QStringLiteral("Adresa contului."), QStringLiteral("EMAIL")});
     run.addOption({option("password-file"), QStringLiteral("Fisierul cu parola contului (prima linie)."), QStringLiteral("FISIER")});
@@ -138,9 +138,9 @@ int runRemote(const QStringList &arguments)
         return run.fail(QStringLiteral("Transmitere date"), u'\r' + client.errorString());
     };
 
-    if (action == QLatin1String("store")) {
+    if (action == QLatin1String("trimitere")) {
         if (args.size() != 2)
-            return run.usageError(QStringLiteral("remote store cere arhiva."));
+            return run.usageError(QStringLiteral("copie-distanta trimitere cere arhiva."));
         const QString archive = QFileInfo(args[1]).absoluteFilePath();
         if (!QFileInfo(archive).isFile())
             return run.fail(kTitle, QStringLiteral("\rSalvarea %1 nu exista!").arg(QDir::toNativeSeparators(archive)));
@@ -156,9 +156,9 @@ int runRemote(const QStringList &arguments)
         run.output(info->stored.front());
         return Done;
     }
-    if (action == QLatin1String("list")) {
+    if (action == QLatin1String("lista")) {
         if (args.size() != 1)
-            return run.usageError(QStringLiteral("remote list nu primeste argumente."));
+            return run.usageError(QStringLiteral("copie-distanta lista nu primeste argumente."));
         const QString scratch = run.scratchFolder();
         if (scratch.isEmpty())
             return Failed;
@@ -174,9 +174,9 @@ int runRemote(const QStringList &arguments)
                            .arg(c.stamp.toString(QStringLiteral("dd.MM.yyyy\tHH:mm:ss")), c.note));
         return Done;
     }
-    if (action == QLatin1String("fetch")) {
+    if (action == QLatin1String("aducere")) {
         if (args.size() != 3)
-            return run.usageError(QStringLiteral("remote fetch cere numarul salvarii si fisierul."));
+            return run.usageError(QStringLiteral("copie-distanta aducere cere numarul salvarii si fisierul."));
         const auto id = copyNumber(args[1]);
         if (!id)
             return run.usageError(QStringLiteral("Numarul salvarii nu este bun: ") + args[1]);
@@ -197,9 +197,9 @@ int runRemote(const QStringList &arguments)
         run.output(QDir::toNativeSeparators(target));
         return Done;
     }
-    if (action == QLatin1String("delete")) {
+    if (action == QLatin1String("stergere")) {
         if (args.size() != 2)
-            return run.usageError(QStringLiteral("remote delete cere numarul salvarii."));
+            return run.usageError(QStringLiteral("copie-distanta stergere cere numarul salvarii."));
         const auto id = copyNumber(args[1]);
         if (!id)
             return run.usageError(QStringLiteral("Numarul salvarii nu este bun: ") + args[1]);

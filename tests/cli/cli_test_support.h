@@ -226,7 +226,7 @@ inline QMap<QString, QStringList> argumentsOfEachCommand(const QString &out)
         {"disp-respingere", {out}},
         {"disp-unica", {out, "--number", "1"}},
         // it never opens the data folder; the file it cannot use is its password file (a folder)
-        {"remote", {"list", "--server", "127.0.0.1:1", "--email", "ana@primarie.ro", "--password-file", out + "/Dosar.VRX"}},
+        {"copie-distanta", {"lista", "--server", "127.0.0.1:1", "--email", "ana@primarie.ro", "--password-file", out + "/Dosar.VRX"}},
     };
 }
 

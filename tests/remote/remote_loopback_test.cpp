@@ -361,13 +361,13 @@ TEST_F(Loopback, TheSameThroughVatrixCliRemote)
     const QByteArray bytes = bt::randomBytes(3 * kBlockSize + 17, 11);
     const QString archive = file(QStringLiteral("a.VRX"), bytes);
 
-    CliRun r = runCli(QStringList{QStringLiteral("remote"), QStringLiteral("store"), archive, QStringLiteral("--note"),
+    CliRun r = runCli(QStringList{QStringLiteral("copie-distanta"), QStringLiteral("trimitere"), archive, QStringLiteral("--note"),
                                   QStringLiteral("din cron")} + common, kPassword);
     ASSERT_EQ(r.exit, 0) << r.err.toStdString();
     const QString id = r.out.trimmed();
     ASSERT_FALSE(id.isEmpty());
 
-    r = runCli(QStringList{QStringLiteral("remote"), QStringLiteral("list")} + common, kPassword);
+    r = runCli(QStringList{QStringLiteral("copie-distanta"), QStringLiteral("lista")} + common, kPassword);
     ASSERT_EQ(r.exit, 0) << r.err.toStdString();
     const QStringList fields = r.out.trimmed().split(u'\t');
     ASSERT_EQ(fields.size(), 4) << r.out.toStdString();
@@ -376,26 +376,26 @@ TEST_F(Loopback, TheSameThroughVatrixCliRemote)
     EXPECT_EQ(fields[3], QStringLiteral("din cron"));
 
     const QString target = scratch_.filePath(QStringLiteral("adus.VRX"));
-    r = runCli(QStringList{QStringLiteral("remote"), QStringLiteral("fetch"), id, target} + common, kPassword);
+    r = runCli(QStringList{QStringLiteral("copie-distanta"), QStringLiteral("aducere"), id, target} + common, kPassword);
     ASSERT_EQ(r.exit, 0) << r.err.toStdString();
     EXPECT_EQ(bt::readFile(target), bytes);
     // an existing file is kept unless --replace
-    r = runCli(QStringList{QStringLiteral("remote"), QStringLiteral("fetch"), id, target} + common, kPassword);
+    r = runCli(QStringList{QStringLiteral("copie-distanta"), QStringLiteral("aducere"), id, target} + common, kPassword);
     EXPECT_NE(r.exit, 0);
 
-    r = runCli(QStringList{QStringLiteral("remote"), QStringLiteral("delete"), id} + common, QStringLiteral("gresita"));
+    r = runCli(QStringList{QStringLiteral("copie-distanta"), QStringLiteral("stergere"), id} + common, QStringLiteral("gresita"));
     EXPECT_EQ(r.exit, 1);
     EXPECT_TRUE(r.err.contains(QStringLiteral("Parola este incorecta!"))) << r.err.toStdString();
-    r = runCli(QStringList{QStringLiteral("remote"), QStringLiteral("delete"), id} + common, kPassword);
+    r = runCli(QStringList{QStringLiteral("copie-distanta"), QStringLiteral("stergere"), id} + common, kPassword);
     ASSERT_EQ(r.exit, 0) << r.err.toStdString();
-    r = runCli(QStringList{QStringLiteral("remote"), QStringLiteral("delete"), id} + common, kPassword);
+    r = runCli(QStringList{QStringLiteral("copie-distanta"), QStringLiteral("stergere"), id} + common, kPassword);
     EXPECT_EQ(r.exit, 1);
-    r = runCli(QStringList{QStringLiteral("remote"), QStringLiteral("list")} + common, kPassword);
+    r = runCli(QStringList{QStringLiteral("copie-distanta"), QStringLiteral("lista")} + common, kPassword);
     ASSERT_EQ(r.exit, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.trimmed().isEmpty());
 
     // no password given: a usage mistake, nothing sent
-    r = runCli(QStringList{QStringLiteral("remote"), QStringLiteral("list")} + common, QString());
+    r = runCli(QStringList{QStringLiteral("copie-distanta"), QStringLiteral("lista")} + common, QString());
     EXPECT_EQ(r.exit, 2);
 }
 
