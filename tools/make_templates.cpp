@@ -5,10 +5,12 @@
 #include "reports/dispositions/dispositions_template.h"
 #include "reports/control_lists/control_list_templates.h"
 #include "reports/payment_statement/payment_statement_template.h"
+#include "reports/treasury/treasury_templates.h"
 #include "documents/sheet/workbook.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 
 #include <cstdio>
 
@@ -27,6 +29,16 @@ bool write(const QString &path, Builder build)
     return true;
 }
 
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+        std::fprintf(stderr, "%s: cannot be written\n", path.toLocal8Bit().constData());
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char *argv[])
@@ -37,6 +49,9 @@ int main(int argc, char *argv[])
                          && write(folder + QStringLiteral("/StabilireU.xls"), vatrix::sheet::buildUniqueDispositionTemplate)
                          && write(folder + QStringLiteral("/ListaPers.xls"), vatrix::sheet::buildPersonsAgeTemplate)
                          && write(folder + QStringLiteral("/SitMem.xls"), vatrix::sheet::buildMembersSituationTemplate)
-                         && write(folder + QStringLiteral("/CONTROL.xls"), vatrix::sheet::buildRiskControlTemplate);
+                         && write(folder + QStringLiteral("/CONTROL.xls"), vatrix::sheet::buildRiskControlTemplate)
+                         && writeBytes(folder + QStringLiteral("/ModelTrz.dbf"), vatrix::treasuryTableModel())
+                         && write(folder + QStringLiteral("/TrezAnx2.xls"), vatrix::buildTreasuryAnnex2Template)
+                         && writeBytes(folder + QStringLiteral("/TrezAnx3.rtf"), vatrix::treasuryAnnex3Template());
     return written ? 0 : 1;
 }
