@@ -5,6 +5,7 @@
 #include "reports/dispositions/dispositions_template.h"
 #include "reports/control_lists/control_list_templates.h"
 #include "reports/payment_statement/payment_statement_template.h"
+#include "reports/suppliers/eon_template.h"
 #include "reports/treasury/treasury_templates.h"
 #include "documents/sheet/workbook.h"
 
@@ -18,10 +19,10 @@ namespace {
 
 using Builder = bool (*)(vatrix::sheet::Workbook &, QString *);
 
-bool write(const QString &path, Builder build)
+bool write(const QString &path, Builder build, bool xlsx = false)
 {
     QString error;
-    auto book = vatrix::sheet::Workbook::createXls();
+    auto book = xlsx ? vatrix::sheet::Workbook::createXlsx() : vatrix::sheet::Workbook::createXls();
     if (!build(*book, &error) || !book->save(path, &error)) {
         std::fprintf(stderr, "%s: %s\n", path.toLocal8Bit().constData(), error.toLocal8Bit().constData());
         return false;
@@ -52,6 +53,7 @@ int main(int argc, char *argv[])
                          && write(folder + QStringLiteral("/CONTROL.xls"), vatrix::sheet::buildRiskControlTemplate)
                          && writeBytes(folder + QStringLiteral("/ModelTrz.dbf"), vatrix::treasuryTableModel())
                          && write(folder + QStringLiteral("/TrezAnx2.xls"), vatrix::buildTreasuryAnnex2Template)
-                         && writeBytes(folder + QStringLiteral("/TrezAnx3.rtf"), vatrix::treasuryAnnex3Template());
+                         && writeBytes(folder + QStringLiteral("/TrezAnx3.rtf"), vatrix::treasuryAnnex3Template())
+                         && write(folder + QStringLiteral("/EONGaz.xlsx"), vatrix::buildEonTemplate, true);
     return written ? 0 : 1;
 }
