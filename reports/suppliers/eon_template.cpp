@@ -28,8 +28,11 @@ bool buildEonTemplate(sheet::Workbook &book, QString *error)
         return false;
     }
     const QStringList &titles = eonColumnTitles();
-    for (int c = 0; c < titles.size(); ++c)
+    // wide enough that a CNP or a client code shows whole
+    for (int c = 0; c < titles.size(); ++c) {
         book.setCell(1, c + 1, sheet::CellValue::text(titles[c]));
+        book.setColumnWidth(c + 1, 16);
+    }
     return true;
 }
 

@@ -1,7 +1,8 @@
 // The treasury's annexes as LibreOffice prints them: annex 2 with its beneficiaries and totals,
-// annex 3 with its table of totals, each on one portrait page. With VATRIX_RENDER_PICTURES set
+// annex 3 with its table of totals, each on one portrait page; the E.ON workbook opened by it. With VATRIX_RENDER_PICTURES set
 // to a folder, pictures of the pages are left there for looking at.
 
+#include "reports/suppliers/eon_report.h"
 #include "reports/treasury/treasury_report.h"
 
 #include "../render_to_pdf.h"
@@ -60,4 +61,33 @@ TEST(TreasuryRender, AnnexesPrintOnOnePageWithTheirValues)
         if (!pictures.isEmpty())
             vatrix::testing::picturePdf(pdf, QDir(pictures).filePath(QFileInfo(pdf).completeBaseName()));
     }
+}
+
+TEST(EonRender, LibreOfficeOpensTheGasWorkbook)
+{
+    if (vatrix::testing::officeProgram().isEmpty())
+        GTEST_SKIP() << "LibreOffice is not installed";
+    vatrix::testing::SessionFixture f;
+    f.office.uatName = QStringLiteral("Sancraiu");
+    f.office.fiscalCode = QStringLiteral("4322637");
+    f.office.county = QStringLiteral("MURES");
+    const int month = clock::today().year() * 12 + clock::today().month() - 1;
+    f.settings->WriteSetting(QStringLiteral("CODURIP"), QStringLiteral("SANCRAIU"), QStringLiteral("547525"));
+    f.store->db().exec(QStringLiteral("INSERT INTO Cereri (NRCRT, LUNACRT, SUBSEMN, CNP, LOCALIT, STATUT, FURNG, SUMAG, TITG) "
+                                      "VALUES (1, ?, 'POPESCU ION', '1800101123456', 'SANCRAIU', 'APROBAT', 'EON', 60, 'POPESCU ION')"),
+                       {month});
+    const QString out = f.root.filePath(QStringLiteral("out"));
+    const EonOutcome outcome = writeEonReport(*f.session, month, QStringLiteral("EON"), out);
+    ASSERT_TRUE(outcome.ok()) << outcome.error.toStdString();
+    QString error;
+    const QString pdf = vatrix::testing::renderToPdf(QDir(out).filePath(QStringLiteral("EON_TERMICA_RAPORT/Suplimente_Gaz.xlsx")),
+                                                     f.root.path(), &error);
+    ASSERT_FALSE(pdf.isEmpty()) << error.toStdString();
+    const vatrix::testing::PdfPages pages = vatrix::testing::readPdf(pdf);
+    ASSERT_GE(pages.count(), 1);
+    QString text;
+    for (const auto &page : pages.pages)
+        text += page.text;
+    for (const char *value : {"Primarie", "POPESCU", "1800101123456", "547525"})
+        EXPECT_TRUE(text.contains(QLatin1String(value))) << value << "\n" << text.toStdString();
 }
