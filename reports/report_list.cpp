@@ -3,13 +3,15 @@
 #include "reports/anpis/anpis_report.h"
 #include "reports/control_lists/control_list_reports.h"
 #include "reports/f2201/f2201_report.h"
+#include "reports/suppliers/eon_report.h"
+#include "reports/treasury/treasury_report.h"
 
 namespace vatrix {
 
 const std::vector<const Report *> &reportList()
 {
     static const std::vector<const Report *> list{
-        &anpisReport(), &personsAgeReport(), &membersSituationReport(), &riskControlReport(), &f2201Report(),
+        &anpisReport(), &personsAgeReport(), &membersSituationReport(), &riskControlReport(), &f2201Report(), &treasuryReport(), &eonReport(),
     };
     return list;
 }

@@ -5,10 +5,13 @@
 #include "reports/dispositions/dispositions_template.h"
 #include "reports/control_lists/control_list_templates.h"
 #include "reports/payment_statement/payment_statement_template.h"
+#include "reports/suppliers/eon_template.h"
+#include "reports/treasury/treasury_templates.h"
 #include "documents/sheet/workbook.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 
 #include <cstdio>
 
@@ -16,12 +19,22 @@ namespace {
 
 using Builder = bool (*)(vatrix::sheet::Workbook &, QString *);
 
-bool write(const QString &path, Builder build)
+bool write(const QString &path, Builder build, bool xlsx = false)
 {
     QString error;
-    auto book = vatrix::sheet::Workbook::createXls();
+    auto book = xlsx ? vatrix::sheet::Workbook::createXlsx() : vatrix::sheet::Workbook::createXls();
     if (!build(*book, &error) || !book->save(path, &error)) {
         std::fprintf(stderr, "%s: %s\n", path.toLocal8Bit().constData(), error.toLocal8Bit().constData());
+        return false;
+    }
+    return true;
+}
+
+bool writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
+        std::fprintf(stderr, "%s: cannot be written\n", path.toLocal8Bit().constData());
         return false;
     }
     return true;
@@ -37,6 +50,10 @@ int main(int argc, char *argv[])
                          && write(folder + QStringLiteral("/StabilireU.xls"), vatrix::sheet::buildUniqueDispositionTemplate)
                          && write(folder + QStringLiteral("/ListaPers.xls"), vatrix::sheet::buildPersonsAgeTemplate)
                          && write(folder + QStringLiteral("/SitMem.xls"), vatrix::sheet::buildMembersSituationTemplate)
-                         && write(folder + QStringLiteral("/CONTROL.xls"), vatrix::sheet::buildRiskControlTemplate);
+                         && write(folder + QStringLiteral("/CONTROL.xls"), vatrix::sheet::buildRiskControlTemplate)
+                         && writeBytes(folder + QStringLiteral("/ModelTrz.dbf"), vatrix::treasuryTableModel())
+                         && write(folder + QStringLiteral("/TrezAnx2.xls"), vatrix::buildTreasuryAnnex2Template)
+                         && writeBytes(folder + QStringLiteral("/TrezAnx3.rtf"), vatrix::treasuryAnnex3Template())
+                         && write(folder + QStringLiteral("/EONGaz.xlsx"), vatrix::buildEonTemplate, true);
     return written ? 0 : 1;
 }

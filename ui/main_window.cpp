@@ -14,6 +14,9 @@
 #include "months/pay_month_dialog.h"
 #include "reports/f2201/f2201_export.h"
 #include "reports/anpis/anpis_export.h"
+#include "reports/suppliers/eon_dialog.h"
+#include "reports/suppliers/eon_report.h"
+#include "reports/treasury/treasury_dialog.h"
 #include "months/period_window.h"
 #include "ui/legislation.h"
 #include "ui/log_view.h"
@@ -127,11 +130,12 @@ void TForm3::buildMenus()
             reportsMenu_->addAction(report->menuCaption(), this, [this, report] { openReport(*report); });
             QMenu *suppliers = reportsMenu_->addMenu(QStringLiteral("Raport Furnizori"));
             suppliers->addAction(QStringLiteral("Format AJPIS"), this, [] { NotAvailable(QStringLiteral("Raport Furnizori")); });
-            suppliers->addAction(QStringLiteral("Format E-On Gaz Tg.Mures"), this,
-                                 [] { NotAvailable(QStringLiteral("Raport Furnizori")); });
-            notYet(QStringLiteral("Raport Trezorerie - Suplimente Lemne"));
+            suppliers->addAction(eonReport().menuCaption(), this, [this] { openReport(eonReport()); });
+            reportsMenu_->addAction(treasuryReport().menuCaption(), this, [this] { openReport(treasuryReport()); });
             continue;
         }
+        if (report == &eonReport() || report == &treasuryReport())
+            continue;  // in their places above
         reportsMenu_->addAction(report->menuCaption(), this, [this, report] { openReport(*report); });
     }
     reportsMenu_->addAction(QStringLiteral("-------- LEGISLATIE -------------"))->setEnabled(false);
@@ -160,6 +164,11 @@ void TForm3::openReport(const Report &report)
         {QLatin1String(kF2201Report), &TForm3::FormularulF2201ANAFXML1Click},
         {QLatin1String(kRiskControlReport), &TForm3::Controlbazatpeprofilulderisc1Click},
     };
+    if (report.name() == QLatin1String(kTreasuryReport) || report.name() == QLatin1String(kEonReport)) {
+        if (CheckReportSettings(session_))
+            (report.name() == QLatin1String(kEonReport) ? TSelEON::run : TRTrez::run)(this, session_, openDocument);
+        return;
+    }
     if (const auto own = dialogs.find(report.name()); own != dialogs.end())
         (this->*own.value())();
     else

@@ -221,6 +221,8 @@ inline QMap<QString, QStringList> argumentsOfEachCommand(const QString &out)
         {"control-risc", {out + "/Risc.xls", "--pay-month", "11", "--year", "2026"}},
         {"f2201", {out}},
         {"anpis", {out}},
+        {"trezorerie", {out, "--date", "02.11.2026"}},
+        {"eon", {out, "--furnizor", "EON"}},
         {"disp-stabilire", {out}},
         {"disp-modificare", {out}},
         {"disp-respingere", {out}},
