@@ -66,6 +66,10 @@ const QList<ShippedTemplate> &shippedTemplateVersions()
         // written by the build with the program's workbook engine
         {"Stat.xls", "5354948d912fe52c2400b1c9d067807b847d9c615bf18756b3ab3fe01da84fcd"},
         {"StabilireU.xls", "6e4667203b8212c8cae042a51645c0a4bcf8cfccebede6001c770013c08f771f"},
+        {"Anexa14.xls", "52819ea164dbd3f9f7e9ce8223d025dc605893a3c6ac3f907168d3ff11ea2b92"},
+        {"Anexa15.xls", "6f6eb67becffdabd029c4036308ecd8fad05290dc2c11392697fae32d093852d"},
+        {"Anexa16.xls", "fb4d85fb2a313f7b9c36f4cc2f63761b27041ffaa9873ccf158cf51e886c817a"},
+        {"Anexa17.xls", "ecc35cc479ccc05b7addfc588009738c495a3542b049c5bf73b039117c3ae3fc"},
     };
     return list;
 }

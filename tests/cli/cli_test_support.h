@@ -220,6 +220,7 @@ inline QMap<QString, QStringList> argumentsOfEachCommand(const QString &out)
         {"control-risc", {out + "/Risc.xls", "--pay-month", "11", "--year", "2026"}},
         {"f2201", {out}},
         {"anpis", {out}},
+        {"ajpis", {out, "--from", "11.2026", "--to", "03.2027"}},
         {"disp-stabilire", {out}},
         {"disp-modificare", {out}},
         {"disp-respingere", {out}},
