@@ -7,6 +7,8 @@
 #include "core/platform/file_association.h"
 #include "core/session.h"
 #include "reports/control_lists/control_lists.h"
+#include "reports/ajpis/ajpis_report.h"
+#include "reports/ajpis/ajpis_window.h"
 #include "reports/document_opening.h"
 #include "reports/report_folder.h"
 #include "reports/control_lists/control_list_reports.h"
@@ -123,7 +125,6 @@ void TForm3::buildMenus()
     // their places until those reports join the list.
     for (const Report *report : reportList()) {
         if (report->name() == QLatin1String(kAnpisReport)) {
-            notYet(QStringLiteral("Raport AJPIS"));
             reportsMenu_->addAction(report->menuCaption(), this, [this, report] { openReport(*report); });
             QMenu *suppliers = reportsMenu_->addMenu(QStringLiteral("Raport Furnizori"));
             suppliers->addAction(QStringLiteral("Format AJPIS"), this, [] { NotAvailable(QStringLiteral("Raport Furnizori")); });
@@ -160,6 +161,11 @@ void TForm3::openReport(const Report &report)
         {QLatin1String(kF2201Report), &TForm3::FormularulF2201ANAFXML1Click},
         {QLatin1String(kRiskControlReport), &TForm3::Controlbazatpeprofilulderisc1Click},
     };
+    if (report.name() == QLatin1String(kAjpisReport)) {  // the interval, the folder, a report folder opened
+        if (CheckReportSettings(session_))
+            runAjpisReportWindow(this, session_, openDocument);
+        return;
+    }
     if (const auto own = dialogs.find(report.name()); own != dialogs.end())
         (this->*own.value())();
     else

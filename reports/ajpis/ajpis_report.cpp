@@ -71,6 +71,11 @@ QString AjpisReport::optionsProblem(const QHash<QString, QString> &options) cons
 void AjpisReport::build(const ReportRequest &request, ReportOutcome *outcome) const
 {
     outcome->title = messageTitle();
+    // what CheckReportSettings asks of the windows: the annexes print the office's identity
+    if (const QString problem = request.session->office().identityProblem(); !problem.isEmpty()) {
+        outcome->error = problem;
+        return;
+    }
     AjpisRequest ajpis;
     ajpis.workMonth = MonthKey(request.month);
     std::tie(ajpis.firstMonth, ajpis.lastMonth) = interval(request.options, ajpis.workMonth);
