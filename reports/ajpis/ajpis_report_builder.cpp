@@ -55,8 +55,9 @@ const Kind kKindList[kKinds] = {{"SUMAL", "Lemne", "Combustibili solizi/petrolie
                                 {"SUMAE", "Electrica", "Energie electrica"},
                                 {"SUMAT", "Termica", "Energie termica"}};
 
-// The one pass: every application of the table as the interval's annexes read it.
-IntervalTallies countApplications(dbf::Database &db, const Brackets &brackets, int first, int last)
+}  // namespace
+
+IntervalTallies countAjpisApplications(dbf::Database &db, const Brackets &brackets, int first, int last)
 {
     IntervalCounter counter(brackets, first, last);
     dbf::Query q(db, QStringLiteral("SELECT ") + QString::fromLatin1(kStatus)
@@ -78,6 +79,8 @@ IntervalTallies countApplications(dbf::Database &db, const Brackets &brackets, i
     }
     return counter.finish();
 }
+
+namespace {
 
 // One run's work: the templates' copies, the set of annexes and what failed.
 class Run {
@@ -391,7 +394,7 @@ AjpisOutcome buildAjpisReport(Session &session, const AjpisRequest &request)
 
     request.progress(QStringLiteral("Fac Anexele 1 si 21..."), 0, 9);
     const Brackets brackets(session.office());
-    const IntervalTallies tallies = countApplications(session.store().db(), brackets, request.firstMonth, request.lastMonth);
+    const IntervalTallies tallies = countAjpisApplications(session.store().db(), brackets, request.firstMonth, request.lastMonth);
 
     QTemporaryDir scratch(QDir(session.folders().temporary).filePath(QStringLiteral("AJPIS-XXXXXX")));
     if (!scratch.isValid()) {

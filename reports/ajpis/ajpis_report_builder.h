@@ -59,6 +59,14 @@ struct AjpisOutcome {
 /// characters a file name cannot hold).
 QStringList annex25FileNames(const QStringList &suppliers);
 
+namespace ajpis {
+struct IntervalTallies;
+class Brackets;
+}
+/// The one pass over the applications that every count and sum of annexes 21 to 24 comes from.
+ajpis::IntervalTallies countAjpisApplications(dbf::Database &db, const ajpis::Brackets &brackets, int firstMonth,
+                                              int lastMonth);
+
 /// Builds every annex. Throws dbf::DbError on a failure of the tables.
 AjpisOutcome buildAjpisReport(Session &session, const AjpisRequest &request);
 
