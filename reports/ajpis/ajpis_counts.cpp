@@ -15,6 +15,32 @@ Currency Brackets::lower(int bracket) const
     return limits_[bracket - 2];
 }
 
+namespace {
+
+// A limit as the forms print it: whole lei without decimals, a decimal comma otherwise.
+QString limitText(const Currency &value)
+{
+    QString text = value.toString();
+    if (text.contains(u'.')) {
+        while (text.endsWith(u'0'))
+            text.chop(1);
+        if (text.endsWith(u'.'))
+            text.chop(1);
+    }
+    return text.replace(u'.', u',');
+}
+
+}  // namespace
+
+QString Brackets::text(int bracket) const
+{
+    if (bracket == 1)
+        return QStringLiteral("0 - ") + limitText(upper(1));
+    const QString low = limitText(lower(bracket));
+    // the first leu above a whole limit is written as the forms do: 200,1
+    return (low.contains(u',') ? low : low + QStringLiteral(",1")) + QStringLiteral(" - ") + limitText(upper(bracket));
+}
+
 bool hasHeatingAid(const Application &application)
 {
     return application.status == QLatin1String("APROBAT") && application.total > Currency();

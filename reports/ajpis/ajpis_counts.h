@@ -47,6 +47,9 @@ public:
     bool holds(int bracket, Currency income) const { return income > lower(bracket) && income <= upper(bracket); }
     /// Families are counted in brackets 1..10, single persons in 1..9 and 11.
     static bool countsFamilies(int bracket) { return bracket != 11; }
+    /// The bracket as the annexes' first column names it, from the limits: "0 - 200",
+    /// "200,1 - 320", ..., "1280,1 - 2053" for the single persons' last one.
+    QString text(int bracket) const;
     static bool countsSingles(int bracket) { return bracket != 10; }
 
 private:

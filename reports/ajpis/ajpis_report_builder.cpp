@@ -198,6 +198,7 @@ bool annexes1And21(Run &run, const AjpisRequest &request, const IntervalTallies 
     f.ReplaceText(QStringLiteral("[PRIMAR]"), office.mayor);
     f.ReplaceText(QStringLiteral("[INTOCMIT]"), office.preparedBy);
     for (int b = 1; b <= kBrackets; ++b) {
+        f.SetCell(beneficiaryRow(b, kSeasonMonths), 1, CellValue::text(brackets.text(b)));
         f.SetCell(beneficiaryRow(b, kSeasonMonths), 2, amount(brackets.percentage(b)));
         for (int m = kSeasonMonths; m >= 1; --m)
             for (int c = 1; c <= 6; ++c)
@@ -218,6 +219,8 @@ bool annex22(Run &run, const IntervalTallies &tallies, const Brackets &brackets)
     f.ReplaceText(QStringLiteral("[UAT]"), uatTextB(run.office()));
     for (int b = 1; b <= kBrackets; ++b)
         for (int m = kSeasonMonths; m >= 1; --m) {
+            if (m == kSeasonMonths)
+                f.SetCell(paymentRow(b, m), 1, CellValue::text(brackets.text(b)));
             f.SetCell(paymentRow(b, m), 3, amount(brackets.percentage(b)));
             for (int single = 0; single <= 1; ++single)
                 if (single ? Brackets::countsSingles(b) : Brackets::countsFamilies(b))

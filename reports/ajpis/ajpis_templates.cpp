@@ -92,6 +92,18 @@ public:
                 setLook(r, c, look);
         book_.mergeCells({firstRow, firstColumn, lastRow, lastColumn});
     }
+    // The label of a block of rows on its first row, the block framed: a merged cell would print
+    // it at its bottom, beside the block's last row.
+    void blockLabel(int firstRow, int lastRow, int column, const QString &value, Look look)
+    {
+        text(firstRow, column, value, look);
+        for (int r = firstRow + 1; r <= lastRow; ++r)
+            setLook(r, column, look);
+    }
+    void blockLabel(int firstRow, int lastRow, int column, const char *value, Look look)
+    {
+        blockLabel(firstRow, lastRow, column, QString::fromUtf8(value), look);
+    }
     void widths(std::initializer_list<double> list)
     {
         int c = 1;
@@ -208,10 +220,10 @@ bool annex21Sheet(SheetWriter &w)
     const int percentages[11] = {100, 90, 80, 70, 60, 50, 40, 30, 20, 10, 10};
     for (int b = 1; b <= 11; ++b) {
         const int top = 5 * b + 2;
-        w.text(top, 1, kBracketTexts[b - 1], SheetWriter::Centred);
-        w.merge(top, 1, top + 4, 1, SheetWriter::Centred);
+        w.blockLabel(top, top + 4, 1, kBracketTexts[b - 1], SheetWriter::Centred);
         w.number(top, 2, percentages[b - 1]);
-        w.merge(top, 2, top + 4, 2, SheetWriter::Count);
+        for (int r = top + 1; r <= top + 4; ++r)
+            w.setLook(r, 2, SheetWriter::Count);
         for (int m = 5; m >= 1; --m) {
             const int row = top + 5 - m;
             w.number(row, 3, m);
@@ -243,6 +255,7 @@ bool annex21Sheet(SheetWriter &w)
     const char *dates[6] = {"31 octombrie", "30 noiembrie", "31 decembrie", "31 ianuarie", "28 februarie", "31 martie"};
     for (int c = 0; c < 6; ++c)
         w.text(69, c + 2, dates[c], SheetWriter::Title);
+    w.rowHeight(69, 26);
     w.text(70, 1, "Nr. cereri depuse", SheetWriter::Box);
     w.text(71, 1, "Nr. ajutoare aprobate", SheetWriter::Box);
     for (int r = 70; r <= 71; ++r)
@@ -295,8 +308,7 @@ bool buildAnnex22Template(Workbook &book, QString *error)
     const int percentages[11] = {100, 90, 80, 70, 60, 50, 40, 30, 20, 10, 10};
     for (int b = 1; b <= 11; ++b) {
         const int top = 5 * b + 3;
-        w.text(top, 1, b == 11 ? "1280,1-2053" : kBracketTexts[b - 1], SheetWriter::Centred);
-        w.merge(top, 1, top + 4, 1, SheetWriter::Centred);
+        w.blockLabel(top, top + 4, 1, b == 11 ? "1280,1-2053" : kBracketTexts[b - 1], SheetWriter::Centred);
         for (int y = 0; y < 5; ++y) {
             const int row = top + y;
             w.text(row, 2, kSeasonMonthNames[y], SheetWriter::Box);
@@ -366,8 +378,9 @@ bool kindAnnex(Workbook &book, QString *error, const char *title)
     }
     for (int m = 1; m <= 12; ++m) {
         const int row = 2 * m + 7;
-        w.text(row, 1, months[m - 1], SheetWriter::Box);
-        w.merge(row, 1, row + 1, 2, SheetWriter::Box);
+        w.blockLabel(row, row + 1, 1, months[m - 1], SheetWriter::Box);
+        for (int r = row; r <= row + 1; ++r)
+            w.setLook(r, 2, SheetWriter::Box);
         for (int single = 0; single <= 1; ++single) {
             rowOf(row + single, single ? "persoane singure" : "familii");
             for (int c = 4; c <= 14; ++c)
@@ -420,7 +433,11 @@ bool listAnnex(Workbook &book, QString *error, const ListAnnex &annex)
     QList<double> widths;
     for (int c = 1; c <= width; ++c) {
         const QString marker = QString::fromLatin1(annex.markers[c - 1]);
-        widths << (c == 1 ? 5 : marker == QLatin1String("#TITULAR") ? 24 : marker == QLatin1String("#ADRESA") ? 28 : 13);
+        widths << (c == 1                                ? 5
+                   : marker == QLatin1String("#TITULAR") ? 24
+                   : marker == QLatin1String("#ADRESA")  ? 28
+                   : marker == QLatin1String("#CNP")     ? 15
+                                                         : 13);
     }
     for (int c = 1; c <= width; ++c)
         book.setColumnWidth(c, widths[c - 1]);
@@ -452,8 +469,7 @@ bool buildAnnex25Template(Workbook &book, QString *error)
     w.text(1, 1, "Judetul [JUDET]", SheetWriter::Bold);
     w.text(1, 4, "ANEXA nr.25", SheetWriter::Bold);
     w.text(2, 1, "Primarul comunei/orasului/municipiului [Localit]", SheetWriter::Bold);
-    w.text(4, 1, "Furnizor:", SheetWriter::Bold);
-    w.text(4, 2, "[Furnizor]", SheetWriter::Bold);
+    w.text(4, 1, "Furnizor: [Furnizor]", SheetWriter::Bold);
     w.heading(6, 1, 4, "SITUATIE");
     w.heading(7, 1, 4,
               "cu titularii de ajutor pentru incalzirea locuintei/supliment pentru energie, in evidenta, si pentru "

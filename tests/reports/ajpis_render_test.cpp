@@ -38,7 +38,7 @@ TEST(AjpisRender, EveryAnnexPrintsOnePageWideWithItsTitlesAndPageNumbers)
         const QString picture = qEnvironmentVariable("VATRIX_RENDER_PICTURES");
         if (!picture.isEmpty()) {
             QDir().mkpath(picture);
-            picturePdf(pdf, QDir(picture).filePath(name), 1, 8);
+            picturePdf(pdf, QDir(picture).filePath(name), 1, 20);
         }
         for (int p = 0; p < pages.count(); ++p) {
             const QString &text = pages.pages[p].text;

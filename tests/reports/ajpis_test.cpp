@@ -64,6 +64,10 @@ TEST(AjpisBrackets, EachIncomeLandsInTheBracketsAndRowsTheAgencyReads)
         EXPECT_EQ(numberAt(stats, beneficiaryRow(c.bracket, c.months), c.column), 1)
             << "bracket " << c.bracket << ", " << c.months << " months, column " << c.column;
     EXPECT_EQ(numberAt(stats, beneficiaryRow(10, 1), 10), 0) << "a single person above Lim9 is not in bracket 10";
+    // the brackets named from the limits, the last one from Lim9 as it is counted
+    EXPECT_EQ(textAt(stats, beneficiaryRow(1, 5), 1), "0 - 200");
+    EXPECT_EQ(textAt(stats, beneficiaryRow(2, 5), 1), "200,1 - 320");
+    EXPECT_EQ(textAt(stats, beneficiaryRow(11, 5), 1), "1280,1 - 2053");
     double counted = 0;
     for (int b = 1; b <= 11; ++b)
         for (int m = 1; m <= 5; ++m)
@@ -144,7 +148,7 @@ TEST(AjpisSuppliers, EachSupplierGetsItsOwnFileAndOnePersonOneRow)
     EXPECT_EQ(textAt(termo, 12, 2), "POP ION");
     EXPECT_DOUBLE_EQ(numberAt(termo, 12, 4), 150.5);
     EXPECT_EQ(textAt(termo, 13, 3), "Total") << "one row: the person's amounts grouped, the rejected one left out";
-    EXPECT_EQ(textAt(termo, 4, 2), "Termo SA");
+    EXPECT_EQ(textAt(termo, 4, 1), "Furnizor: Termo SA");
 }
 
 namespace {
@@ -346,4 +350,25 @@ TEST(AjpisFolder, AReplacementRefusedChangesNothing)
     ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
     EXPECT_EQ(mine.readAll(), "old");
     EXPECT_EQ(QDir(f.out + "/TERMICA_AJPIS").entryList(QDir::Files), QStringList{"Anexa22.xls"});
+}
+
+TEST(AjpisBrackets, BoundsAndNamesFollowTheOfficesLimits)
+{
+    OfficeSettings office = OfficeSettings::defaults();
+    office.limits[0] = *Currency::parse(u"250.5");
+    const Brackets brackets(office);
+    struct Case {
+        const char *income;
+        int bracket;
+        bool holds;
+    };
+    const Case cases[] = {{"0", 1, true},       {"250.5", 1, true},  {"250.51", 1, false}, {"250.51", 2, true},
+                          {"1386", 10, true},   {"1386", 11, true},  {"1280", 11, false},  {"1280.01", 11, true},
+                          {"2053.01", 11, false}, {"-1", 1, false}};
+    for (const Case &c : cases)
+        EXPECT_EQ(brackets.holds(c.bracket, *Currency::parse(QString::fromLatin1(c.income))), c.holds)
+            << c.income << " in bracket " << c.bracket;
+    EXPECT_EQ(brackets.text(1), "0 - 250,5");
+    EXPECT_EQ(brackets.text(2), "250,5 - 320");
+    EXPECT_EQ(brackets.text(11), "1280,1 - 2053");
 }
