@@ -4,6 +4,7 @@
 
 #include "ajpis_test_support.h"
 #include "fault_injection.h"
+#include "core/dbf/sql_database.h"
 #include "reports/ajpis/ajpis_counts.h"
 
 #include <QFile>
@@ -371,4 +372,23 @@ TEST(AjpisBrackets, BoundsAndNamesFollowTheOfficesLimits)
     EXPECT_EQ(brackets.text(1), "0 - 250,5");
     EXPECT_EQ(brackets.text(2), "250,5 - 320");
     EXPECT_EQ(brackets.text(11), "1280,1 - 2053");
+}
+
+TEST(AjpisDispositions, TheTableOfTheMonthCitesNumberAndDate)
+{
+    AjpisFixture f;
+    const int work = f.november + 1;
+    const qint64 dated = f.insert({{"LUNACRT", work}, {"NR_DISP", "12"}, {"DATADISP", QDate(2000, 11, 20)}});
+    const qint64 undated = f.insert({{"LUNACRT", work}, {"NR_DISP", "13"}});
+    const qint64 none = f.insert({{"LUNACRT", work}, {"DATADISP", QDate(2000, 11, 20)}});
+    f.insert({{"LUNACRT", work + 1}, {"NR_DISP", "14"}, {"DATADISP", QDate(2000, 11, 20)}});
+    auto table = BuildDispositionTable(f.store->db(), work);
+    dbf::Query q(f.store->db(), QStringLiteral("SELECT NRCRT, NR_DISP FROM %1 ORDER BY NRCRT").arg(table->name()));
+    QMap<qint64, QString> cited;
+    while (q.next())
+        cited.insert(q.integer(0), q.text(1));
+    EXPECT_EQ(cited, (QMap<qint64, QString>{{dated, "12/20.11.2000"}, {undated, "13"}, {none, ""}}));
+    const QString name = table->name();
+    table.reset();
+    EXPECT_THROW(dbf::Query(f.store->db(), QStringLiteral("SELECT * FROM %1").arg(name)), dbf::DbError) << "dropped with the object";
 }

@@ -4,6 +4,7 @@
 
 #include "../dialogs/modal_helper.h"
 #include "ajpis_test_support.h"
+#include "core/dialogs/progress_window.h"
 #include "reports/ajpis/ajpis_window.h"
 #include "reports/ajpis/period_select_dialog.h"
 
@@ -74,4 +75,32 @@ TEST(AjpisWindow, AsksTheFolderAndTheReplacementAndOpensTheReportFolder)
     runAjpisReportWindow(nullptr, *f.session, [&](const QString &path) { return opened << path, true; });
     EXPECT_EQ(opened, QStringList{QDir(f.out).filePath("TERMICA_AJPIS")});
     EXPECT_TRUE(QFile::exists(f.annex("Anexa1_21.xls")));
+}
+
+TEST(AjpisWindow, AFailureNamesTheTemplateAndLeavesNoProgressWindow)
+{
+    AjpisFixture f;
+    ASSERT_TRUE(QFile::remove(QDir(f.data).filePath("Anexa15.xls")));
+    QStringList opened;
+    whenModal<TPerSelect>([&](TPerSelect *shown) {
+        whenModal<QFileDialog>([&](QFileDialog *picker) {
+            picker->setDirectory(f.out);
+            static_cast<QDialog *>(picker)->accept();
+        });
+        QTest::mouseClick(shown->findChild<QPushButton *>("MemoBut"), Qt::LeftButton);
+    });
+    bool progressUnderTheMessage = false;
+    dialogs::ScopedMessageAnswerer seen([&](const dialogs::MessageRequest &r) {
+        progressUnderTheMessage = dialogs::TContor::instance().isVisible();
+        f.messages << r;
+        return int(dialogs::OK);
+    });
+    runAjpisReportWindow(nullptr, *f.session, [&](const QString &path) { return opened << path, true; });
+    ASSERT_FALSE(f.messages.isEmpty());
+    EXPECT_FALSE(progressUnderTheMessage) << "the progress window is hidden before the message";
+    EXPECT_EQ(f.messages.last().title, "Raport AJPIS");
+    EXPECT_TRUE(f.lastText().contains("Anexa15.xls")) << f.lastText().toStdString();
+    EXPECT_FALSE(dialogs::TContor::instance().isVisible());
+    EXPECT_TRUE(opened.isEmpty()) << "no folder is offered when the report was not made";
+    EXPECT_FALSE(QFile::exists(f.annex("Anexa1_21.xls")));
 }
