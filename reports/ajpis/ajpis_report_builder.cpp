@@ -60,21 +60,31 @@ const Kind kKindList[kKinds] = {{"SUMAL", "Lemne", "Combustibili solizi/petrolie
 IntervalTallies countAjpisApplications(dbf::Database &db, const Brackets &brackets, int first, int last)
 {
     IntervalCounter counter(brackets, first, last);
-    dbf::Query q(db, QStringLiteral("SELECT ") + QString::fromLatin1(kStatus)
-                         + QStringLiteral(", LUNACRT, NR_MEMBRI, NR_LUNI, VENITM, CUANTUM, VALMAX, TOTAL, SUMAL, SUMAG, "
-                                          "SUMAE, SUMAT FROM Cereri"));
+    // Money comes as its count of 1/10 000 (the fields hold at most four decimals, so the rounding
+    // is exact) and the status as the one of the three compared that it is: no text per row.
+    const QString raw = QStringLiteral("CAST(ROUND(IFNULL(%1,0)*10000) AS INTEGER)");
+    QStringList money;
+    for (const char *field : {"VENITM", "CUANTUM", "VALMAX", "TOTAL", "SUMAL", "SUMAG", "SUMAE", "SUMAT"})
+        money << raw.arg(QString::fromLatin1(field));
+    const QStringList statuses{QStringLiteral("APROBAT"), QStringLiteral("RESPINS"), QStringLiteral("INCETAT")};
+    dbf::Query q(db,
+                 QStringLiteral("SELECT CASE ") + QString::fromLatin1(kStatus)
+                     + QStringLiteral(" WHEN ? THEN 1 WHEN ? THEN 2 WHEN ? THEN 3 ELSE 0 END, LUNACRT, NR_MEMBRI, NR_LUNI, ")
+                     + money.join(QStringLiteral(", ")) + QStringLiteral(" FROM Cereri"),
+                 {statuses[0], statuses[1], statuses[2]});
     Application a;
     while (q.next()) {
-        a.status = q.text(0);
+        const qint64 status = q.integer(0);
+        a.status = status > 0 ? statuses[status - 1] : QString();
         a.month = int(q.integer(1));
         a.members = int(q.integer(2));
         a.seasonMonths = int(q.integer(3));
-        a.income = q.currency(4);
-        a.percentage = q.currency(5);
-        a.monthlyAid = q.currency(6);
-        a.total = q.currency(7);
+        a.income = Currency::fromRaw(q.integer(4));
+        a.percentage = Currency::fromRaw(q.integer(5));
+        a.monthlyAid = Currency::fromRaw(q.integer(6));
+        a.total = Currency::fromRaw(q.integer(7));
         for (int k = 0; k < kKinds; ++k)
-            a.supplements[k] = q.currency(8 + k);
+            a.supplements[k] = Currency::fromRaw(q.integer(8 + k));
         counter.add(a);
     }
     return counter.finish();
