@@ -66,6 +66,10 @@ const QList<ShippedTemplate> &shippedTemplateVersions()
         // written by the build with the program's workbook engine
         {"Stat.xls", "5354948d912fe52c2400b1c9d067807b847d9c615bf18756b3ab3fe01da84fcd"},
         {"StabilireU.xls", "6e4667203b8212c8cae042a51645c0a4bcf8cfccebede6001c770013c08f771f"},
+        {"Anexa14.xls", "60a848499fdc2a4bd62ffab874f40d0a495ff5e63f707a2b13464a448203a139"},
+        {"Anexa15.xls", "3ab1a7ac44dc734f65bed5c9322c82171df5781d75fcb6f74e88cce4528a6fa6"},
+        {"Anexa16.xls", "670a1f6a5a412c99cf3bf0aed9b26036c123ab067e872b3ab6e6cf8d6a2b9526"},
+        {"Anexa17.xls", "b90c18715cbe14e2f3fba49c38a277ce36a61fcde9113d94b11409397d05d8a0"},
     };
     return list;
 }

@@ -1,5 +1,6 @@
 #include "reports/report_list.h"
 
+#include "reports/ajpis/ajpis_report.h"
 #include "reports/anpis/anpis_report.h"
 #include "reports/control_lists/control_list_reports.h"
 #include "reports/f2201/f2201_report.h"
@@ -11,7 +12,7 @@ namespace vatrix {
 const std::vector<const Report *> &reportList()
 {
     static const std::vector<const Report *> list{
-        &anpisReport(), &personsAgeReport(), &membersSituationReport(), &riskControlReport(), &f2201Report(), &treasuryReport(), &eonReport(),
+        &ajpisReport(), &anpisReport(), &personsAgeReport(), &membersSituationReport(), &riskControlReport(), &f2201Report(), &treasuryReport(), &eonReport(),
     };
     return list;
 }

@@ -2,6 +2,7 @@
 // The build runs it (resources/CMakeLists.txt) and embeds what it writes:
 //   vatrix_make_templates <folder>
 
+#include "reports/ajpis/ajpis_templates.h"
 #include "reports/dispositions/dispositions_template.h"
 #include "reports/control_lists/control_list_templates.h"
 #include "reports/payment_statement/payment_statement_template.h"
@@ -54,6 +55,15 @@ int main(int argc, char *argv[])
                          && writeBytes(folder + QStringLiteral("/ModelTrz.dbf"), vatrix::treasuryTableModel())
                          && write(folder + QStringLiteral("/TrezAnx2.xls"), vatrix::buildTreasuryAnnex2Template)
                          && writeBytes(folder + QStringLiteral("/TrezAnx3.rtf"), vatrix::treasuryAnnex3Template())
-                         && write(folder + QStringLiteral("/EONGaz.xlsx"), vatrix::buildEonTemplate, true);
+                         && write(folder + QStringLiteral("/EONGaz.xlsx"), vatrix::buildEonTemplate, true)
+                         && write(folder + QStringLiteral("/AJPIS.xls"), vatrix::sheet::buildAjpisTemplate)
+                         && write(folder + QStringLiteral("/Anexa22.xls"), vatrix::sheet::buildAnnex22Template)
+                         && write(folder + QStringLiteral("/Anexa23.xls"), vatrix::sheet::buildAnnex23Template)
+                         && write(folder + QStringLiteral("/Anexa24.xls"), vatrix::sheet::buildAnnex24Template)
+                         && write(folder + QStringLiteral("/Anexa25.xls"), vatrix::sheet::buildAnnex25Template)
+                         && write(folder + QStringLiteral("/Anexa14.xls"), vatrix::sheet::buildAnnex14Template)
+                         && write(folder + QStringLiteral("/Anexa15.xls"), vatrix::sheet::buildAnnex15Template)
+                         && write(folder + QStringLiteral("/Anexa16.xls"), vatrix::sheet::buildAnnex16Template)
+                         && write(folder + QStringLiteral("/Anexa17.xls"), vatrix::sheet::buildAnnex17Template);
     return written ? 0 : 1;
 }

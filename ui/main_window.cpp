@@ -7,6 +7,8 @@
 #include "core/platform/file_association.h"
 #include "core/session.h"
 #include "reports/control_lists/control_lists.h"
+#include "reports/ajpis/ajpis_report.h"
+#include "reports/ajpis/ajpis_window.h"
 #include "reports/document_opening.h"
 #include "reports/report_folder.h"
 #include "reports/control_lists/control_list_reports.h"
@@ -126,7 +128,6 @@ void TForm3::buildMenus()
     // their places until those reports join the list.
     for (const Report *report : reportList()) {
         if (report->name() == QLatin1String(kAnpisReport)) {
-            notYet(QStringLiteral("Raport AJPIS"));
             reportsMenu_->addAction(report->menuCaption(), this, [this, report] { openReport(*report); });
             QMenu *suppliers = reportsMenu_->addMenu(QStringLiteral("Raport Furnizori"));
             suppliers->addAction(QStringLiteral("Format AJPIS"), this, [] { NotAvailable(QStringLiteral("Raport Furnizori")); });
@@ -164,6 +165,11 @@ void TForm3::openReport(const Report &report)
         {QLatin1String(kF2201Report), &TForm3::FormularulF2201ANAFXML1Click},
         {QLatin1String(kRiskControlReport), &TForm3::Controlbazatpeprofilulderisc1Click},
     };
+    if (report.name() == QLatin1String(kAjpisReport)) {  // the interval, the folder, a report folder opened
+        if (CheckReportSettings(session_))
+            runAjpisReportWindow(this, session_, openDocument);
+        return;
+    }
     if (report.name() == QLatin1String(kTreasuryReport) || report.name() == QLatin1String(kEonReport)) {
         if (CheckReportSettings(session_))
             (report.name() == QLatin1String(kEonReport) ? TSelEON::run : TRTrez::run)(this, session_, openDocument);

@@ -223,6 +223,7 @@ inline QMap<QString, QStringList> argumentsOfEachCommand(const QString &out)
         {"anpis", {out}},
         {"trezorerie", {out, "--date", "02.11.2026"}},
         {"eon", {out, "--furnizor", "EON"}},
+        {"ajpis", {out, "--from", "11.2026", "--to", "03.2027"}},
         {"disp-stabilire", {out}},
         {"disp-modificare", {out}},
         {"disp-respingere", {out}},
