@@ -56,6 +56,7 @@ int runSeparate(DispositionKind kind, const char *command, const QString &what, 
                                                                                     : firstDayOfAid(MonthKey(month), vatrix::clock::today())},
                                                                   session->folders().data,
                                                                   run.scratchFolder());
+        recordDispositions(*session, MonthKey(month), done, false);
         if (done.status != DispositionOutcome::Written)
             return run.fail(done.title, done.message);
         if (!run.deliver(done.path, target, title))
@@ -120,6 +121,7 @@ int runUniqueDisposition(const QStringList &arguments)
         run.phase(title + QStringLiteral("..."));
         const DispositionOutcome done = writeUniqueDisposition(session->store(), session->office(), MonthKey(month), request,
                                                                session->folders().data, run.scratchFolder(), folder);
+        recordDispositions(*session, MonthKey(month), done, true);
         if (done.status != DispositionOutcome::Written)
             return run.fail(done.title, done.message);
         run.info(QStringLiteral("%1 titulari in anexa 1").arg(done.count));

@@ -8,6 +8,7 @@
 #include "core/session.h"
 #include "reports/control_lists/control_lists.h"
 #include "reports/document_opening.h"
+#include "reports/output_record.h"
 #include "reports/report_folder.h"
 #include "reports/control_lists/control_list_reports.h"
 #include "reports/report_list.h"
@@ -173,7 +174,7 @@ void TForm3::openWorkFileReport(const Report &report, const QHash<QString, QStri
     request.month = session_.workMonth();
     request.options = options;
     ReportOutcome outcome;
-    report.build(request, &outcome);
+    makeReport(report, request, &outcome);
     if (!outcome.ok()) {
         dialogs::Mesaj(outcome.title, outcome.error, dialogs::OK, dialogs::Error);
         return;
@@ -230,6 +231,7 @@ void TForm3::FormularulF2201ANAFXML1Click()
         dialogs::Mesaj(QStringLiteral("ANAF F2201"), u'\r' + outcome.error, dialogs::OK, dialogs::Error);
         return;
     }
+    recordOutput(session_.log(), session_.store().db(), QLatin1String(kF2201Report), session_.workMonth(), folder);
     dialogs::Mesaj(QStringLiteral("ANAF F2201"), QStringLiteral("\rXML a fost creat!\rIncarcati-l in DuckIntegrator!"),
                    dialogs::OK, dialogs::Information);
 }
@@ -269,6 +271,8 @@ void TForm3::ExportDateANPISXML1Click()
         dialogs::Mesaj(QStringLiteral("Export Date ANPIS"), u'\r' + error, dialogs::OK, dialogs::Error);
         break;
     case AnpisOutcome::Written:
+        recordOutput(session_.log(), session_.store().db(), QLatin1String(kAnpisReport), session_.workMonth(),
+                     QDir(folder).filePath(xml.name));
         dialogs::Mesaj(QStringLiteral("Export Date ANPIS"),
                        QStringLiteral("\rXML-ul a fost creat: ") + xml.name + QStringLiteral("\rTrimiteti-l la ANPIS!"),
                        dialogs::OK, dialogs::Information);
