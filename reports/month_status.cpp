@@ -22,6 +22,7 @@ namespace {
 const QString kDispositions = QStringLiteral("dispozitii");
 
 struct LastMade {
+    qint64 row = -1;  // the log's stored order is the order of insertion, finer than its seconds
     QDateTime when;
     QString fingerprint, place;
 };
@@ -65,7 +66,7 @@ MonthStatus monthStatus(Session &session, const QString &month)
 
     // One pass over the log: the last line of each output for this month, the last numbering.
     QHash<QString, LastMade> last;
-    QDateTime lastNumbering;
+    qint64 lastNumbering = -1;
     {
         dbf::RecordCursor log(db, QStringLiteral("Log"));
         const int date = log.columnIndex(QStringLiteral("DATAL")), time = log.columnIndex(QStringLiteral("ORA")),
@@ -74,7 +75,7 @@ MonthStatus monthStatus(Session &session, const QString &month)
         while (log.next()) {
             const QStringView text = log.text(action, buffer);
             if (text.startsWith(u"Numerotare Dispozitii")) {
-                lastNumbering = std::max(lastNumbering, logTime(log, date, time));
+                lastNumbering = log.rowid();
                 continue;
             }
             if (!text.startsWith(u"Generat "))
@@ -82,10 +83,7 @@ MonthStatus monthStatus(Session &session, const QString &month)
             const auto line = parseOutputLogText(text.toString());
             if (!line || line->month != month)
                 continue;
-            const QDateTime when = logTime(log, date, time);
-            LastMade &made = last[line->kind];
-            if (!made.when.isValid() || when >= made.when)
-                made = {when, line->fingerprint, line->place};
+            last[line->kind] = {log.rowid(), logTime(log, date, time), line->fingerprint, line->place};
         }
     }
 
@@ -105,8 +103,7 @@ MonthStatus monthStatus(Session &session, const QString &month)
         add(report->name(), report->menuCaption());
 
     // Numbering lines carry no month: a numbering after the month's last dispositions counts.
-    const QDateTime printed = last.value(kDispositions).when;
-    if (numbered > 0 && (!printed.isValid() || (lastNumbering.isValid() && lastNumbering > printed)))
+    if (numbered > 0 && lastNumbering >= last.value(kDispositions).row)
         status.numberedNotPrinted = numbered;
 
     const QString folder = session.settings().ReadMachine(QStringLiteral("CALESALVARI")).trimmed();
