@@ -72,7 +72,8 @@ void makeReport(const Report &report, const ReportRequest &request, ReportOutcom
     report.build(request, outcome);
     if (!outcome->ok())
         return;
-    QString place = outcome->workFile.isEmpty() ? request.target : outcome->workFile;
+    // a work file is made under a temporary name and then kept or delivered elsewhere: its name says it
+    QString place = outcome->workFile.isEmpty() ? request.target : QFileInfo(outcome->workFile).fileName();
     for (const ReportOutcome::Line &line : outcome->lines)
         if (line.result) {
             place = line.text;

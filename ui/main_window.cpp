@@ -18,6 +18,7 @@
 #include "months/period_window.h"
 #include "ui/legislation.h"
 #include "ui/log_view.h"
+#include "ui/month_status_window.h"
 #include "ui_main_window.h"
 
 #include <QCloseEvent>
@@ -147,10 +148,25 @@ void TForm3::buildMenus()
     utilitiesMenu_->addAction(QStringLiteral("Salvare / Incarcare baza de date"), this, &TForm3::SaveBClick);
     utilitiesMenu_->addAction(QStringLiteral("Condica de sugestii"), this,
                               [] { NotAvailable(QStringLiteral("Condica de sugestii")); });
+    utilitiesMenu_->addAction(QStringLiteral("Situatia lunii"), this, [this] {
+        TMonthStatusF window(session_, [this](const QString &action) { monthStatusAction(action); }, this);
+        window.load();
+        window.exec();
+    });
     utilitiesMenu_->addAction(QStringLiteral("Istoricul modificarii datelor"), this, [this] {
         TLogView view(this);
         view.Execute(session_.store());
     });
+}
+
+void TForm3::monthStatusAction(const QString &action)
+{
+    if (const Report *report = findReport(action))
+        openReport(*report);
+    else if (action == QLatin1String("salvare"))
+        SaveBClick();
+    else  // numbering, dispositions and the payment statement are made from the applications list
+        MBut2Click();
 }
 
 void TForm3::openReport(const Report &report)
