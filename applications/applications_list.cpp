@@ -741,7 +741,7 @@ void TCereriF::ListDisp(DispositionKind kind)
     const char *name = kind == DispositionKind::Establishment  ? "Dispozitii de stabilire"
                        : kind == DispositionKind::Modification ? "Dispozitii de modificare"
                                                                : "Dispozitii de respingere";
-    const DispositionOutcome outcome = writeSeparateDispositions(session_.store(), session_.office(), session_.workMonthKey(),
+    DispositionOutcome outcome = writeSeparateDispositions(session_.store(), session_.office(), session_.workMonthKey(),
                                                                  *request, session_.folders().data, session_.folders().temporary);
     recordDispositions(session_, session_.workMonthKey(), outcome, false);
     showDisposition(outcome, QString::fromLatin1(name));
@@ -752,7 +752,7 @@ void TCereriF::ListeazaDispCum()
     const auto request = chooseUniqueDisposition ? chooseUniqueDisposition() : std::nullopt;
     if (!request)
         return;
-    const DispositionOutcome outcome = writeUniqueDisposition(session_.store(), session_.office(), session_.workMonthKey(),
+    DispositionOutcome outcome = writeUniqueDisposition(session_.store(), session_.office(), session_.workMonthKey(),
                                                               *request, session_.folders().data, session_.folders().temporary);
     recordDispositions(session_, session_.workMonthKey(), outcome, true);
     showDisposition(outcome, QStringLiteral("Dispozitie unica nr. ") + request->number);

@@ -50,7 +50,7 @@ int runSeparate(DispositionKind kind, const char *command, const QString &what, 
         run.phase(title + QStringLiteral("..."));
         // Written in this run's scratch folder, then moved: the names the window reuses in its own
         // Temp folder must not take the place of a document in the folder the user gave.
-        const DispositionOutcome done = writeSeparateDispositions(session->store(), session->office(), MonthKey(month),
+        DispositionOutcome done = writeSeparateDispositions(session->store(), session->office(), MonthKey(month),
                                                                   {kind, first, last,
                                                                    start->isValid() ? *start
                                                                                     : firstDayOfAid(MonthKey(month), vatrix::clock::today())},
@@ -119,7 +119,7 @@ int runUniqueDisposition(const QStringList &arguments)
         const UniqueDispositionRequest request{QString::number(*number), *start, text("period", "PERIOADA"),
                                                text("payment-date", "DATAP"), text("court", "TRIBUNAL")};
         run.phase(title + QStringLiteral("..."));
-        const DispositionOutcome done = writeUniqueDisposition(session->store(), session->office(), MonthKey(month), request,
+        DispositionOutcome done = writeUniqueDisposition(session->store(), session->office(), MonthKey(month), request,
                                                                session->folders().data, run.scratchFolder(), folder);
         recordDispositions(*session, MonthKey(month), done, true);
         if (done.status != DispositionOutcome::Written)

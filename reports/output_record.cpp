@@ -62,9 +62,15 @@ std::optional<OutputLogLine> parseOutputLogText(const QString &text)
     return OutputLogLine{m.captured(1), m.captured(2), m.captured(3), m.captured(4)};
 }
 
-void recordOutput(ActionLog &log, dbf::Database &db, const QString &kind, const QString &month, const QString &place)
+QString recordOutput(ActionLog &log, dbf::Database &db, const QString &kind, const QString &month, const QString &place)
 {
-    log.LogAction(outputLogText(kind, month, monthFingerprint(db, MonthKey(month)), QDir::toNativeSeparators(place)));
+    try {
+        log.LogAction(outputLogText(kind, month, monthFingerprint(db, MonthKey(month)), QDir::toNativeSeparators(place)));
+    } catch (const std::exception &e) {  // the key store (Vatrix.set) or the table (Log.dbf)
+        return QStringLiteral("\rAm generat %1, dar nu am putut inregistra in istoric:\r%2")
+            .arg(QDir::toNativeSeparators(place), QString::fromUtf8(e.what()));
+    }
+    return {};
 }
 
 void makeReport(const Report &report, const ReportRequest &request, ReportOutcome *outcome)
@@ -79,7 +85,7 @@ void makeReport(const Report &report, const ReportRequest &request, ReportOutcom
             place = line.text;
             break;
         }
-    recordOutput(request.session->log(), request.session->store().db(), report.name(), request.month, place);
+    outcome->error = recordOutput(request.session->log(), request.session->store().db(), report.name(), request.month, place);
 }
 
 }  // namespace vatrix

@@ -28,8 +28,9 @@ class Database;
 /// Throws dbf::DbError.
 QString monthFingerprint(dbf::Database &db, int monthKey);
 
-/// Logs that `kind` was made for `month` into `place`.
-void recordOutput(ActionLog &log, dbf::Database &db, const QString &kind, const QString &month, const QString &place);
+/// Logs that `kind` was made for `month` into `place`. Returns why it could not be logged (a
+/// message naming the log), empty when it was.
+QString recordOutput(ActionLog &log, dbf::Database &db, const QString &kind, const QString &month, const QString &place);
 
 /// The line recordOutput() writes (cut to the log's 120 characters, the place's start giving way).
 QString outputLogText(const QString &kind, const QString &month, const QString &fingerprint, const QString &place);
@@ -42,6 +43,7 @@ std::optional<OutputLogLine> parseOutputLogText(const QString &text);
 
 /// Builds a report of the list and, when it succeeded, records it: the one place the menu and
 /// vatrix-cli run a report through, so a report added to the list is recorded with no more code.
+/// An output that could not be recorded is a failure: the situation would call it never made.
 void makeReport(const Report &report, const ReportRequest &request, ReportOutcome *outcome);
 
 }  // namespace vatrix

@@ -247,7 +247,12 @@ void TForm3::FormularulF2201ANAFXML1Click()
         dialogs::Mesaj(QStringLiteral("ANAF F2201"), u'\r' + outcome.error, dialogs::OK, dialogs::Error);
         return;
     }
-    recordOutput(session_.log(), session_.store().db(), QLatin1String(kF2201Report), session_.workMonth(), folder);
+    if (const QString unrecorded = recordOutput(session_.log(), session_.store().db(), QLatin1String(kF2201Report),
+                                                session_.workMonth(), folder);
+        !unrecorded.isEmpty()) {
+        dialogs::Mesaj(QStringLiteral("ANAF F2201"), unrecorded, dialogs::OK, dialogs::Error);
+        return;
+    }
     dialogs::Mesaj(QStringLiteral("ANAF F2201"), QStringLiteral("\rXML a fost creat!\rIncarcati-l in DuckIntegrator!"),
                    dialogs::OK, dialogs::Information);
 }
@@ -287,8 +292,12 @@ void TForm3::ExportDateANPISXML1Click()
         dialogs::Mesaj(QStringLiteral("Export Date ANPIS"), u'\r' + error, dialogs::OK, dialogs::Error);
         break;
     case AnpisOutcome::Written:
-        recordOutput(session_.log(), session_.store().db(), QLatin1String(kAnpisReport), session_.workMonth(),
-                     QDir(folder).filePath(xml.name));
+        if (const QString unrecorded = recordOutput(session_.log(), session_.store().db(), QLatin1String(kAnpisReport),
+                                                    session_.workMonth(), QDir(folder).filePath(xml.name));
+            !unrecorded.isEmpty()) {
+            dialogs::Mesaj(QStringLiteral("Export Date ANPIS"), unrecorded, dialogs::OK, dialogs::Error);
+            break;
+        }
         dialogs::Mesaj(QStringLiteral("Export Date ANPIS"),
                        QStringLiteral("\rXML-ul a fost creat: ") + xml.name + QStringLiteral("\rTrimiteti-l la ANPIS!"),
                        dialogs::OK, dialogs::Information);

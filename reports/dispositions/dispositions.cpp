@@ -447,12 +447,18 @@ DispositionOutcome writeUniqueDisposition(Store &store, const OfficeSettings &of
     return result;
 }
 
-void recordDispositions(Session &session, int monthKey, const DispositionOutcome &outcome, bool unique)
+void recordDispositions(Session &session, int monthKey, DispositionOutcome &outcome, bool unique)
 {
-    if (outcome.status == DispositionOutcome::Written)
-        recordOutput(session.log(), session.store().db(),
-                     unique ? QStringLiteral("dispozitie-unica") : QStringLiteral("dispozitii"), MonthText(monthKey),
-                     outcome.path);
+    if (outcome.status != DispositionOutcome::Written)
+        return;
+    const QString error = recordOutput(session.log(), session.store().db(),
+                                       unique ? QStringLiteral("dispozitie-unica") : QStringLiteral("dispozitii"),
+                                       MonthText(monthKey), outcome.path);
+    if (!error.isEmpty()) {
+        outcome.status = DispositionOutcome::Failed;
+        outcome.title = QStringLiteral("Listare Dispozitii");
+        outcome.message = error;
+    }
 }
 
 }  // namespace vatrix

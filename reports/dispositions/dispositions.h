@@ -96,7 +96,8 @@ DispositionOutcome writeUniqueDisposition(Store &store, const OfficeSettings &of
                                           const QString &temporaryFolder, const QString &outputFolder = {});
 
 /// Records a written set of dispositions in the action log (kinds "dispozitii", "dispozitie-unica"),
-/// so that the month can tell dispositions numbered after their last printing.
-void recordDispositions(Session &session, int monthKey, const DispositionOutcome &outcome, bool unique);
+/// so that the month can tell dispositions numbered after their last printing. A record that
+/// fails turns the outcome into a failure that says so.
+void recordDispositions(Session &session, int monthKey, DispositionOutcome &outcome, bool unique);
 
 }  // namespace vatrix

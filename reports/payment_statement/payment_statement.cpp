@@ -157,9 +157,9 @@ bool buildPaymentStatement(Session &session, const PaymentStatementChoice &choic
     if (!done)
         *error = filler.errorString();
     else
-        recordOutput(session.log(), session.store().db(), QStringLiteral("situatie-plati"), MonthText(monthKey),
-                     filler.WorkFile());
-    return done;
+        *error = recordOutput(session.log(), session.store().db(), QStringLiteral("situatie-plati"), MonthText(monthKey),
+                              QFileInfo(filler.WorkFile()).fileName());
+    return done && error->isEmpty();
 }
 
 }  // namespace vatrix
