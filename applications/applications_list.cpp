@@ -741,9 +741,10 @@ void TCereriF::ListDisp(DispositionKind kind)
     const char *name = kind == DispositionKind::Establishment  ? "Dispozitii de stabilire"
                        : kind == DispositionKind::Modification ? "Dispozitii de modificare"
                                                                : "Dispozitii de respingere";
-    showDisposition(writeSeparateDispositions(session_.store(), session_.office(), session_.workMonthKey(), *request,
-                                              session_.folders().data, session_.folders().temporary),
-                    QString::fromLatin1(name));
+    DispositionOutcome outcome = writeSeparateDispositions(session_.store(), session_.office(), session_.workMonthKey(),
+                                                                 *request, session_.folders().data, session_.folders().temporary);
+    recordDispositions(session_, session_.workMonthKey(), outcome, false);
+    showDisposition(outcome, QString::fromLatin1(name));
 }
 
 void TCereriF::ListeazaDispCum()
@@ -751,9 +752,10 @@ void TCereriF::ListeazaDispCum()
     const auto request = chooseUniqueDisposition ? chooseUniqueDisposition() : std::nullopt;
     if (!request)
         return;
-    showDisposition(writeUniqueDisposition(session_.store(), session_.office(), session_.workMonthKey(), *request,
-                                           session_.folders().data, session_.folders().temporary),
-                    QStringLiteral("Dispozitie unica nr. ") + request->number);
+    DispositionOutcome outcome = writeUniqueDisposition(session_.store(), session_.office(), session_.workMonthKey(),
+                                                              *request, session_.folders().data, session_.folders().temporary);
+    recordDispositions(session_, session_.workMonthKey(), outcome, true);
+    showDisposition(outcome, QStringLiteral("Dispozitie unica nr. ") + request->number);
 }
 
 }  // namespace vatrix

@@ -37,6 +37,7 @@ const std::vector<Command> &commandTable()
             {"ancheta", "ancheta sociala a unei cereri a lunii, A<CNP>.rtf in folderul de date", runInquiry},
             {"persoane-dbf", "tabelul DBF al persoanelor unei luni", runPersonsTable},
             {"situatie-plati", "situatia platilor unei luni intr-un fisier .xls", runPaymentStatement},
+            {"situatie", "situatia lunii: ce s-a facut si ce mai e de facut, text sau JSON", runMonthStatus},
         };
         // the reports, where the list of commands has always had them
         static std::deque<QByteArray> texts;  // the names and summaries the rows point into

@@ -30,6 +30,7 @@ int runTool(const QStringList &arguments);
 
 // backup_commands.cpp
 int runBackup(const QStringList &arguments);
+int runMonthStatus(const QStringList &arguments);
 int runRestore(const QStringList &arguments);
 int runVerify(const QStringList &arguments);
 // month_commands.cpp

@@ -50,12 +50,13 @@ int runSeparate(DispositionKind kind, const char *command, const QString &what, 
         run.phase(title + QStringLiteral("..."));
         // Written in this run's scratch folder, then moved: the names the window reuses in its own
         // Temp folder must not take the place of a document in the folder the user gave.
-        const DispositionOutcome done = writeSeparateDispositions(session->store(), session->office(), MonthKey(month),
+        DispositionOutcome done = writeSeparateDispositions(session->store(), session->office(), MonthKey(month),
                                                                   {kind, first, last,
                                                                    start->isValid() ? *start
                                                                                     : firstDayOfAid(MonthKey(month), vatrix::clock::today())},
                                                                   session->folders().data,
                                                                   run.scratchFolder());
+        recordDispositions(*session, MonthKey(month), done, false);
         if (done.status != DispositionOutcome::Written)
             return run.fail(done.title, done.message);
         if (!run.deliver(done.path, target, title))
@@ -118,8 +119,9 @@ int runUniqueDisposition(const QStringList &arguments)
         const UniqueDispositionRequest request{QString::number(*number), *start, text("period", "PERIOADA"),
                                                text("payment-date", "DATAP"), text("court", "TRIBUNAL")};
         run.phase(title + QStringLiteral("..."));
-        const DispositionOutcome done = writeUniqueDisposition(session->store(), session->office(), MonthKey(month), request,
+        DispositionOutcome done = writeUniqueDisposition(session->store(), session->office(), MonthKey(month), request,
                                                                session->folders().data, run.scratchFolder(), folder);
+        recordDispositions(*session, MonthKey(month), done, true);
         if (done.status != DispositionOutcome::Written)
             return run.fail(done.title, done.message);
         run.info(QStringLiteral("%1 titulari in anexa 1").arg(done.count));

@@ -5,6 +5,7 @@
 #include "cli/invocation.h"
 #include "core/text/month_key.h"
 #include "reports/payment_statement/payment_statement.h"
+#include "reports/output_record.h"
 #include "reports/report.h"
 
 
@@ -97,7 +98,7 @@ int runReport(const Report &report, const QStringList &arguments)
         request.month = month;
         ReportOutcome outcome;
         auto build = [&]() -> int {
-            report.build(request, &outcome);
+            makeReport(report, request, &outcome);
             if (outcome.refused)
                 return Failed;
             return outcome.error.isEmpty() ? Done : run.fail(outcome.title, outcome.error);

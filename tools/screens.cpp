@@ -17,6 +17,8 @@
 #include "ui/log_view.h"
 #include "ui/login_dialog.h"
 #include "ui/main_window.h"
+#include "ui/month_status_window.h"
+#include "reports/output_record.h"
 
 #include <QApplication>
 #include <QDir>
@@ -177,5 +179,25 @@ int main(int argc, char *argv[])
                                          QString::fromLatin1(members[0][1]), true});
     editor.supplementDialog().prepareExecute(QStringLiteral("Supliment Electrica"));
     save(&editor.supplementDialog(), QStringLiteral("supplement_dialog"));
+
+    // A month half done: the dispositions and the payment statement made, an application changed
+    // since, then the ANPIS file made; the other outputs not yet; a backup made today.
+    const QString backups = root.filePath("Salvari");
+    QDir().mkpath(backups);
+    QFile backup(backups + QStringLiteral("/01012027_0.VRX"));
+    backup.open(QIODevice::WriteOnly);
+    backup.write("VRX");
+    backup.close();
+    settings.WriteMachine(QStringLiteral("CALESALVARI"), backups);
+    recordOutput(session.log(), store.db(), QStringLiteral("dispozitii"), session.workMonth(),
+                 root.filePath("Temp/Dispozitie0.rtf"));
+    recordOutput(session.log(), store.db(), QStringLiteral("situatie-plati"), session.workMonth(),
+                 QStringLiteral("Stat.xls"));
+    store.db().exec(QStringLiteral("UPDATE Cereri SET NR_DISP='' WHERE NRCRT=4"));
+    recordOutput(session.log(), store.db(), QStringLiteral("anpis"), session.workMonth(),
+                 root.filePath("Iesire/Date_12345674v2.xml"));
+    TMonthStatusF status(session, [](const QString &) {}, &mainWindow);
+    status.load();
+    save(&status, QStringLiteral("month_status"));
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "reports/ajpis/ajpis_report.h"
 #include "reports/ajpis/ajpis_window.h"
 #include "reports/document_opening.h"
+#include "reports/output_record.h"
 #include "reports/report_folder.h"
 #include "reports/control_lists/control_list_reports.h"
 #include "reports/report_list.h"
@@ -22,6 +23,7 @@
 #include "months/period_window.h"
 #include "ui/legislation.h"
 #include "ui/log_view.h"
+#include "ui/month_status_window.h"
 #include "ui_main_window.h"
 
 #include <QCloseEvent>
@@ -151,10 +153,25 @@ void TForm3::buildMenus()
     utilitiesMenu_->addAction(QStringLiteral("Salvare / Incarcare baza de date"), this, &TForm3::SaveBClick);
     utilitiesMenu_->addAction(QStringLiteral("Condica de sugestii"), this,
                               [] { NotAvailable(QStringLiteral("Condica de sugestii")); });
+    utilitiesMenu_->addAction(QStringLiteral("Situatia lunii"), this, [this] {
+        TMonthStatusF window(session_, [this](const QString &action) { monthStatusAction(action); }, this);
+        window.load();
+        window.exec();
+    });
     utilitiesMenu_->addAction(QStringLiteral("Istoricul modificarii datelor"), this, [this] {
         TLogView view(this);
         view.Execute(session_.store());
     });
+}
+
+void TForm3::monthStatusAction(const QString &action)
+{
+    if (const Report *report = findReport(action))
+        openReport(*report);
+    else if (action == QLatin1String("salvare"))
+        SaveBClick();
+    else  // numbering, dispositions and the payment statement are made from the applications list
+        MBut2Click();
 }
 
 void TForm3::openReport(const Report &report)
@@ -188,7 +205,7 @@ void TForm3::openWorkFileReport(const Report &report, const QHash<QString, QStri
     request.month = session_.workMonth();
     request.options = options;
     ReportOutcome outcome;
-    report.build(request, &outcome);
+    makeReport(report, request, &outcome);
     if (!outcome.ok()) {
         dialogs::Mesaj(outcome.title, outcome.error, dialogs::OK, dialogs::Error);
         return;
@@ -245,6 +262,12 @@ void TForm3::FormularulF2201ANAFXML1Click()
         dialogs::Mesaj(QStringLiteral("ANAF F2201"), u'\r' + outcome.error, dialogs::OK, dialogs::Error);
         return;
     }
+    if (const QString unrecorded = recordOutput(session_.log(), session_.store().db(), QLatin1String(kF2201Report),
+                                                session_.workMonth(), folder);
+        !unrecorded.isEmpty()) {
+        dialogs::Mesaj(QStringLiteral("ANAF F2201"), unrecorded, dialogs::OK, dialogs::Error);
+        return;
+    }
     dialogs::Mesaj(QStringLiteral("ANAF F2201"), QStringLiteral("\rXML a fost creat!\rIncarcati-l in DuckIntegrator!"),
                    dialogs::OK, dialogs::Information);
 }
@@ -284,6 +307,12 @@ void TForm3::ExportDateANPISXML1Click()
         dialogs::Mesaj(QStringLiteral("Export Date ANPIS"), u'\r' + error, dialogs::OK, dialogs::Error);
         break;
     case AnpisOutcome::Written:
+        if (const QString unrecorded = recordOutput(session_.log(), session_.store().db(), QLatin1String(kAnpisReport),
+                                                    session_.workMonth(), QDir(folder).filePath(xml.name));
+            !unrecorded.isEmpty()) {
+            dialogs::Mesaj(QStringLiteral("Export Date ANPIS"), unrecorded, dialogs::OK, dialogs::Error);
+            break;
+        }
         dialogs::Mesaj(QStringLiteral("Export Date ANPIS"),
                        QStringLiteral("\rXML-ul a fost creat: ") + xml.name + QStringLiteral("\rTrimiteti-l la ANPIS!"),
                        dialogs::OK, dialogs::Information);

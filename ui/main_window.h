@@ -70,6 +70,8 @@ private:
     /// A report of the "Liste / Formulare" menu: through the window's own dialog when it has one,
     /// else made for the work month and opened.
     void openReport(const vatrix::Report &report);
+    /// What a line of "Situatia lunii" does: the report, the backup, or the applications list.
+    void monthStatusAction(const QString &action);
     /// Makes a report of one work file for the work month and opens it; a failure is told.
     void openWorkFileReport(const vatrix::Report &report, const QHash<QString, QString> &options);
     /// The payment month of the risk-based control list, from the month chooser.

@@ -4,12 +4,14 @@
 #include "core/dbf/sql_database.h"
 #include "core/file_utils.h"
 #include "core/office_settings.h"
+#include "core/session.h"
 #include "core/store.h"
 #include "core/text/currency.h"
 #include "core/text/formats.h"
 #include "core/text/month_key.h"
 #include "core/validators/cnp.h"
 #include "reports/dispositions/dispositions_blocks.h"
+#include "reports/output_record.h"
 #include "documents/rtf/rtf_replace.h"
 #include "documents/template_filler.h"
 
@@ -443,6 +445,20 @@ DispositionOutcome writeUniqueDisposition(Store &store, const OfficeSettings &of
     result.status = DispositionOutcome::Written;
     result.title = kUniqueTitle;
     return result;
+}
+
+void recordDispositions(Session &session, int monthKey, DispositionOutcome &outcome, bool unique)
+{
+    if (outcome.status != DispositionOutcome::Written)
+        return;
+    const QString error = recordOutput(session.log(), session.store().db(),
+                                       unique ? QStringLiteral("dispozitie-unica") : QStringLiteral("dispozitii"),
+                                       MonthText(monthKey), outcome.path);
+    if (!error.isEmpty()) {
+        outcome.status = DispositionOutcome::Failed;
+        outcome.title = QStringLiteral("Listare Dispozitii");
+        outcome.message = error;
+    }
 }
 
 }  // namespace vatrix

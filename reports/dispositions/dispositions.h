@@ -17,6 +17,7 @@
 
 namespace vatrix {
 
+class Session;
 class Store;
 struct OfficeSettings;
 
@@ -93,5 +94,10 @@ struct UniqueDispositionRequest {
 DispositionOutcome writeUniqueDisposition(Store &store, const OfficeSettings &office, int monthKey,
                                           const UniqueDispositionRequest &request, const QString &dataFolder,
                                           const QString &temporaryFolder, const QString &outputFolder = {});
+
+/// Records a written set of dispositions in the action log (kinds "dispozitii", "dispozitie-unica"),
+/// so that the month can tell dispositions numbered after their last printing. A record that
+/// fails turns the outcome into a failure that says so.
+void recordDispositions(Session &session, int monthKey, DispositionOutcome &outcome, bool unique);
 
 }  // namespace vatrix

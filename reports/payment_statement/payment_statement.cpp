@@ -1,4 +1,5 @@
 #include "reports/payment_statement/payment_statement.h"
+#include "reports/output_record.h"
 
 #include "core/dbf/sql_database.h"
 #include "core/session.h"
@@ -155,7 +156,10 @@ bool buildPaymentStatement(Session &session, const PaymentStatementChoice &choic
         *workFile = filler.WorkFile();
     if (!done)
         *error = filler.errorString();
-    return done;
+    else
+        *error = recordOutput(session.log(), session.store().db(), QStringLiteral("situatie-plati"), MonthText(monthKey),
+                              QFileInfo(filler.WorkFile()).fileName());
+    return done && error->isEmpty();
 }
 
 }  // namespace vatrix

@@ -118,3 +118,19 @@ TEST_F(FullDisk, APersonsTableOnAFullDiskSaysSoAndKeepsTheOlderTable)
     left.removeAll(QStringLiteral("filler"));
     EXPECT_EQ(left, QStringList{QStringLiteral("persoane.dbf")});
 }
+
+// A report made while the data folder's disk is full: the log cannot take the line that records
+// it, so the report is a failure that says so and no work file is delivered, rather than an output
+// that the month's situation would call never made.
+TEST_F(FullDisk, AReportThatCannotBeRecordedInTheLogFailsAndDeliversNothing)
+{
+    const QMap<QString, QByteArray> pristine = snapshot(folder.data);
+    QTemporaryDir out;
+    const QString target = out.filePath(QStringLiteral("Varsta.xls"));
+    prepare(pristine, 0);
+    const CliRun run = runCli({QStringLiteral("persoane-varsta"), target, QStringLiteral("--data"), data});
+    EXPECT_EQ(run.exit, 1) << run.out.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("nu am putut inregistra in istoric"))) << run.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_EQ(logRows(data), logRows(folder.data));
+}

@@ -216,6 +216,7 @@ inline QMap<QString, QStringList> argumentsOfEachCommand(const QString &out)
         {"ancheta", {"--number", "1"}},
         {"persoane-dbf", {out + "/Persoane.dbf"}},
         {"situatie-plati", {out + "/Plati.xls"}},
+        {"situatie", {}},
         {"persoane-varsta", {out + "/Varsta.xls"}},
         {"situatie-membri", {out + "/Membri.xls"}},
         {"control-risc", {out + "/Risc.xls", "--pay-month", "11", "--year", "2026"}},
