@@ -4,8 +4,10 @@
 #include "core/dialogs/message_dialog.h"
 #include "core/dialogs/progress_window.h"
 #include "core/session.h"
+#include "reports/ajpis/ajpis_report.h"
 #include "reports/ajpis/ajpis_report_builder.h"
 #include "reports/ajpis/period_select_dialog.h"
+#include "reports/output_record.h"
 
 #include <QDir>
 #include <QScopeGuard>
@@ -66,6 +68,13 @@ void runAjpisReportWindow(QWidget *parent, Session &session, const DesktopOpener
         return;
     if (!outcome.ok()) {
         dialogs::Mesaj(kTitle, outcome.error, dialogs::OK, dialogs::Error);
+        return;
+    }
+    // the month's situation knows the report was made from this line, as for the same report from vatrix-cli
+    if (const QString unrecorded = recordOutput(session.log(), session.store().db(), QLatin1String(kAjpisReport),
+                                                session.workMonth(), outcome.reportFolder);
+        !unrecorded.isEmpty()) {
+        dialogs::Mesaj(kTitle, unrecorded, dialogs::OK, dialogs::Error);
         return;
     }
     openFolderOrSay(kTitle, outcome.reportFolder, open);

@@ -7,6 +7,7 @@
 #include "core/dialogs/progress_window.h"
 #include "core/session.h"
 #include "reports/suppliers/eon_report.h"
+#include "reports/output_record.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -105,6 +106,12 @@ void TSelEON::run(QWidget *parent, Session &session, const DesktopOpener &open)
     }
     if (!outcome.ok()) {
         dialogs::Mesaj(title, u'\r' + outcome.error, dialogs::OK, dialogs::Error);
+        return;
+    }
+    if (const QString unrecorded = recordOutput(session.log(), session.store().db(), QLatin1String(kEonReport),
+                                                session.workMonth(), target);
+        !unrecorded.isEmpty()) {
+        dialogs::Mesaj(title, unrecorded, dialogs::OK, dialogs::Error);
         return;
     }
     dialogs::Mesaj(QStringLiteral("Raport E-On Gaz"), eonDoneMessage(outcome) + u'\r' + eonNameNote(chooser.supplier()),

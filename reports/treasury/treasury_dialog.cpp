@@ -8,6 +8,7 @@
 #include "core/text/clock.h"
 #include "core/text/formats.h"
 #include "reports/payment_statement/payment_statement_dialog.h"
+#include "reports/output_record.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -86,7 +87,14 @@ void TRTrez::run(QWidget *parent, Session &session, const DesktopOpener &open)
                        dialogs::OK, dialogs::Error);
         return;
     }
-    openFolderOrSay(kTitle, QDir(window.folder()).filePath(QString::fromLatin1(kTreasuryFolder)), open);
+    const QString made = QDir(window.folder()).filePath(QString::fromLatin1(kTreasuryFolder));
+    if (const QString unrecorded = recordOutput(session.log(), session.store().db(), QLatin1String(kTreasuryReport),
+                                                session.workMonth(), made);
+        !unrecorded.isEmpty()) {
+        dialogs::Mesaj(kTitle, unrecorded, dialogs::OK, dialogs::Error);
+        return;
+    }
+    openFolderOrSay(kTitle, made, open);
 }
 
 }  // namespace vatrix

@@ -5,8 +5,10 @@
 #include "../dialogs/modal_helper.h"
 #include "ajpis_test_support.h"
 #include "core/dialogs/progress_window.h"
+#include "reports/ajpis/ajpis_report.h"
 #include "reports/ajpis/ajpis_window.h"
 #include "reports/ajpis/period_select_dialog.h"
+#include "reports/month_status.h"
 
 #include <QDateEdit>
 #include <QFileDialog>
@@ -75,6 +77,13 @@ TEST(AjpisWindow, AsksTheFolderAndTheReplacementAndOpensTheReportFolder)
     runAjpisReportWindow(nullptr, *f.session, [&](const QString &path) { return opened << path, true; });
     EXPECT_EQ(opened, QStringList{QDir(f.out).filePath("TERMICA_AJPIS")});
     EXPECT_TRUE(QFile::exists(f.annex("Anexa1_21.xls")));
+    // made from the window, the report counts as made in the month's situation, as from vatrix-cli
+    const MonthStatus status = monthStatus(*f.session, f.session->workMonth());
+    const auto ajpis = std::find_if(status.outputs.begin(), status.outputs.end(),
+                                    [](const MonthOutputStatus &o) { return o.kind == QLatin1String(kAjpisReport); });
+    ASSERT_NE(ajpis, status.outputs.end());
+    EXPECT_EQ(ajpis->state, MonthOutputStatus::Done);
+    EXPECT_EQ(ajpis->place, QDir(f.out).filePath("TERMICA_AJPIS"));
 }
 
 TEST(AjpisWindow, AFailureNamesTheTemplateAndLeavesNoProgressWindow)
