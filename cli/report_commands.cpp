@@ -98,7 +98,7 @@ int runReport(const Report &report, const QStringList &arguments)
         request.month = month;
         ReportOutcome outcome;
         auto build = [&]() -> int {
-            makeReport(report, request, &outcome);
+            makeReport(report, request, &outcome, workFile ? QFileInfo(path).absoluteFilePath() : QString());
             if (outcome.refused)
                 return Failed;
             return outcome.error.isEmpty() ? Done : run.fail(outcome.title, outcome.error);

@@ -16,7 +16,7 @@ void openFolderOrSay(const QString &title, const QString &folder, const DesktopO
                        dialogs::OK, dialogs::Information);
 }
 
-void keepAndOpen(const Session::Folders &folders, const ProducedDocument &document, const DesktopOpener &open)
+QString keepAndOpen(const Session::Folders &folders, const ProducedDocument &document, const DesktopOpener &open)
 {
     const KeptDocument kept =
         keepDocument(keptDocumentsFolder(folders), document.path, document.monthKey, document.kind, document.name);
@@ -30,10 +30,10 @@ void keepAndOpen(const Session::Folders &folders, const ProducedDocument &docume
             dialogs::Mesaj(document.title,
                            QStringLiteral("\rNu pot deschide documentul\r") + QDir::toNativeSeparators(document.path),
                            dialogs::OK, dialogs::Error);
-        return;
+        return document.path;
     }
     if (open(kept.path))
-        return;
+        return kept.path;
     const QString folder = QFileInfo(kept.path).absolutePath();
     if (dialogs::Mesaj(document.title,
                        QStringLiteral("\rNu am un program care sa deschida documentul.\rEl a fost pastrat in\r")
@@ -41,6 +41,7 @@ void keepAndOpen(const Session::Folders &folders, const ProducedDocument &docume
                        dialogs::Da | dialogs::Nu, dialogs::Error)
         == dialogs::ResultYes)
         openFolderOrSay(document.title, folder, open);
+    return kept.path;
 }
 
 }  // namespace vatrix

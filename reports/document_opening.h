@@ -28,7 +28,8 @@ struct ProducedDocument {
 /// Keeps a copy of the document and opens it. A copy that cannot be written is said (the
 /// document then opens from the temporary folder, which goes at exit); a document that cannot be
 /// opened is said with the kept copy's path and an offer to open its folder.
-void keepAndOpen(const Session::Folders &folders, const ProducedDocument &document, const DesktopOpener &open);
+/// Answers where the document now is: its kept copy, or the work file when it could not be kept.
+QString keepAndOpen(const Session::Folders &folders, const ProducedDocument &document, const DesktopOpener &open);
 
 /// Opens `folder`; where that fails, says under `title` where the folder is.
 void openFolderOrSay(const QString &title, const QString &folder, const DesktopOpener &open);

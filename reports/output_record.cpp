@@ -73,13 +73,16 @@ QString recordOutput(ActionLog &log, dbf::Database &db, const QString &kind, con
     return {};
 }
 
-void makeReport(const Report &report, const ReportRequest &request, ReportOutcome *outcome)
+void makeReport(const Report &report, const ReportRequest &request, ReportOutcome *outcome,
+                const QString &workFilePlace)
 {
     report.build(request, outcome);
     if (!outcome->ok())
         return;
-    // a work file is made under a temporary name and then kept or delivered elsewhere: its name says it
-    QString place = outcome->workFile.isEmpty() ? request.target : QFileInfo(outcome->workFile).fileName();
+    // a work file is made under a temporary name and then kept or delivered elsewhere
+    QString place = outcome->workFile.isEmpty() ? request.target
+                    : workFilePlace.isEmpty()   ? QFileInfo(outcome->workFile).fileName()
+                                                : workFilePlace;
     for (const ReportOutcome::Line &line : outcome->lines)
         if (line.result) {
             place = line.text;

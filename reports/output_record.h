@@ -44,6 +44,9 @@ std::optional<OutputLogLine> parseOutputLogText(const QString &text);
 /// Builds a report of the list and, when it succeeded, records it: the one place the menu and
 /// vatrix-cli run a report through, so a report added to the list is recorded with no more code.
 /// An output that could not be recorded is a failure: the situation would call it never made.
-void makeReport(const Report &report, const ReportRequest &request, ReportOutcome *outcome);
+/// `workFilePlace` is where a work file ends up (the path vatrix-cli delivers it to); without it
+/// the record names the work file itself.
+void makeReport(const Report &report, const ReportRequest &request, ReportOutcome *outcome,
+                const QString &workFilePlace = {});
 
 }  // namespace vatrix

@@ -205,14 +205,18 @@ void TForm3::openWorkFileReport(const Report &report, const QHash<QString, QStri
     request.month = session_.workMonth();
     request.options = options;
     ReportOutcome outcome;
-    makeReport(report, request, &outcome);
+    report.build(request, &outcome);
     if (!outcome.ok()) {
         dialogs::Mesaj(outcome.title, outcome.error, dialogs::OK, dialogs::Error);
         return;
     }
     const QString title = report.menuCaption();
-    keepAndOpen(session_.folders(), {title, outcome.workFile, session_.workMonthKey(), report.keptKind(), title},
-                openDocument);
+    const QString place = keepAndOpen(session_.folders(),
+                                      {title, outcome.workFile, session_.workMonthKey(), report.keptKind(), title}, openDocument);
+    // recorded with the kept copy, the place the office finds it again
+    if (const QString unrecorded = recordOutput(session_.log(), session_.store().db(), report.name(), request.month, place);
+        !unrecorded.isEmpty())
+        dialogs::Mesaj(outcome.title, unrecorded, dialogs::OK, dialogs::Error);
 }
 
 void TForm3::Controlbazatpeprofilulderisc1Click()

@@ -4,6 +4,7 @@
 #include "cli_test_support.h"
 #include "core/text/formats.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -92,6 +93,9 @@ TEST_F(CliMonthStatus, AMonthFromNothingDoneToDoneAndBackToRedoWhenItsApplicatio
     EXPECT_EQ(states(s).value("anpis"), "facut");
     EXPECT_TRUE(placeOf(s, "anpis").endsWith("Date_4540580v2.xml")) << placeOf(s, "anpis").toStdString();
     EXPECT_EQ(states(status("10.2026")).value("anpis"), "nefacut") << "made for November only";
+    // a work file is recorded where it was delivered, not under its temporary name
+    ok({"situatie-membri", out.path() + "/membri.xls"});
+    EXPECT_EQ(placeOf(status(), "situatie-membri"), QDir::toNativeSeparators(QDir(out.path()).absoluteFilePath("membri.xls")));
 
     // another month changing leaves this one as it was
     ok({"setare-luni", "2", "--month", "10.2026"});

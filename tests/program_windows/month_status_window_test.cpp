@@ -6,6 +6,7 @@
 #include "core/embedded_files.h"
 #include "ui/month_status_window.h"
 
+#include <QDir>
 #include <QPushButton>
 #include <QTableWidget>
 
@@ -71,6 +72,13 @@ TEST(MonthStatusWindow, ALineMadeFromItsButtonTurnsDoneAndBackToRedoWhenTheMonth
         QTest::mouseClick(make, Qt::LeftButton);
         EXPECT_EQ(opened.size(), 1) << "the report made and opened as from the menu";
         EXPECT_EQ(stateOf(lines, list), "facut");
+        // the line names the kept copy that opened, not the work file deleted at exit (a long path
+        // gives way at its start to fit the log line)
+        QString shown = lines->item(rowOf(lines, list), 3)->text();
+        if (shown.startsWith(QStringLiteral("...")))
+            shown = shown.mid(3);
+        EXPECT_TRUE(QDir::toNativeSeparators(opened.value(0)).endsWith(shown)) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(QStringLiteral("Documente"))) << shown.toStdString();
         EXPECT_EQ(buttonOf(lines, list), nullptr);
         EXPECT_EQ(stateOf(lines, "Export Date ANPIS - XML"), "nefacut");
 
