@@ -10,9 +10,9 @@ namespace vatrix {
 /// Characters field `field` of the program's table `table` holds; 0 for an unknown field.
 inline int tableFieldWidth(const QString &table, const QString &field)
 {
-    for (const dbf::FieldSpec &spec : programTableFields(table))
-        if (spec.name.compare(field, Qt::CaseInsensitive) == 0)
-            return spec.width;
+    for (const dbf::FieldSpec &column : programTableFields(table))
+        if (column.name.compare(field, Qt::CaseInsensitive) == 0)
+            return column.width;
     return 0;
 }
 

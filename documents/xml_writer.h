@@ -1,7 +1,7 @@
 #pragma once
 // XML of elements and attributes written straight into UTF-8 bytes, laid out to the byte as
 // QXmlStreamWriter lays it out with automatic formatting (an indent of two): for documents of a
-// hundred megabytes (ANPIS of a large month) that the stream writer makes several times slower.
+// hundred megabytes (a large month's export) that the stream writer makes several times slower.
 // The caller takes the bytes written so far whenever it likes (to pass them to a file).
 
 #include <QByteArray>

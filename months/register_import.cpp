@@ -55,13 +55,13 @@ struct Column {
     bool required = true;
 };
 
-struct TableSpec {
+struct ExpectedTable {
     const char *file;   // name in the archive
     const char *alias;  // attached as
     QList<Column> columns;
 };
 
-QList<TableSpec> tablesOf(RegisterKind kind)
+QList<ExpectedTable> tablesOf(RegisterKind kind)
 {
     using K = Kind;
     if (kind == RegisterKind::Vmg)
@@ -119,9 +119,9 @@ QString findEntry(const QString &folder, const QString &name)
 
 // Checks one table's layout and columns before the engine reads a row of it; returns the
 // optional columns it has.
-QSet<QString> checkTable(const QString &path, const TableSpec &spec, const RegisterImportLimits &limits)
+QSet<QString> checkTable(const QString &path, const ExpectedTable &expected, const RegisterImportLimits &limits)
 {
-    const QString table = QString::fromLatin1(spec.file);
+    const QString table = QString::fromLatin1(expected.file);
     QString error;
     const std::optional<QList<dbf::FieldSpec>> fields = dbf::readFields(path, &error);
     if (!fields)
@@ -136,7 +136,7 @@ QSet<QString> checkTable(const QString &path, const TableSpec &spec, const Regis
                     .arg(table)
                     .arg(shape->recordCount));
     QSet<QString> present;
-    for (const Column &c : spec.columns) {
+    for (const Column &c : expected.columns) {
         const QString name = QString::fromLatin1(c.name);
         const auto found = std::find_if(fields->cbegin(), fields->cend(), [&](const dbf::FieldSpec &f) {
             return f.name.compare(name, Qt::CaseInsensitive) == 0;
@@ -452,21 +452,21 @@ RegisterArchiveContent readRegisterTables(RegisterKind kind, const QString &fold
 {
     RegisterArchiveContent content;
     try {
-        const QList<TableSpec> specs = tablesOf(kind);
+        const QList<ExpectedTable> expected = tablesOf(kind);
         QHash<QString, QSet<QString>> present;
         QHash<QString, QString> paths;
-        for (const TableSpec &spec : specs) {
-            const QString path = findEntry(folder, QString::fromLatin1(spec.file));
+        for (const ExpectedTable &table : expected) {
+            const QString path = findEntry(folder, QString::fromLatin1(table.file));
             if (path.isEmpty())
-                damaged(QStringLiteral("lipseste tabela %1").arg(QString::fromLatin1(spec.file)));
-            present.insert(QString::fromLatin1(spec.alias), checkTable(path, spec, limits));
-            paths.insert(QString::fromLatin1(spec.alias), path);
+                damaged(QStringLiteral("lipseste tabela %1").arg(QString::fromLatin1(table.file)));
+            present.insert(QString::fromLatin1(table.alias), checkTable(path, table, limits));
+            paths.insert(QString::fromLatin1(table.alias), path);
         }
         dbf::Database db;
-        for (const TableSpec &spec : specs) {
+        for (const ExpectedTable &table : expected) {
             try {
                 // The other registers' programs leave the code page out of many tables; theirs is 1250.
-                db.attach(QString::fromLatin1(spec.alias), paths.value(QString::fromLatin1(spec.alias)), 1250);
+                db.attach(QString::fromLatin1(table.alias), paths.value(QString::fromLatin1(table.alias)), 1250);
             } catch (const dbf::DbError &e) {
                 damaged(e.message());
             }

@@ -267,9 +267,9 @@ TEST(Inputs, TextInputsStopAtTheirFieldsWidth)
         {"supplement", "POD", "Cereri", "PODG"},
     };
     const auto widthOf = [](const char *table, const char *field) {
-        for (const dbf::FieldSpec &spec : programTableFields(QLatin1String(table)))
-            if (spec.name == QLatin1String(field))
-                return spec.width;
+        for (const dbf::FieldSpec &column : programTableFields(QLatin1String(table)))
+            if (column.name == QLatin1String(field))
+                return column.width;
         return -1;
     };
     const auto typeLong = [&](QWidget *window, const Input &input) {
